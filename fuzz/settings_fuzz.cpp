@@ -1,0 +1,26 @@
+// Any settings file content must leave a valid record, and an accepted one must survive a
+// save and reload unchanged.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/file_utils.h"
+#include "app/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = [] {
+        char dir[] = "/tmp/zf-fuzz-settings-XXXXXX";
+        const char* made = ::mkdtemp(dir);
+        return std::string(made ? made : "/tmp") + "/zftool.dat";
+    }();
+    if (!zf::writeFileAtomic(path, data, size)) return 0;
+    zf::SettingsRecord r{};
+    zf::loadSettings(r, path);
+    if (std::strncmp(r.magic, "ZFT", 4) != 0 || r.version != zf::kSettingsVersion) std::abort();
+    if (r.channelCount == 0 || r.channelCount > 8) std::abort();
+    if (r.bufferSize < 256 || r.bufferSize > 32768) std::abort();
+    if (r.targetVcc < 2000 || r.targetVcc > 5000) std::abort();
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "app/console_platform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace zf {
+
+namespace {
+
+class ConsoleProgress : public ProgressWindow {
+public:
+    ConsoleProgress(std::string_view title, std::atomic<bool>* cancel)
+        : title_(title), cancel_(cancel), tty_(::isatty(STDERR_FILENO) == 1) {}
+    ~ConsoleProgress() override {
+        if (tty_ && shown_) std::fputs("\n", stderr);
+    }
+    void setText(std::string_view text) override {
+        if (!tty_) return;
+        std::fprintf(stderr, "\r%s: %.*s\033[K", title_.c_str(), static_cast<int>(text.size()),
+                     text.data());
+        shown_ = true;
+    }
+    void setRange(int, int) override {}
+    void setPosition(int) override {}
+    void setStep(int) override {}
+    void stepIt() override {}
+    bool pollCancel() override { return cancel_ && cancel_->load(); }
+
+private:
+    std::string title_;
+    std::atomic<bool>* cancel_;
+    bool tty_;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+MsgResult ConsolePlatform::messageBox(std::string_view text, std::string_view caption,
+                                      MsgButtons buttons, MsgIcon) {
+    const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
+    if (caption.empty() || caption == kAppCaption)
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    else
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                     static_cast<int>(text.size()), text.data());
+    if (question) return assumeYes ? MsgResult::Yes : MsgResult::No;
+    if (buttons == MsgButtons::OkCancel || buttons == MsgButtons::RetryCancel)
+        return MsgResult::Cancel;
+    return MsgResult::Ok;
+}
+
+bool ConsolePlatform::setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) {
+    clipboard_.clear();
+    clipboard_.emplace(std::string(format), data);
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ConsolePlatform::clipboardBlock(std::string_view format) {
+    auto it = clipboard_.find(format);
+    if (it == clipboard_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ConsolePlatform::setStatus(std::string_view text) {
+    if (verbose) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+std::unique_ptr<ProgressWindow> ConsolePlatform::openProgress(std::string_view title) {
+    return std::make_unique<ConsoleProgress>(title, cancelFlag);
+}
+
+}  // namespace zf

@@ -1,0 +1,35 @@
+#pragma once
+// Where the program keeps its files. The data directory holds the settings record and the
+// profile; read-only data (catalogue, scripts, firmware, help) is looked up there first and then
+// in the installed share directory.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zf {
+
+struct AppPaths {
+    std::string exeDir;        // the data directory
+    std::string profileFile;   // exeDir + "/zftool.INI"
+    std::string settingsFile;  // exeDir + "/zftool.dat"
+};
+
+// Full path of the running executable ("" when the system does not say).
+std::string executablePath();
+
+// The data directory: homeOption if given, else $ZFTOOL_HOME, else the executable's directory
+// when it is writable and not a system location (a portable build), else
+// $XDG_CONFIG_HOME/zftool (~/.config/zftool). The directory is created when missing.
+// Returns none and fills *error when it cannot be had.
+std::optional<std::string> resolveDataDir(const std::string& homeOption, std::string* error);
+
+AppPaths pathsFor(const std::string& dataDir);
+
+// A read-only data file by name: in dataDir, then in the installed share directory; each time
+// the name as written first, then any case-insensitive match ("LA.CFG" finds "la.cfg").
+std::optional<std::string> findDataFile(const std::string& dataDir, std::string_view name);
+
+// Creates a directory and its parents; true when it exists afterwards.
+bool makeDirectories(const std::string& dir);
+
+}  // namespace zf

@@ -1,0 +1,73 @@
+// zftool: the workbench window.
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <string>
+
+#include "app/data_dir.h"
+#include "app/ui/main_shell.h"
+#include "app/ui/qt_platform.h"
+#include "app/workbench.h"
+
+namespace {
+
+struct GuiOptions {
+    std::string home;
+    bool simulate = false;
+    std::string scenario;
+};
+
+void printUsage() {
+    std::printf("Usage: zftool [--home DIR] [--simulate[=SCENARIO]] [--version] [--help]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    GuiOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            printUsage();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("zftool %s\n", ZFTOOL_VERSION);
+            return 0;
+        }
+        if (arg == "--home" && i + 1 < argc) {
+            options.home = argv[++i];
+        } else if (arg.rfind("--home=", 0) == 0) {
+            options.home = arg.substr(7);
+        } else if (arg == "--simulate") {
+            options.simulate = true;
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            options.simulate = true;
+            options.scenario = arg.substr(11);
+        }
+        // Anything else is left to Qt (-platform, -style, ...).
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zftool"));
+    QApplication::setApplicationVersion(QStringLiteral(ZFTOOL_VERSION));
+
+    std::string error;
+    const auto dir = zf::resolveDataDir(options.home, &error);
+    if (!dir) {
+        QMessageBox::critical(nullptr, QStringLiteral("ZFTOOL"), QString::fromStdString(error));
+        return 1;
+    }
+
+    zf::QtPlatform platform;
+    zf::Workbench workbench(platform, zf::pathsFor(*dir));
+    workbench.startUp();
+    int rc = 0;
+    {
+        zf::MainShell window(workbench, platform);
+        window.show();
+        rc = QApplication::exec();
+    }
+    workbench.shutDown();
+    return rc;
+}

@@ -1,0 +1,379 @@
+#include "capture/sample_buffer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace zf {
+
+namespace {
+
+// Largest capacity whose arrays (guard included) can still be indexed by a 32-bit position.
+constexpr std::uint32_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max() -
+                                       static_cast<std::uint32_t>(SampleBuffer::kGuardBytes);
+
+constexpr std::string_view kAllocationFailed = "Error Memory allocation!";
+
+bool isPackWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
+
+// AND and OR of the 8 bytes of a word.
+std::uint8_t foldAnd(std::uint64_t x) {
+    x &= x >> 32;
+    x &= x >> 16;
+    x &= x >> 8;
+    return static_cast<std::uint8_t>(x);
+}
+
+std::uint8_t foldOr(std::uint64_t x) {
+    x |= x >> 32;
+    x |= x >> 16;
+    x |= x >> 8;
+    return static_cast<std::uint8_t>(x);
+}
+
+std::uint64_t loadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> SampleBuffer::allocateBytes(std::size_t count) {
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]());
+}
+
+void SampleBuffer::allocationError(std::string_view caption) {
+    platform_.messageBox(kAllocationFailed, caption, MsgButtons::Ok, MsgIcon::Error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and storage
+
+void SampleBuffer::create(std::uint32_t newCapacity) {
+    channelMask = 255;
+    dataBits = 8;
+    capacity = 0;
+    recordLength = 0;
+    remarks.reset();
+    samples.reset();
+    if (newCapacity > kMaxCapacity) {
+        allocationError("Error");
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
+    samples = allocateBytes(size);
+    if (samples) remarks = allocateBytes(size);
+    if (!samples || !remarks) {
+        // A buffer with one array would pass every capacity check and then write through the
+        // missing one: leave none.
+        samples.reset();
+        allocationError("Error");
+        return;
+    }
+    capacity = newCapacity;
+    clearAll();
+}
+
+void SampleBuffer::release() {
+    samples.reset();
+    remarks.reset();
+    // The checked operations look at `capacity`: keep them off the freed arrays.
+    capacity = 0;
+    recordLength = 0;
+}
+
+int SampleBuffer::grow(std::uint32_t newCapacity) {
+    if (samples && remarks && newCapacity <= capacity) return 0;
+    if (newCapacity > kMaxCapacity) {
+        allocationError(kAppCaption);
+        return 1;
+    }
+    const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
+    auto newSamples = allocateBytes(size);
+    auto newRemarks = newSamples ? allocateBytes(size) : nullptr;
+    if (!newSamples || !newRemarks) {
+        allocationError(kAppCaption);
+        return 1;
+    }
+    // The new tail stays zero-filled: no stale bytes may read as remark text.
+    const std::size_t keep = std::min(areaSize(), size);
+    if (samples) std::memcpy(newSamples.get(), samples.get(), keep);
+    if (remarks) std::memcpy(newRemarks.get(), remarks.get(), keep);
+    samples = std::move(newSamples);
+    remarks = std::move(newRemarks);
+    capacity = newCapacity;
+    return 0;
+}
+
+void SampleBuffer::clearAll() {
+    if (samples) std::memset(samples.get(), 0, capacity + kSampleClearBeyond);
+    clearRemarks();
+}
+
+void SampleBuffer::clearRemarks() {
+    if (remarks) std::memset(remarks.get(), 0, capacity + kRemarkClearBeyond);
+}
+
+int SampleBuffer::setChannels(std::uint32_t n) {
+    if (n > 8) {
+        platform_.messageBox("Error set channels!", "Error", MsgButtons::Ok, MsgIcon::Error);
+        n = 8;
+    }
+    // Samples stay one byte whatever the channel count.
+    return static_cast<int>(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample access
+
+int SampleBuffer::getBit(std::uint32_t p, unsigned ch) const {
+    if (!samples || capacity == 0 || ch > 7) return 0;
+    if (p >= capacity) p = capacity - 1;
+    return (samples[p] >> ch) & 1;
+}
+
+void SampleBuffer::setBit(std::uint32_t p, unsigned ch, int level) {
+    if (!samples || p >= areaSize() || ch > 7) return;
+    const auto bit = static_cast<std::uint8_t>(1u << ch);
+    if (level != 0)
+        samples[p] |= bit;
+    else
+        samples[p] &= static_cast<std::uint8_t>(~bit);
+}
+
+void SampleBuffer::buildGatherTable() const {
+    for (unsigned s = 0; s < gatherTable_.size(); ++s) {
+        unsigned m = channelMask & 0xFFu;
+        unsigned out = 0;
+        for (unsigned n = 0; m != 0; ++n, m &= m - 1) {
+            if (s & m & (~m + 1)) out |= 1u << n;  // m & -m: the lowest selected channel left
+        }
+        gatherTable_[s] = static_cast<std::uint8_t>(out);
+    }
+    gatherMask_ = channelMask;
+}
+
+void SampleBuffer::scatterBits(std::uint32_t p, std::uint32_t v) {
+    if (!samples || p >= areaSize()) return;
+    unsigned m = channelMask & 0xFFu;
+    unsigned out = 0;
+    for (unsigned n = 0; m != 0 && n < 32; ++n, m &= m - 1) {
+        if ((v >> n) & 1u) out |= m & (~m + 1);
+    }
+    samples[p] = static_cast<std::uint8_t>(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remarks
+
+std::uint8_t SampleBuffer::getMark(std::uint32_t p) const {
+    if (!remarks || p > capacity) return 0;
+    return remarks[p];
+}
+
+std::string SampleBuffer::remarkText(std::uint32_t p) const {
+    if (!remarks || p > capacity) return {};
+    const char* text = reinterpret_cast<const char*>(remarks.get()) + p;
+    return std::string(text, strnlen(text, areaSize() - p));
+}
+
+void SampleBuffer::setMark(std::uint32_t p, std::uint8_t b) {
+    if (!remarks || !remarksShown() || p > capacity) return;
+    remarks[p] = b;
+}
+
+void SampleBuffer::setRemark(std::uint32_t p, std::string_view text) {
+    if (!remarks || !remarksShown() || p > capacity) return;
+    text = text.substr(0, text.find('\0'));
+    // A text running past the area is cut so that its NUL still lies inside.
+    const std::size_t length = std::min(text.size(), areaSize() - p - 1);
+    std::memcpy(remarks.get() + p, text.data(), length);
+    remarks[p + length] = 0;
+}
+
+void SampleBuffer::formatRemark(std::uint32_t p, const char* format, ...) {
+    if (!remarks || format == nullptr || p > capacity) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reinterpret_cast<char*>(remarks.get()) + p, areaSize() - p, format, args);
+    va_end(args);
+}
+
+std::uint32_t SampleBuffer::remarkStart(std::uint32_t p) const {
+    if (!remarks || p > capacity) return 0;
+    if (remarks[p] == 0) return p;
+    while (p > 0) {
+        if (remarks[p - 1] == 0) return p;
+        --p;
+    }
+    return 0;
+}
+
+std::uint32_t SampleBuffer::remarksEnd() const {
+    if (!remarks) return 0;
+    for (std::size_t i = static_cast<std::size_t>(capacity) + 1; i-- > 0;) {
+        if (remarks[i] != 0) return static_cast<std::uint32_t>(i + 1);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block operations
+
+void SampleBuffer::copyWithin(std::uint32_t dst, std::uint32_t src, std::uint32_t n) {
+    if (!samples || dst >= capacity || src >= capacity) return;
+    // Neither range may run past the capture.
+    n = std::min({n, capacity - dst, capacity - src});
+    std::memmove(samples.get() + dst, samples.get() + src, n);
+    if (remarksShown() && remarks) std::memmove(remarks.get() + dst, remarks.get() + src, n);
+}
+
+void SampleBuffer::writeSamples(std::uint32_t p, const std::uint8_t* data, std::size_t n) {
+    if (!samples || data == nullptr || p >= capacity) return;
+    n = std::min<std::size_t>(n, capacity - p);
+    std::memmove(samples.get() + p, data, n);
+    if (remarksShown() && remarks) std::memset(remarks.get() + p, 0, n);
+}
+
+void SampleBuffer::extendLast(std::uint32_t p) {
+    if (!samples || p > capacity) return;
+    const std::uint8_t v = p == 0 ? samples[0] : samples[p - 1];
+    std::memset(samples.get() + p, v, capacity + kFillBeyond - p);
+}
+
+void SampleBuffer::reverse(std::uint32_t n) {
+    if (!samples) return;
+    n = std::min(n, capacity);
+    std::reverse(samples.get(), samples.get() + n);
+}
+
+std::uint32_t SampleBuffer::expandPacked(unsigned w, std::uint32_t n) {
+    if (!isPackWidth(w)) return 0;
+    const std::size_t k = 8 / w;
+    const unsigned m = (1u << w) - 1;
+    const std::size_t b = (static_cast<std::size_t>(n) + k - 1) / k;
+    if (capacity < n) {
+        platform_.messageBox("Buffer too small!", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+        return 1;
+    }
+    if (!samples) return 0;
+    // The expansion overwrites the packed bytes from the front, so it reads from a copy.
+    auto packed = allocateBytes(b + 1);
+    if (!packed) {
+        allocationError(kAppCaption);
+        return 1;
+    }
+    std::memcpy(packed.get(), samples.get(), b);
+    for (std::size_t i = 0; i < b; ++i) {
+        for (std::size_t j = 0; j < k; ++j) {
+            samples[i * k + j] = static_cast<std::uint8_t>((packed[i] >> (j * w)) & m);
+        }
+    }
+    // The rest of the last packed byte is expanded too; its value then runs to the end.
+    if (k * b <= capacity) extendLast(static_cast<std::uint32_t>(k * b));
+    return std::min(capacity, n);
+}
+
+std::uint32_t SampleBuffer::expandIfPacked(unsigned w, unsigned flag, std::uint32_t n) {
+    if (n == 0 || w == 0 || flag > 1) return 0;
+    if (w == dataBits) return n;
+    if (w == 1 || w == 2 || w == 4) return expandPacked(w, n);
+    return 0;
+}
+
+std::uint32_t SampleBuffer::pack(unsigned w, std::uint32_t n, std::span<std::uint8_t> out) const {
+    if (!isPackWidth(w) || !samples || out.data() == nullptr) return 0;
+    const std::size_t k = 8 / w;
+    const unsigned m = (1u << w) - 1;
+    n = std::min(n, capacity);
+    const std::size_t bytes = std::min((static_cast<std::size_t>(n) + k - 1) / k, out.size());
+    for (std::size_t i = 0; i < bytes; ++i) {
+        unsigned v = 0;
+        // The last byte may take fill samples past n; they lie inside the guard area.
+        for (std::size_t j = 0; j < k; ++j) v |= (samples[i * k + j] & m) << (j * w);
+        out[i] = static_cast<std::uint8_t>(v);
+    }
+    return static_cast<std::uint32_t>(bytes);
+}
+
+std::uint32_t SampleBuffer::packTo(unsigned w, unsigned flag, std::uint32_t n,
+                                   std::span<std::uint8_t> out) {
+    if (n == 0 || flag != 0) return 0;
+    if (out.data() == nullptr) {
+        allocationError(kAppCaption);
+        return 0;
+    }
+    if (w == 1 || w == 2 || w == 4) return pack(w, n, out);
+    if (w != 8 || !samples) return 0;
+    const std::size_t count = std::min<std::size_t>({n, capacity, out.size()});
+    std::memcpy(out.data(), samples.get(), count);
+    return static_cast<std::uint32_t>(count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scans
+
+std::uint32_t SampleBuffer::lastChangeUnder(std::uint8_t mask) const {
+    if (!samples || capacity < 2 || mask == 0) return 0;
+    const std::uint8_t* s = samples.get();
+    std::size_t i = capacity - 1;  // highest position still to compare with its predecessor
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight positions at a time: bytes i-7..i against i-8..i-1.
+        const std::uint64_t wordMask = 0x0101010101010101ull * mask;
+        while (i >= 8) {
+            const std::uint64_t diff = (loadWord(s + i - 7) ^ loadWord(s + i - 8)) & wordMask;
+            if (diff != 0) {
+                return static_cast<std::uint32_t>(i - 7 + (63 - std::countl_zero(diff)) / 8);
+            }
+            i -= 8;
+        }
+    }
+    for (; i >= 1; --i) {
+        if ((s[i] ^ s[i - 1]) & mask) return static_cast<std::uint32_t>(i);
+    }
+    return 0;
+}
+
+std::uint32_t SampleBuffer::lastChange() const { return lastChangeUnder(0xFF); }
+
+std::uint32_t SampleBuffer::lastMaskedChange() const {
+    return lastChangeUnder(static_cast<std::uint8_t>(channelMask & 0xFFu));
+}
+
+std::uint32_t SampleBuffer::changingChannels() const {
+    const auto mask = static_cast<std::uint8_t>(channelMask & 0xFFu);
+    if (!samples || mask == 0) return 0;
+    // A record claimed longer than the buffer is read only as far as the buffer goes.
+    const std::size_t length = std::min(recordLength, capacity);
+    const std::uint8_t* s = samples.get();
+    std::uint8_t all = mask;
+    std::uint8_t any = 0;
+    std::size_t i = 0;
+    constexpr std::size_t kBlock = 256;
+    while (i + kBlock <= length) {
+        std::uint64_t allWord = ~std::uint64_t{0};
+        std::uint64_t anyWord = 0;
+        for (std::size_t j = 0; j < kBlock; j += 8) {
+            const std::uint64_t w = loadWord(s + i + j);
+            allWord &= w;
+            anyWord |= w;
+        }
+        all &= foldAnd(allWord);
+        any |= foldOr(anyWord);
+        i += kBlock;
+        // Every selected channel already seen both high and low: nothing more can change.
+        if (all == 0 && (any & mask) == mask) return mask;
+    }
+    for (; i < length; ++i) {
+        all &= s[i];
+        any |= s[i];
+    }
+    return static_cast<std::uint32_t>(any & (all ^ mask));
+}
+
+}  // namespace zf

@@ -1,0 +1,123 @@
+#pragma once
+// The in-memory capture: one byte per sample (bit i = channel C(i+1)) and a parallel remark area
+// holding NUL-terminated texts at the positions they annotate. Both arrays carry a guard area
+// past `capacity`, so views and decoders may read a little beyond the record without checks.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/platform.h"
+#include "app/settings.h"
+
+namespace zf {
+
+class SampleBuffer {
+public:
+    // Bytes each array holds beyond `capacity`.
+    static constexpr std::size_t kGuardBytes = 2048;
+    // `extendLast` fills up to this many positions past `capacity`.
+    static constexpr std::size_t kFillBeyond = 1024;
+    // `clearAll` and `clearRemarks` clear this many bytes past `capacity`.
+    static constexpr std::size_t kSampleClearBeyond = 1274;
+    static constexpr std::size_t kRemarkClearBeyond = 1025;
+
+    SampleBuffer(Platform& platform, const SettingsRecord& settings)
+        : platform_(platform), settings_(settings) {}
+    virtual ~SampleBuffer() = default;
+    SampleBuffer(const SampleBuffer&) = delete;
+    SampleBuffer& operator=(const SampleBuffer&) = delete;
+
+    // --- creation and storage ---
+    void create(std::uint32_t newCapacity);
+    void release();
+    // 0 on success (or when already large enough), 1 when storage ran out (nothing changed).
+    int grow(std::uint32_t newCapacity);
+    void clearAll();
+    void clearRemarks();
+    // Returns the channel count to use: n, or 8 (after a message) when n is larger.
+    int setChannels(std::uint32_t n);
+
+    // --- sample access: unchecked on purpose, callers walk whole captures per sample ---
+    std::uint8_t getSample(std::uint32_t p) const { return samples[p]; }
+    void setSample(std::uint32_t p, std::uint32_t v) { samples[p] = static_cast<std::uint8_t>(v); }
+    std::uint8_t maskedSample(std::uint32_t p) const {
+        return static_cast<std::uint8_t>(samples[p] & channelMask);
+    }
+    // Positions at or beyond `capacity` read the last sample.
+    int getBit(std::uint32_t p, unsigned ch) const;
+    void setBit(std::uint32_t p, unsigned ch, int level);
+    void setMask(std::uint32_t m) { channelMask = m; }
+    // The channels selected by `channelMask`, lowest first, packed into the low bits. Decoders
+    // call it per sample, so it reads a table kept for the current mask.
+    std::uint32_t gatherBits(std::uint32_t p) const {
+        if (!samples || p >= areaSize()) return 0;
+        if (channelMask != gatherMask_) buildGatherTable();
+        return gatherTable_[samples[p]];
+    }
+    // The inverse of gatherBits; unselected channels are written as 0.
+    void scatterBits(std::uint32_t p, std::uint32_t v);
+
+    // --- remarks ---
+    std::uint8_t getMark(std::uint32_t p) const;
+    std::string remarkText(std::uint32_t p) const;
+    void setMark(std::uint32_t p, std::uint8_t b);
+    void setRemark(std::uint32_t p, std::string_view text);
+    // Written whatever the remark view option says: decoders annotate what they decode.
+    void formatRemark(std::uint32_t p, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    std::uint32_t remarkStart(std::uint32_t p) const;
+    std::uint32_t remarksEnd() const;
+
+    // --- block operations ---
+    void copyWithin(std::uint32_t dst, std::uint32_t src, std::uint32_t n);
+    void writeSamples(std::uint32_t p, const std::uint8_t* data, std::size_t n);
+    void writeSamples(std::uint32_t p, std::span<const std::uint8_t> data) {
+        writeSamples(p, data.data(), data.size());
+    }
+    void extendLast(std::uint32_t p);
+    void reverse(std::uint32_t n);
+    std::uint32_t expandPacked(unsigned w, std::uint32_t n);
+    std::uint32_t expandIfPacked(unsigned w, unsigned flag, std::uint32_t n);
+    // Writes at most out.size() bytes; returns the count written.
+    std::uint32_t pack(unsigned w, std::uint32_t n, std::span<std::uint8_t> out) const;
+    // An `out` without storage (data() == nullptr) is reported as missing.
+    std::uint32_t packTo(unsigned w, unsigned flag, std::uint32_t n, std::span<std::uint8_t> out);
+
+    // --- scans ---
+    std::uint32_t lastChange() const;
+    std::uint32_t lastMaskedChange() const;
+    std::uint32_t changingChannels() const;
+
+    // Size of each array: `capacity` plus the guard area.
+    std::size_t areaSize() const { return static_cast<std::size_t>(capacity) + kGuardBytes; }
+
+    std::unique_ptr<std::uint8_t[]> samples;
+    std::unique_ptr<std::uint8_t[]> remarks;
+    std::uint32_t channelMask = 255;
+    std::uint32_t capacity = 0;
+    std::uint32_t recordLength = 0;
+    std::uint32_t dataBits = 8;
+
+protected:
+    // All storage comes from here (zero-filled, nullptr when none can be had), so a test can
+    // make it run out.
+    virtual std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count);
+
+private:
+    bool remarksShown() const { return settings_.showRemarks != 0; }
+    std::uint32_t lastChangeUnder(std::uint8_t mask) const;
+    void buildGatherTable() const;
+    void allocationError(std::string_view caption);
+
+    Platform& platform_;
+    const SettingsRecord& settings_;
+    // gatherBits for every sample value under gatherMask_; all zero is right for mask 0.
+    mutable std::uint32_t gatherMask_ = 0;
+    mutable std::array<std::uint8_t, 256> gatherTable_{};
+};
+
+}  // namespace zf

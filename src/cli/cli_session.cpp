@@ -1,0 +1,36 @@
+#include "cli/cli_session.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zf::cli {
+
+namespace {
+// Ctrl+C acts as the progress window's Cancel button; a second one ends the process.
+std::atomic<bool> interrupted{false};
+extern "C" void onInterrupt(int) {
+    if (interrupted.exchange(true)) std::_Exit(130);
+}
+}  // namespace
+
+CliSession::~CliSession() {
+    if (workbench_) workbench_->shutDown(false);
+}
+
+bool CliSession::open() {
+    platform_.cancelFlag = &interrupted;
+    std::signal(SIGINT, onInterrupt);
+    std::string error;
+    const auto dir = resolveDataDir(options_.home, &error);
+    if (!dir) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    workbench_ = std::make_unique<Workbench>(platform_, pathsFor(*dir));
+    workbench_->startUp();
+    return true;
+}
+
+}  // namespace zf::cli

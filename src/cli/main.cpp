@@ -1,0 +1,40 @@
+// zftool-cli: the workbench without a window, for scripts and quick checks.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_session.h"
+
+int main(int argc, char** argv) {
+    using namespace zf::cli;
+    CLI::App app{"ZFTOOL command line: captures, decoders and the controller without a window",
+                 "zftool-cli"};
+    app.set_version_flag("--version", "zftool-cli " ZFTOOL_VERSION);
+    app.require_subcommand(1);
+
+    GlobalOptions options;
+    app.add_option("--home", options.home, "Data directory (settings, profile, scripts)");
+    CLI::Option* simulate =
+        app.add_option("--simulate", options.simulate,
+                       "Use the simulated controller (--simulate or --simulate=SCENARIO)");
+
+    Action action;
+    addSettingsCommand(app, options, action);
+
+    // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i)
+        args.emplace_back(std::string_view(argv[i]) == "--simulate" ? "--simulate=default" : argv[i]);
+
+    try {
+        app.parse(args);
+        options.simulateGiven = simulate->count() > 0;
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+    return action ? action() : kExitUsage;
+}

@@ -1,0 +1,81 @@
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "app/settings_fields.h"
+#include "cli/cli_session.h"
+
+namespace zf::cli {
+
+namespace {
+
+struct SettingsArgs {
+    std::string name;
+    std::string value;
+};
+
+int showSettings(const GlobalOptions& options) {
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    const SettingsRecord& r = session.workbench().settings;
+    for (const auto& f : settingsFields())
+        std::printf("%s: %s\n", f.name.c_str(), fieldText(r, f).c_str());
+    return kExitOk;
+}
+
+int getSetting(const GlobalOptions& options, const std::string& name) {
+    const SettingsField* f = findSettingsField(name);
+    if (!f) {
+        std::fprintf(stderr, "Unknown setting: %s\n", name.c_str());
+        return kExitUsage;
+    }
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    std::printf("%s\n", fieldText(session.workbench().settings, *f).c_str());
+    return kExitOk;
+}
+
+int setSetting(const GlobalOptions& options, const std::string& name, const std::string& value) {
+    const SettingsField* f = findSettingsField(name);
+    if (!f) {
+        std::fprintf(stderr, "Unknown setting: %s\n", name.c_str());
+        return kExitUsage;
+    }
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    std::string error;
+    if (!setFieldFromText(wb.settings, *f, value, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (wb.saveSettingsNow() != 0) {
+        std::fprintf(stderr, "Cannot write %s\n", wb.paths.settingsFile.c_str());
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void addSettingsCommand(CLI::App& app, const GlobalOptions& options, Action& action) {
+    auto args = std::make_shared<SettingsArgs>();
+    CLI::App* settings = app.add_subcommand("settings", "Show or change the stored settings");
+    settings->require_subcommand(1);
+
+    settings->add_subcommand("show", "Print every named setting")->callback([&options, &action] {
+        action = [&options] { return showSettings(options); };
+    });
+    CLI::App* get = settings->add_subcommand("get", "Print one setting");
+    get->add_option("NAME", args->name, "Field name, e.g. logicRate or colors[4]")->required();
+    get->callback([&options, &action, args] {
+        action = [&options, args] { return getSetting(options, args->name); };
+    });
+    CLI::App* set = settings->add_subcommand("set", "Change one setting and save");
+    set->add_option("NAME", args->name, "Field name")->required();
+    set->add_option("VALUE", args->value, "Decimal, or hex with 0x")->required();
+    set->callback([&options, &action, args] {
+        action = [&options, args] { return setSetting(options, args->name, args->value); };
+    });
+}
+
+}  // namespace zf::cli

@@ -1,0 +1,92 @@
+#include "app/workbench.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/file_utils.h"
+#include "app/recorder_platform.h"
+#include "temp_dir.h"
+
+namespace zf {
+namespace {
+
+SettingsRecord storedRecord(const std::string& path) {
+    SettingsRecord r{};
+    loadSettings(r, path);
+    return r;
+}
+
+TEST(Workbench, StartUpOnAnEmptyDirectory) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    Workbench wb(ui, pathsFor(dir.path()));
+    wb.startUp();
+    EXPECT_EQ(wb.settings.bufferSize, 256u);
+    EXPECT_EQ(wb.logicBuffer.capacity, 32768u);
+    EXPECT_EQ(wb.logicBuffer.recordLength, 32768u);
+    EXPECT_EQ(wb.scopeBuffer.recordLength, 32768u);
+    EXPECT_EQ(wb.programArea.size(), kProgramAreaBytes);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(wb.channels[i].name, "C" + std::to_string(i + 1));
+        EXPECT_EQ(wb.channels[i].enabled, 1u);
+        EXPECT_EQ(wb.channels[i].viewMark, 0u);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(fileExists(dir.file("zftool.dat")));
+}
+
+TEST(Workbench, StartUpCorrectsRates) {
+    struct Case {
+        std::uint32_t stored, expected;
+    };
+    for (const Case c : {Case{0, 1}, Case{6000000, 5000000}, Case{5000000, 5000000}, Case{200000, 200000}}) {
+        test::TempDir dir;
+        SettingsRecord r{};
+        makeNewSettings(r);
+        r.logicRate = c.stored;
+        r.scopeRate = c.stored;
+        ASSERT_EQ(saveSettings(r, dir.file("zftool.dat")), 0);
+        RecorderPlatform ui;
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        EXPECT_EQ(wb.settings.logicRate, c.expected) << c.stored;
+        EXPECT_EQ(wb.settings.scopeRate, c.expected) << c.stored;
+    }
+}
+
+TEST(Workbench, ShutDownSavesUnlessToldNot) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    {
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        wb.settings.zoom = 64;
+        wb.shutDown(false);
+    }
+    EXPECT_EQ(storedRecord(dir.file("zftool.dat")).zoom, 128u);
+    {
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        wb.settings.zoom = 64;
+        wb.shutDown();
+        EXPECT_TRUE(wb.programArea.empty());
+    }
+    EXPECT_EQ(storedRecord(dir.file("zftool.dat")).zoom, 64u);
+}
+
+TEST(Workbench, SharedErrorTextAndHardwareCheck) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    Workbench wb(ui, pathsFor(dir.path()));
+    wb.startUp();
+    EXPECT_EQ(wb.setLastErrorText("line %u: %s", 12u, "bad"), 2);
+    EXPECT_EQ(wb.lastErrorText(), "line 12: bad");
+    EXPECT_NE(wb.requireHardware(), 0);  // no controller link
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Hardware not detected!");
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Error);
+}
+
+}  // namespace
+}  // namespace zf
