@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of the process-wide objects: settings, both sample buffers, the channel table, the
-// shared view state, the profile, the compiled script area and the shared last-error text.
+// shared view state, the capture-file state, the profile, the compiled script area and the shared
+// last-error text.
 // Start-up builds them in order; shut-down releases them in the reverse order and saves the
 // settings. There are no globals: every front end and every test makes its own Workbench.
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "app/platform.h"
 #include "app/profile.h"
 #include "app/settings.h"
+#include "capture/capture_file.h"
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
 #include "logic/view_state.h"
@@ -53,6 +55,7 @@ public:
     SampleBuffer scopeBuffer;
     ChannelDescriptors channels{};
     ViewState viewState;
+    CaptureFileState files;
     std::vector<std::uint8_t> programArea;  // compiled script code
 
 private:
