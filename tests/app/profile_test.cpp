@@ -42,5 +42,12 @@ TEST(Profile, SavesAndReloads) {
     EXPECT_EQ(back.value("HPL", "forged"), "");
 }
 
+TEST(Profile, EmptySectionAndKeyNamesAreHandled) {
+    Profile p;
+    p.parse("[]\n=novalue\nk=\n");
+    EXPECT_EQ(p.value("", "k"), "");
+    EXPECT_EQ(p.text(), "[]\nk=\n\n");
+}
+
 }  // namespace
 }  // namespace zf
