@@ -51,18 +51,6 @@ MsgResult ConsolePlatform::messageBox(std::string_view text, std::string_view ca
     return MsgResult::Ok;
 }
 
-bool ConsolePlatform::setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) {
-    clipboard_.clear();
-    clipboard_.emplace(std::string(format), data);
-    return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ConsolePlatform::clipboardBlock(std::string_view format) {
-    auto it = clipboard_.find(format);
-    if (it == clipboard_.end()) return std::nullopt;
-    return it->second;
-}
-
 void ConsolePlatform::setStatus(std::string_view text) {
     if (verbose) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }

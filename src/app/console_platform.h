@@ -2,7 +2,8 @@
 // The platform of the command line: messages go to stderr, prompts are answered by the options
 // the user gave, there are no file or colour dialogs, and progress shows only on a terminal.
 #include <atomic>
-#include <map>
+
+#include "app/memory_clipboard.h"
 
 #include "app/platform.h"
 
@@ -25,14 +26,19 @@ public:
         return std::nullopt;
     }
     std::optional<std::uint32_t> chooseColor(std::uint32_t) override { return std::nullopt; }
-    bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) override;
-    std::optional<std::vector<std::uint8_t>> clipboardBlock(std::string_view format) override;
+    bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) override {
+        clipboard_.set(format, data);
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> clipboardBlock(std::string_view format) override {
+        return clipboard_.get(format);
+    }
     void setStatus(std::string_view text) override;
     void setWaitCursor(bool) override {}
     std::unique_ptr<ProgressWindow> openProgress(std::string_view title) override;
 
 private:
-    std::map<std::string, std::vector<std::uint8_t>, std::less<>> clipboard_;
+    MemoryClipboard clipboard_;
 };
 
 }  // namespace zf

@@ -56,19 +56,6 @@ std::optional<std::uint32_t> RecorderPlatform::chooseColor(std::uint32_t) {
     return takeFront<std::optional<std::uint32_t>>(colorAnswers, std::nullopt);
 }
 
-bool RecorderPlatform::setClipboardBlock(std::string_view format,
-                                         const std::vector<std::uint8_t>& data) {
-    clipboard.clear();
-    clipboard.emplace(std::string(format), data);
-    return true;
-}
-
-std::optional<std::vector<std::uint8_t>> RecorderPlatform::clipboardBlock(std::string_view format) {
-    auto it = clipboard.find(format);
-    if (it == clipboard.end()) return std::nullopt;
-    return it->second;
-}
-
 std::unique_ptr<ProgressWindow> RecorderPlatform::openProgress(std::string_view) {
     return std::make_unique<RecorderProgress>(*this);
 }

@@ -2,7 +2,8 @@
 // A platform for tests: records every message and status text, answers prompts and file choices
 // from queues the test fills, and keeps the clipboard in memory.
 #include <deque>
-#include <map>
+
+#include "app/memory_clipboard.h"
 
 #include "app/platform.h"
 
@@ -23,7 +24,7 @@ public:
     std::deque<MsgResult> answers;                       // empty: the first button (Ok or Yes)
     std::deque<std::optional<std::string>> fileAnswers;  // empty: the dialog is cancelled
     std::deque<std::optional<std::uint32_t>> colorAnswers;
-    std::map<std::string, std::vector<std::uint8_t>, std::less<>> clipboard;
+    MemoryClipboard clipboard;
     int cancelAfterPolls = -1;  // pollCancel reports Cancel once this many polls have passed
     int polls = 0;
     bool waitCursor = false;
@@ -35,8 +36,13 @@ public:
     std::optional<std::string> chooseSaveFile(std::string_view, const std::vector<FileFilter>&,
                                               std::string_view) override;
     std::optional<std::uint32_t> chooseColor(std::uint32_t initial) override;
-    bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) override;
-    std::optional<std::vector<std::uint8_t>> clipboardBlock(std::string_view format) override;
+    bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) override {
+        clipboard.set(format, data);
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> clipboardBlock(std::string_view format) override {
+        return clipboard.get(format);
+    }
     void setStatus(std::string_view text) override { statusTexts.emplace_back(text); }
     void setWaitCursor(bool on) override { waitCursor = on; }
     std::unique_ptr<ProgressWindow> openProgress(std::string_view title) override;

@@ -22,7 +22,9 @@ int showSettings(const GlobalOptions& options) {
     return kExitOk;
 }
 
-int getSetting(const GlobalOptions& options, const std::string& name) {
+// Runs fn on the named field of a started Workbench; an unknown name is a usage error.
+template <typename Fn>
+int withField(const GlobalOptions& options, const std::string& name, Fn fn) {
     const SettingsField* f = findSettingsField(name);
     if (!f) {
         std::fprintf(stderr, "Unknown setting: %s\n", name.c_str());
@@ -30,29 +32,29 @@ int getSetting(const GlobalOptions& options, const std::string& name) {
     }
     CliSession session(options);
     if (!session.open()) return kExitError;
-    std::printf("%s\n", fieldText(session.workbench().settings, *f).c_str());
-    return kExitOk;
+    return fn(session.workbench(), *f);
+}
+
+int getSetting(const GlobalOptions& options, const std::string& name) {
+    return withField(options, name, [](Workbench& wb, const SettingsField& f) {
+        std::printf("%s\n", fieldText(wb.settings, f).c_str());
+        return kExitOk;
+    });
 }
 
 int setSetting(const GlobalOptions& options, const std::string& name, const std::string& value) {
-    const SettingsField* f = findSettingsField(name);
-    if (!f) {
-        std::fprintf(stderr, "Unknown setting: %s\n", name.c_str());
-        return kExitUsage;
-    }
-    CliSession session(options);
-    if (!session.open()) return kExitError;
-    Workbench& wb = session.workbench();
-    std::string error;
-    if (!setFieldFromText(wb.settings, *f, value, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitUsage;
-    }
-    if (wb.saveSettingsNow() != 0) {
-        std::fprintf(stderr, "Cannot write %s\n", wb.paths.settingsFile.c_str());
-        return kExitError;
-    }
-    return kExitOk;
+    return withField(options, name, [&value](Workbench& wb, const SettingsField& f) {
+        std::string error;
+        if (!setFieldFromText(wb.settings, f, value, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitUsage;
+        }
+        if (wb.saveSettingsNow() != 0) {
+            std::fprintf(stderr, "Cannot write %s\n", wb.paths.settingsFile.c_str());
+            return kExitError;
+        }
+        return kExitOk;
+    });
 }
 
 }  // namespace
