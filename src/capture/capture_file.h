@@ -4,10 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/le_int.h"
+#include "app/platform.h"
 
 namespace zf {
+
+class SampleBuffer;
+class Workbench;
 
 // The 60-byte header that opens a native file.
 struct CaptureHeader {
@@ -47,5 +53,68 @@ struct CaptureFileState {
     std::string logicFileName;   // current file names, set by Save As
     std::string scopeFileName;
 };
+
+// Samples a load takes without asking first.
+inline constexpr std::uint32_t kLoadSamplesWithoutAsking = 32768;
+// Files larger than this are refused ("Error read file"): they are read whole into memory.
+inline constexpr std::size_t kMaxCaptureFileBytes = 64u * 1024 * 1024;
+// Loaded channel names are cut to this many bytes: decoders print them into fixed-size lines.
+inline constexpr std::size_t kMaxChannelNameBytes = 64;
+
+// The format a file name asks for: the kind's own extension ("rvd" for logic, "rva" for scope)
+// is native, "raw" raw, "txt" text, anything else none. Case does not matter. Text and none are
+// written exactly like raw.
+CaptureFormat formatForName(std::string_view path, CaptureKind kind = CaptureKind::Logic);
+
+// The kind's extension without its dot: "rvd" or "rva".
+std::string_view nativeExtension(CaptureKind kind);
+
+// Writes the kind's buffer (logic or scope) to path: a native file for Native, the bare sample
+// bytes for every other format. The record is stored up to its last change; the file is built
+// in memory and renamed over the target, so a failed save leaves the old file alone.
+// 0 = saved; 1 = failed after "Error open file" or "Error write file".
+int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, CaptureFormat format);
+
+// Reads a native file of the kind (by extension) or a raw file into buffer and fills header.
+// Settings are not touched; the channel names and flags of a native logic file go to
+// wb.channels and its description to wb.files.description (cleared by every load that gets
+// as far as opening the file). Up to maxSamples samples are taken: a longer file asks "File too
+// large,continue?" and loads the first maxSamples on OK. A buffer smaller than the samples taken
+// is grown. Every fault is checked before anything is stored: on failure (1) the buffer,
+// channels and header are as they were. loadedAs, when given, receives Native or Raw.
+int loadCapture(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
+                CaptureHeader& header, std::uint32_t maxSamples = kLoadSamplesWithoutAsking,
+                CaptureFormat* loadedAs = nullptr);
+
+// Opens a file into the kind's buffer as the Open command does after its dialog: the buffer is
+// cleared and loaded, its record sized and padded, the rate (and for logic files the capture
+// mode and channel count) taken from the file, the directory remembered, the status line set
+// to "Load file: <name>" and the path put on the recent-file list. On failure (1) the buffer
+// keeps the capture it held before.
+int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path);
+
+// The Open command: asks for a file, then openCaptureFile. 1 when cancelled or failed.
+int openCapture(Workbench& wb, CaptureKind kind);
+
+// The Save command: saveCapture to the current file name in the format its extension asks for.
+// 1 without a current name (nothing written) or when the save failed.
+int saveCurrent(Workbench& wb, CaptureKind kind);
+
+// The Save As command: asks for a name starting in the remembered directory, then
+// saveCaptureAsPath. 1 when cancelled or failed.
+int saveCaptureAs(Workbench& wb, CaptureKind kind);
+
+// Save As with a chosen name: a name without an extension gets the kind's native one; an
+// existing file is replaced only after "<path> already exists.\nDo you want to replace it?" is
+// answered Yes. The directory is remembered, the name becomes the current file name, then Save.
+int saveCaptureAsPath(Workbench& wb, CaptureKind kind, const std::string& path);
+
+// The dialog filters for the kind: Open ("All Supported Files", the native files, "All Files")
+// and Save As (native, raw, text, all).
+std::vector<FileFilter> openFilters(CaptureKind kind);
+std::vector<FileFilter> saveFilters(CaptureKind kind);
+
+// Turns "Name|*.a;*.b|Other|*.c||" into filter entries.
+std::vector<FileFilter> parseFilterText(std::string_view text);
 
 }  // namespace zf

@@ -41,5 +41,6 @@ private:
 using Action = std::function<int()>;
 
 void addSettingsCommand(CLI::App& app, const GlobalOptions& options, Action& action);
+void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 
 }  // namespace zf::cli

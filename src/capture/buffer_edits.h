@@ -1,0 +1,50 @@
+#pragma once
+// The edit commands on the logic capture: clipboard cut, copy and paste, crop, invert, the clock
+// and counter fills, expand and compress in time, resampling, joining and appending capture files
+// and moving channels to other positions. They work on `logicBuffer` and the shared view state
+// and return 0 when they changed something (the caller then refreshes the views), nonzero when
+// nothing was done. Their dialogs belong to the GUI, which passes the chosen values in.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/settings.h"
+
+namespace zf {
+
+class Workbench;
+
+// Selection to the clipboard; only the enabled channels, packed into the low bits, unless all 8
+// are enabled.
+int copySelection(Workbench& wb);
+// Copy, then remove the selection from the record.
+int cutSelection(Workbench& wb);
+// The clipboard block written at `cursorPos`; it becomes the selection.
+int pasteAtCursor(Workbench& wb);
+// Keep only the selection; without one, trim the record to its last change.
+int cropToSelection(Workbench& wb);
+// Invert the marked channels (all channels in use when none is marked).
+int invertChannels(Workbench& wb);
+// Alternating 0/1 on the marked channels (channel 1 when none is marked).
+int fillClock(Workbench& wb);
+// A binary counter over the enabled channels, lowest channel = bit 0.
+int fillCounter(Workbench& wb);
+// Every sample doubled; asks before cutting a record too long to double.
+int expandTime(Workbench& wb);
+// Runs of equal samples shortened; every change of value survives.
+int compressTime(Workbench& wb);
+// Stretches or shrinks the record from the current rate (`logicRate`, or `scopeRate` on the Scope
+// tab) to newRate. The rate setting itself is left alone.
+int resampleTo(Workbench& wb, std::uint32_t newRate);
+// ORs a capture file's samples into the record, whose disabled channels are cleared first.
+int joinFile(Workbench& wb, const std::string& path);
+// Adds a capture file's samples after the record.
+int appendFile(Workbench& wb, const std::string& path);
+// Stores map as `channelMap` and moves every sample's channel j+1 to channel map[j]; an entry
+// of 0 (or out of range) leaves that channel where it is.
+int transposeChannels(Workbench& wb, const std::array<std::uint8_t, 8>& map);
+// The map the transposition dialog starts from: `channelMap`, or the identity when its first or
+// second entry is unset; unset or out-of-range entries show the channel staying put.
+std::array<std::uint8_t, 8> transpositionStartMap(const SettingsRecord& settings);
+
+}  // namespace zf

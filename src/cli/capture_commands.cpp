@@ -1,0 +1,198 @@
+// info and convert: capture files of every kind we read and write, by extension.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "app/file_utils.h"
+#include "app/path_utils.h"
+#include "capture/capture_file.h"
+#include "capture/interchange.h"
+#include "cli/cli_session.h"
+
+namespace zf::cli {
+
+namespace {
+
+// The command line takes captures far longer than the window's buffer.
+constexpr std::uint32_t kCliMaxSamples = 1u << 24;
+constexpr std::size_t kMaxTextCapture = 256u * 1024 * 1024;
+
+enum class FileType { Rvd, Rva, Raw, Txt, Vcd, Csv, Unknown };
+
+FileType typeOf(const std::string& path) {
+    std::string ext = extensionOf(path);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "rvd") return FileType::Rvd;
+    if (ext == "rva") return FileType::Rva;
+    if (ext == "raw") return FileType::Raw;
+    if (ext == "txt") return FileType::Txt;
+    if (ext == "vcd") return FileType::Vcd;
+    if (ext == "csv") return FileType::Csv;
+    return FileType::Unknown;
+}
+
+const char* typeName(FileType t) {
+    switch (t) {
+    case FileType::Rvd: return "rvd";
+    case FileType::Rva: return "rva";
+    case FileType::Raw: return "raw";
+    case FileType::Txt: return "txt";
+    case FileType::Vcd: return "vcd";
+    case FileType::Csv: return "csv";
+    case FileType::Unknown: break;
+    }
+    return "unknown";
+}
+
+struct LoadedCapture {
+    SampleBuffer* buffer = nullptr;
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 8;
+    std::uint8_t mode = 0;
+};
+
+bool readText(const std::string& path, std::string& text) {
+    text.assign(kMaxTextCapture + 1, '\0');
+    std::size_t got = 0;
+    if (readWholeFile(path, text.data(), text.size(), &got) != 0) {
+        std::fprintf(stderr, "Error open file:\n%s\n", path.c_str());
+        return false;
+    }
+    if (got > kMaxTextCapture) {
+        std::fprintf(stderr, "%s: file too large\n", path.c_str());
+        return false;
+    }
+    text.resize(got);
+    return true;
+}
+
+// Loads any supported file into the logic buffer, or the scope buffer when toScope is set.
+// rateOption (0 = none) gives the rate of files that carry none, and overrides a stored one.
+int loadAny(Workbench& wb, const std::string& path, std::uint32_t rateOption, bool toScope,
+            LoadedCapture& out) {
+    const FileType type = typeOf(path);
+    out.buffer = toScope ? &wb.scopeBuffer : &wb.logicBuffer;
+    out.rate = rateOption ? rateOption
+                          : static_cast<std::uint32_t>(toScope ? wb.settings.scopeRate : wb.settings.logicRate);
+    if (type == FileType::Vcd || type == FileType::Csv) {
+        std::string text;
+        if (!readText(path, text)) return kExitError;
+        const InterchangeResult r =
+            type == FileType::Vcd ? importVcd(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels)
+                                  : importCsv(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels);
+        if (!r.ok) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
+            return kExitError;
+        }
+        out.channels = r.channelCount;
+        return kExitOk;
+    }
+    if (type == FileType::Unknown) {
+        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n", path.c_str());
+        return kExitUsage;
+    }
+    CaptureHeader header{};
+    CaptureFormat loadedAs = CaptureFormat::Raw;
+    const CaptureKind kind = type == FileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
+    if (loadCapture(wb, kind, path, *out.buffer, header, kCliMaxSamples, &loadedAs) != 0)
+        return kExitError;
+    out.buffer->recordLength = std::min<std::uint32_t>(header.recordLength, out.buffer->capacity);
+    out.buffer->extendLast(out.buffer->recordLength);
+    if (loadedAs == CaptureFormat::Native) {
+        out.channels = header.channels ? header.channels : 1;
+        out.mode = header.mode;
+        if (!rateOption) out.rate = header.rate;
+    }
+    return kExitOk;
+}
+
+std::uint32_t remarkCount(const SampleBuffer& b) {
+    std::uint32_t n = 0;
+    const std::uint32_t end = b.remarksEnd();
+    for (std::uint32_t p = 0; p < end; ++p)
+        if (b.remarks[p] != 0 && (p == 0 || b.remarks[p - 1] == 0)) ++n;
+    return n;
+}
+
+int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_t rate) {
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    wb.settings.showRemarks = 1;  // keep remarks so they can be counted
+    LoadedCapture c;
+    if (const int rc = loadAny(wb, path, rate, false, c); rc != kExitOk) return rc;
+    std::printf("format: %s\n", typeName(typeOf(path)));
+    std::printf("rate: %u\n", c.rate);
+    std::printf("channels: %u\n", c.channels);
+    std::printf("length: %u\n", c.buffer->recordLength);
+    std::printf("remarks: %u\n", remarkCount(*c.buffer));
+    std::string names;
+    for (std::uint32_t i = 0; i < c.channels && i < kChannelCount; ++i)
+        names += (i ? "," : "") + wb.channels[i].name;
+    std::printf("names: %s\n", names.c_str());
+    return kExitOk;
+}
+
+int convert(const GlobalOptions& options, const std::string& in, const std::string& out,
+            std::uint32_t rate, std::uint32_t channels) {
+    const FileType outType = typeOf(out);
+    if (outType == FileType::Unknown) {
+        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n", out.c_str());
+        return kExitUsage;
+    }
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    wb.settings.showRemarks = 1;  // remarks travel from native file to native file
+    const bool scope = outType == FileType::Rva;
+    LoadedCapture c;
+    if (const int rc = loadAny(wb, in, rate, scope, c); rc != kExitOk) return rc;
+
+    // What the writers read; none of it is saved to the settings file.
+    const std::uint32_t count = channels ? channels : c.channels;
+    wb.settings.channelCount = count;
+    wb.settings.captureMode = c.mode;
+    (scope ? wb.settings.scopeRate : wb.settings.logicRate) = c.rate;
+
+    if (outType == FileType::Vcd || outType == FileType::Csv) {
+        const std::string text = outType == FileType::Vcd
+                                     ? exportVcd(*c.buffer, wb.channels, count, c.rate)
+                                     : exportCsv(*c.buffer, wb.channels, count, c.rate);
+        return writeWholeFile(wb.platform, out, text.data(), text.size()) == 0 ? kExitOk : kExitError;
+    }
+    const CaptureKind kind = scope ? CaptureKind::Scope : CaptureKind::Logic;
+    const CaptureFormat format =
+        outType == FileType::Rvd || outType == FileType::Rva ? CaptureFormat::Native : CaptureFormat::Raw;
+    return saveCapture(wb, kind, out, format) == 0 ? kExitOk : kExitError;
+}
+
+struct CaptureArgs {
+    std::string in, out;
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 0;
+};
+
+}  // namespace
+
+void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& action) {
+    auto args = std::make_shared<CaptureArgs>();
+    CLI::App* info = app.add_subcommand("info", "Describe a capture file");
+    info->add_option("FILE", args->in, "Capture file")->required();
+    info->add_option("--rate", args->rate, "Sample rate in Hz of a raw, VCD or CSV file")
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
+    info->callback([&options, &action, args] {
+        action = [&options, args] { return showInfo(options, args->in, args->rate); };
+    });
+
+    CLI::App* conv = app.add_subcommand("convert", "Convert between .rvd .rva .raw .txt .vcd .csv");
+    conv->add_option("IN", args->in, "Input capture")->required();
+    conv->add_option("OUT", args->out, "Output capture; its extension picks the format")->required();
+    conv->add_option("--rate", args->rate, "Sample rate in Hz (raw, VCD and CSV input; overrides)")
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
+    conv->add_option("--channels", args->channels, "Channels to write (1..8)")->check(CLI::Range(1u, 8u));
+    conv->callback([&options, &action, args] {
+        action = [&options, args] { return convert(options, args->in, args->out, args->rate, args->channels); };
+    });
+}
+
+}  // namespace zf::cli
