@@ -7,9 +7,6 @@
 namespace zf {
 
 namespace {
-// Entries of the chip catalogue. No catalogue is loaded yet, so a stored index always falls
-// back to the first entry.
-constexpr std::uint32_t kCatalogueEntries = 0;
 // Result of a handshake with no controller link: nothing received in time.
 constexpr int kNoReply = -241;
 }  // namespace
@@ -36,7 +33,14 @@ void Workbench::startUp() {
 
     loadSettings(settings, paths.settingsFile);
 
-    if (settings.chipIndex >= kCatalogueEntries) settings.chipIndex = 0;
+    {
+        // A missing catalogue file is no error: the built-in entries stand alone.
+        std::string catalogueError;
+        const auto cfg = findDataFile(paths.exeDir, "la.cfg");
+        loadChipCatalogue(decoders.catalogue, cfg.value_or(std::string()), catalogueError);
+        setLastErrorText("%s", catalogueError.c_str());
+    }
+    syncChipSelection(settings, decoders.catalogue);
     for (LeU32* rate : {&settings.logicRate, &settings.scopeRate}) {
         if (*rate == 0) *rate = 1;
         if (*rate > kMaxRate) *rate = kMaxRate;
@@ -49,6 +53,10 @@ void Workbench::startUp() {
         fatalError(platform, "Memory allocation error");
     }
 
+    {
+        DecoderEnv env = decoderEnv(*this);
+        prepareDecoder(env);
+    }
     resetChannels(channels);
     started_ = true;
 }
@@ -57,6 +65,7 @@ void Workbench::shutDown(bool saveSettingsFile) {
     if (!started_) return;
     programArea.clear();
     programArea.shrink_to_fit();
+    releaseChipCatalogue(decoders.catalogue);
     if (saveSettingsFile) saveSettingsNow();
     started_ = false;
 }

@@ -16,6 +16,7 @@
 #include "capture/capture_file.h"
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
+#include "decoders/decoder_context.h"
 #include "logic/view_state.h"
 
 namespace zf {
@@ -56,6 +57,7 @@ public:
     ChannelDescriptors channels{};
     ViewState viewState;
     CaptureFileState files;
+    DecoderState decoders;  // catalogue, channel table, run context, output, script hooks
     std::vector<std::uint8_t> programArea;  // compiled script code
 
 private:

@@ -90,3 +90,31 @@ TEST(Workbench, SharedErrorTextAndHardwareCheck) {
 
 }  // namespace
 }  // namespace zf
+
+namespace zf {
+namespace {
+
+TEST(Workbench, StartUpKeepsAValidChipAndDerivesItsGroup) {
+    struct Case {
+        std::uint32_t storedIndex, storedGroup, index, group;
+    };
+    // 24C16 is in the first group; index 60 lies beyond the built-in catalogue.
+    for (const Case c : {Case{5, 3, 5, 0}, Case{60, 2, 0, 0}}) {
+        test::TempDir dir;
+        SettingsRecord r{};
+        makeNewSettings(r);
+        r.chipIndex = c.storedIndex;
+        r.chipGroup = c.storedGroup;
+        ASSERT_EQ(saveSettings(r, dir.file("zftool.dat")), 0);
+        RecorderPlatform ui;
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        EXPECT_EQ(wb.settings.chipIndex, c.index) << c.storedIndex;
+        EXPECT_EQ(wb.settings.chipGroup, c.group) << c.storedIndex;
+        EXPECT_EQ(wb.decoders.catalogue.entryCount(), 54u);
+        EXPECT_TRUE(wb.lastErrorText().empty());
+    }
+}
+
+}  // namespace
+}  // namespace zf

@@ -1,0 +1,57 @@
+#pragma once
+// The decoder subsystem's process-wide state, held by the Workbench as one member, and the
+// bundle of references the decoder commands work on.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/platform.h"
+#include "app/settings.h"
+#include "capture/channel.h"
+#include "capture/sample_buffer.h"
+#include "decoders/chip_catalogue.h"
+#include "decoders/decoder_output.h"
+#include "decoders/decoder_run.h"
+
+namespace zf {
+
+struct DecoderState {
+    DecoderState() = default;
+    // The output refers to `run`; the state never moves.
+    DecoderState(const DecoderState&) = delete;
+    DecoderState& operator=(const DecoderState&) = delete;
+
+    ChipCatalogue catalogue;
+    ChannelTable channelTable;
+    DecoderRun run;
+    DecoderOutput output{run};
+    DecoderRegistry registry;
+    ScriptHooks script;
+    bool decoderReady = false;  // the selected entry can run
+    int baseDecoder = 0;        // BASE of the compiled script: 0 none, 1 I2C, 2 SERIAL
+    bool debugMode = false;     // "Debug Mode" of the decoder options; not saved
+    int lastDecoderResult = 0;  // what the last routine returned
+
+    // Receives each run's text for the log panel (appendText); unset: the text is dropped.
+    std::function<void(std::string_view)> appendLog;
+    // Called after a run or Rename Channels; redraws the Logic panel when its tab is active.
+    std::function<void()> redrawLogic;
+};
+
+struct DecoderEnv {
+    SettingsRecord& settings;
+    SampleBuffer& logicBuffer;
+    ChannelDescriptors& channels;
+    Platform& platform;
+    DecoderState& state;
+};
+
+// The decoder environment of a workbench-like owner (members settings, logicBuffer, channels,
+// platform and decoders).
+template <typename Bench>
+DecoderEnv decoderEnv(Bench& bench) {
+    return DecoderEnv{bench.settings, bench.logicBuffer, bench.channels, bench.platform,
+                      bench.decoders};
+}
+
+}  // namespace zf
