@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/messages.h"
+#include "decoders/builtin_decoders.h"
 
 namespace zf {
 
@@ -18,6 +19,7 @@ Workbench::Workbench(Platform& p, AppPaths appPaths)
       scopeBuffer(p, settings) {
     logicBuffer.create(kBufferCapacity);
     scopeBuffer.create(kBufferCapacity);
+    registerBuiltInDecoders(decoders.registry);
 }
 
 Workbench::~Workbench() = default;

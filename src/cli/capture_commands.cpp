@@ -7,104 +7,12 @@
 #include "app/path_utils.h"
 #include "capture/capture_file.h"
 #include "capture/interchange.h"
+#include "cli/capture_input.h"
 #include "cli/cli_session.h"
 
 namespace zf::cli {
 
 namespace {
-
-// The command line takes captures far longer than the window's buffer.
-constexpr std::uint32_t kCliMaxSamples = 1u << 24;
-constexpr std::size_t kMaxTextCapture = 256u * 1024 * 1024;
-
-enum class FileType { Rvd, Rva, Raw, Txt, Vcd, Csv, Unknown };
-
-FileType typeOf(const std::string& path) {
-    std::string ext = extensionOf(path);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "rvd") return FileType::Rvd;
-    if (ext == "rva") return FileType::Rva;
-    if (ext == "raw") return FileType::Raw;
-    if (ext == "txt") return FileType::Txt;
-    if (ext == "vcd") return FileType::Vcd;
-    if (ext == "csv") return FileType::Csv;
-    return FileType::Unknown;
-}
-
-const char* typeName(FileType t) {
-    switch (t) {
-    case FileType::Rvd: return "rvd";
-    case FileType::Rva: return "rva";
-    case FileType::Raw: return "raw";
-    case FileType::Txt: return "txt";
-    case FileType::Vcd: return "vcd";
-    case FileType::Csv: return "csv";
-    case FileType::Unknown: break;
-    }
-    return "unknown";
-}
-
-struct LoadedCapture {
-    SampleBuffer* buffer = nullptr;
-    std::uint32_t rate = 0;
-    std::uint32_t channels = 8;
-    std::uint8_t mode = 0;
-};
-
-bool readText(const std::string& path, std::string& text) {
-    text.assign(kMaxTextCapture + 1, '\0');
-    std::size_t got = 0;
-    if (readWholeFile(path, text.data(), text.size(), &got) != 0) {
-        std::fprintf(stderr, "Error open file:\n%s\n", path.c_str());
-        return false;
-    }
-    if (got > kMaxTextCapture) {
-        std::fprintf(stderr, "%s: file too large\n", path.c_str());
-        return false;
-    }
-    text.resize(got);
-    return true;
-}
-
-// Loads any supported file into the logic buffer, or the scope buffer when toScope is set.
-// rateOption (0 = none) gives the rate of files that carry none, and overrides a stored one.
-int loadAny(Workbench& wb, const std::string& path, std::uint32_t rateOption, bool toScope,
-            LoadedCapture& out) {
-    const FileType type = typeOf(path);
-    out.buffer = toScope ? &wb.scopeBuffer : &wb.logicBuffer;
-    out.rate = rateOption ? rateOption
-                          : static_cast<std::uint32_t>(toScope ? wb.settings.scopeRate : wb.settings.logicRate);
-    if (type == FileType::Vcd || type == FileType::Csv) {
-        std::string text;
-        if (!readText(path, text)) return kExitError;
-        const InterchangeResult r =
-            type == FileType::Vcd ? importVcd(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels)
-                                  : importCsv(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels);
-        if (!r.ok) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
-            return kExitError;
-        }
-        out.channels = r.channelCount;
-        return kExitOk;
-    }
-    if (type == FileType::Unknown) {
-        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n", path.c_str());
-        return kExitUsage;
-    }
-    CaptureHeader header{};
-    CaptureFormat loadedAs = CaptureFormat::Raw;
-    const CaptureKind kind = type == FileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
-    if (loadCapture(wb, kind, path, *out.buffer, header, kCliMaxSamples, &loadedAs) != 0)
-        return kExitError;
-    out.buffer->recordLength = std::min<std::uint32_t>(header.recordLength, out.buffer->capacity);
-    out.buffer->extendLast(out.buffer->recordLength);
-    if (loadedAs == CaptureFormat::Native) {
-        out.channels = header.channels ? header.channels : 1;
-        out.mode = header.mode;
-        if (!rateOption) out.rate = header.rate;
-    }
-    return kExitOk;
-}
 
 std::uint32_t remarkCount(const SampleBuffer& b) {
     std::uint32_t n = 0;
@@ -120,7 +28,7 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
     Workbench& wb = session.workbench();
     wb.settings.showRemarks = 1;  // keep remarks so they can be counted
     LoadedCapture c;
-    if (const int rc = loadAny(wb, path, rate, false, c); rc != kExitOk) return rc;
+    if (const int rc = loadCaptureInput(wb, path, rate, false, c); rc != kExitOk) return rc;
     std::printf("format: %s\n", typeName(typeOf(path)));
     std::printf("rate: %u\n", c.rate);
     std::printf("channels: %u\n", c.channels);
@@ -146,7 +54,7 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
     wb.settings.showRemarks = 1;  // remarks travel from native file to native file
     const bool scope = outType == FileType::Rva;
     LoadedCapture c;
-    if (const int rc = loadAny(wb, in, rate, scope, c); rc != kExitOk) return rc;
+    if (const int rc = loadCaptureInput(wb, in, rate, scope, c); rc != kExitOk) return rc;
 
     // What the writers read; none of it is saved to the settings file.
     const std::uint32_t count = channels ? channels : c.channels;

@@ -42,5 +42,6 @@ using Action = std::function<int()>;
 
 void addSettingsCommand(CLI::App& app, const GlobalOptions& options, Action& action);
 void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& action);
+void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 
 }  // namespace zf::cli

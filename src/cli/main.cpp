@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     Action action;
     addSettingsCommand(app, options, action);
     addCaptureCommands(app, options, action);
+    addDecoderCommands(app, options, action);
 
     // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
     std::vector<std::string> args;

@@ -1,0 +1,32 @@
+#pragma once
+// Reading a capture of any supported kind for the command line: native and raw files through the
+// capture-file code, VCD and CSV through the interchange code, all far longer than the window's
+// buffer when need be.
+#include <cstdint>
+#include <string>
+
+#include "app/workbench.h"
+
+namespace zf::cli {
+
+// The command line takes captures far longer than the window's buffer.
+inline constexpr std::uint32_t kCliMaxSamples = 1u << 24;
+
+enum class FileType { Rvd, Rva, Raw, Txt, Vcd, Csv, Unknown };
+FileType typeOf(const std::string& path);
+const char* typeName(FileType t);
+
+struct LoadedCapture {
+    SampleBuffer* buffer = nullptr;
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 8;
+    std::uint8_t mode = 0;
+};
+
+// Loads any supported file into the logic buffer, or the scope buffer when toScope is set.
+// rateOption (0 = none) gives the rate of files that carry none, and overrides a stored one.
+// Returns an exit code; messages go to stderr.
+int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateOption, bool toScope,
+                     LoadedCapture& out);
+
+}  // namespace zf::cli

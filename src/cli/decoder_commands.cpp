@@ -1,0 +1,240 @@
+// chips and decode: the catalogue and the decoders without a window. decode prints exactly the
+// text (or dump) the Log panel would receive, CRLF line ends included.
+#include <strings.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/file_utils.h"
+#include "app/text_utils.h"
+#include "cli/capture_input.h"
+#include "cli/cli_session.h"
+#include "decoders/decoder_context.h"
+
+namespace zf::cli {
+
+namespace {
+
+bool sameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || ::strncasecmp(a.data(), b.data(), a.size()) == 0);
+}
+
+std::optional<std::uint32_t> parseNumber(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// Replaces the catalogue by one read from file (built-ins plus the file's entries).
+bool useConfig(Workbench& wb, const std::string& file) {
+    if (file.empty()) return true;
+    if (!fileExists(file)) {
+        std::fprintf(stderr, "Error open file:\n%s\n", file.c_str());
+        return false;
+    }
+    std::string error;
+    std::string detail;
+    if (loadChipCatalogue(wb.decoders.catalogue, file, error, &detail) != 0) {
+        if (!detail.empty()) std::fprintf(stderr, "%s", detail.c_str());
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    syncChipSelection(wb.settings, wb.decoders.catalogue);
+    return true;
+}
+
+int listChips(const GlobalOptions& options, const std::string& config) {
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    if (!useConfig(wb, config)) return kExitError;
+    const ChipCatalogue& cat = wb.decoders.catalogue;
+    for (std::uint32_t i = 0; i < cat.entryCount(); ++i) {
+        const ChipEntry& e = cat.entries[i];
+        const std::string group = e.group < cat.groupCount() ? cat.groups[e.group].name : "";
+        std::printf("%u\t%s\t%s\n", i, group.c_str(), selectTypeLine(e).c_str());
+    }
+    return kExitOk;
+}
+
+struct DecodeArgs {
+    std::string file;
+    std::string chip;
+    std::uint32_t rate = 0;
+    std::uint32_t from = 0;
+    std::vector<std::string> params;
+    std::vector<std::string> channels;
+    std::string view;
+    bool header = false;
+    bool dump = false;
+    std::string config;
+    std::string out;
+};
+
+std::optional<std::uint32_t> findChip(const ChipCatalogue& cat, const std::string& chip) {
+    for (std::uint32_t i = 0; i < cat.entryCount(); ++i)
+        if (sameText(cat.entries[i].name, chip)) return i;
+    if (auto n = parseNumber(chip); n && *n < cat.entryCount()) return n;
+    return std::nullopt;
+}
+
+bool applyParam(std::span<DecoderParam> params, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos) {
+        std::fprintf(stderr, "--param wants NAME=VALUE: %s\n", assignment.c_str());
+        return false;
+    }
+    const std::string_view name(assignment.data(), eq);
+    const std::string_view value(assignment.data() + eq + 1, assignment.size() - eq - 1);
+    for (DecoderParam& p : params) {
+        if (!sameText(p.name, name)) continue;
+        if (paramKindOf(p.kind) == ParamKind::List && !p.options.empty()) {
+            // A list takes one of its option texts (or the option's index).
+            std::string option;
+            std::string_view rest = p.options;
+            for (std::uint32_t index = 0;; ++index) {
+                const auto next = nextField(option, rest, 256);
+                trimRight(option);
+                if (sameText(option, value)) {
+                    p.value = index;
+                    return true;
+                }
+                if (!next) break;
+                rest.remove_prefix(*next);
+            }
+        }
+        if (const auto n = parseNumber(value)) {
+            p.value = *n;
+            return true;
+        }
+        std::fprintf(stderr, "Bad value for %s: %.*s\n", p.name.c_str(), static_cast<int>(value.size()),
+                     value.data());
+        return false;
+    }
+    std::fprintf(stderr, "Unknown parameter: %.*s\n", static_cast<int>(name.size()), name.data());
+    return false;
+}
+
+// SIGNAL=N sets the logic channel of a decoder signal; N is C1..C8 or 1..8.
+bool applyChannel(ChannelTable& table, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    std::string_view value = eq == std::string::npos ? std::string_view{}
+                                                     : std::string_view(assignment).substr(eq + 1);
+    if (!value.empty() && (value[0] == 'C' || value[0] == 'c')) value.remove_prefix(1);
+    const auto n = parseNumber(value);
+    if (eq == std::string::npos || !n || *n < 1 || *n > 8) {
+        std::fprintf(stderr, "--channel wants SIGNAL=C1..C8: %s\n", assignment.c_str());
+        return false;
+    }
+    const std::string_view name(assignment.data(), eq);
+    for (std::size_t k = 0; k < table.used(); ++k) {
+        if (sameText(table[k].name, name)) {
+            table[k].channel = static_cast<std::int32_t>(*n - 1);
+            return true;
+        }
+    }
+    std::fprintf(stderr, "Unknown signal: %.*s\n", static_cast<int>(name.size()), name.data());
+    return false;
+}
+
+bool applyView(SettingsRecord& s, const std::string& view) {
+    if (view.empty()) return true;
+    s.viewHex = s.viewDec = s.viewAscii = s.viewBin = 0;
+    std::string_view rest = view;
+    std::string item;
+    for (;;) {
+        const auto next = nextField(item, rest, 16);
+        if (sameText(item, "hex")) s.viewHex = 1;
+        else if (sameText(item, "dec")) s.viewDec = 1;
+        else if (sameText(item, "ascii")) s.viewAscii = 1;
+        else if (sameText(item, "bin")) s.viewBin = 1;
+        else {
+            std::fprintf(stderr, "--view takes hex, dec, ascii and bin: %s\n", view.c_str());
+            return false;
+        }
+        if (!next) return true;
+        rest.remove_prefix(*next);
+    }
+}
+
+int decode(const GlobalOptions& options, const DecodeArgs& a) {
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    if (!useConfig(wb, a.config)) return kExitError;
+    const auto chip = findChip(wb.decoders.catalogue, a.chip);
+    if (!chip) {
+        std::fprintf(stderr, "Unknown chip: %s (see zftool-cli chips)\n", a.chip.c_str());
+        return kExitUsage;
+    }
+    SettingsRecord& s = wb.settings;
+    if (!applyView(s, a.view)) return kExitUsage;
+    if (a.header) s.decoderShowHeader = 1;
+    if (a.dump) s.decoderDumpView = 1;
+    s.decoderAppend = 0;
+
+    LoadedCapture c;
+    if (const int rc = loadCaptureInput(wb, a.file, a.rate, false, c); rc != kExitOk) return rc;
+    s.logicRate = c.rate;
+    s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
+    // A long capture is decoded whole: the run length follows the record.
+    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength);
+
+    s.chipIndex = *chip;
+    syncChipSelection(s, wb.decoders.catalogue);
+    DecoderEnv env = decoderEnv(wb);
+    prepareDecoder(env);
+    for (const std::string& p : a.params)
+        if (!applyParam(configurationParams(wb.decoders.catalogue, *chip), p)) return kExitUsage;
+    for (const std::string& ch : a.channels)
+        if (!applyChannel(wb.decoders.channelTable, ch)) return kExitUsage;
+
+    env.state.run.runStart = a.from;
+    std::string text;
+    if (runDecoderFrame(env, text, 0, 1) != 0) {
+        std::fprintf(stderr, "%s\n", wb.lastErrorText().empty() ? "The decoder is not ready"
+                                                                : wb.lastErrorText().c_str());
+        return kExitError;
+    }
+    if (!a.out.empty())
+        return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? kExitOk : kExitError;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitOk;
+}
+
+}  // namespace
+
+void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& action) {
+    auto config = std::make_shared<std::string>();
+    CLI::App* chips = app.add_subcommand("chips", "List the decoder catalogue: index, group, entry");
+    chips->add_option("--config", *config, "Catalogue file to use instead of la.cfg");
+    chips->callback([&options, &action, config] {
+        action = [&options, config] { return listChips(options, *config); };
+    });
+
+    auto a = std::make_shared<DecodeArgs>();
+    CLI::App* dec = app.add_subcommand("decode", "Decode a capture as the Log panel would show it");
+    dec->add_option("FILE", a->file, "Capture (.rvd .raw .txt .vcd .csv)")->required();
+    dec->add_option("--chip", a->chip, "Catalogue entry: name or index")->required();
+    dec->add_option("--rate", a->rate, "Sample rate in Hz (raw, VCD, CSV; overrides a stored one)")
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
+    dec->add_option("--from", a->from, "Start position (Run from point)");
+    dec->add_option("--param", a->params, "NAME=VALUE: a number (or 0x hex) or a list option text");
+    dec->add_option("--channel", a->channels, "SIGNAL=Cn: the input a decoder signal is read from");
+    dec->add_option("--view", a->view, "Data views: any of hex,dec,ascii,bin");
+    dec->add_flag("--header", a->header, "Show Header");
+    dec->add_flag("--dump", a->dump, "Dump View (memory chips)");
+    dec->add_option("--config", a->config, "Catalogue file to use instead of la.cfg");
+    dec->add_option("-o,--output", a->out, "Write the text to this file instead of stdout");
+    dec->callback([&options, &action, a] { action = [&options, a] { return decode(options, *a); }; });
+}
+
+}  // namespace zf::cli
