@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zf::SampleBuffer copy(platform, settings);
         copy.create(256);
         zf::ChannelDescriptors names{};
-        const zf::InterchangeResult back =
-            zf::importVcd(again, rate, kMaxSamples, copy, names);
+        const zf::InterchangeResult back = zf::importVcd(again, rate, kMaxSamples, copy, names);
         if (!back.ok || back.length != r.length || back.channelCount != r.channelCount)
             std::abort();
         const auto mask = static_cast<std::uint8_t>((1u << r.channelCount) - 1);

@@ -11,8 +11,8 @@ namespace zf {
 
 class ConsolePlatform : public Platform {
 public:
-    bool assumeYes = false;           // answer to yes/no prompts
-    bool verbose = false;             // print status texts
+    bool assumeYes = false;                   // answer to yes/no prompts
+    bool verbose = false;                     // print status texts
     std::atomic<bool>* cancelFlag = nullptr;  // set by a signal handler to cancel progress
 
     MsgResult messageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
@@ -26,7 +26,8 @@ public:
         return std::nullopt;
     }
     std::optional<std::uint32_t> chooseColor(std::uint32_t) override { return std::nullopt; }
-    bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) override {
+    bool setClipboardBlock(std::string_view format,
+                           const std::vector<std::uint8_t>& data) override {
         clipboard_.set(format, data);
         return true;
     }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "app/path_utils.h"
 
@@ -83,8 +83,8 @@ std::optional<std::string> resolveDataDir(const std::string& homeOption, std::st
     std::string exeDir = executablePath();
     stripLastComponent(exeDir);
     // An installed program never keeps its settings beside itself, even when run as root.
-    const bool systemPlace = exeDir.rfind("/usr/", 0) == 0 || exeDir == "/usr" ||
-                             exeDir == "/bin" || exeDir == "/sbin";
+    const bool systemPlace =
+        exeDir.rfind("/usr/", 0) == 0 || exeDir == "/usr" || exeDir == "/bin" || exeDir == "/sbin";
     if (!exeDir.empty() && !systemPlace && ::access(exeDir.c_str(), W_OK) == 0) return exeDir;
 
     std::string config = envOrEmpty("XDG_CONFIG_HOME");

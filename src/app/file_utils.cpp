@@ -82,7 +82,8 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
     return ok;
 }
 
-int writeWholeFile(Platform& platform, const std::string& path, const void* data, std::size_t size) {
+int writeWholeFile(Platform& platform, const std::string& path, const void* data,
+                   std::size_t size) {
     if (writeFileAtomic(path, data, size)) return 0;
     platform.error("Error save file");
     return 1;

@@ -22,7 +22,8 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
 int writeWholeFile(Platform& platform, const std::string& path, const void* data, std::size_t size);
 
 // Reads up to size bytes; 1 when the file cannot be opened, else 0. *got receives the count read.
-int readWholeFile(const std::string& path, void* data, std::size_t size, std::size_t* got = nullptr);
+int readWholeFile(const std::string& path, void* data, std::size_t size,
+                  std::size_t* got = nullptr);
 
 bool fileExists(const std::string& path);
 

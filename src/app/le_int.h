@@ -17,7 +17,9 @@ public:
     static constexpr std::size_t width = sizeof(T);
 
     constexpr LeInt() = default;
-    constexpr LeInt(T v) { *this = v; }  // NOLINT: implicit on purpose, like the field it stands for
+    constexpr LeInt(T v) {
+        *this = v;
+    }  // NOLINT: implicit on purpose, like the field it stands for
 
     constexpr operator T() const {  // NOLINT
         using U = std::make_unsigned_t<T>;

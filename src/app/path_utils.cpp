@@ -42,7 +42,8 @@ std::string extensionOf(std::string_view path) {
 
 std::string fileNameOf(std::string_view path) {
     for (std::size_t i = path.size(); i-- > 1;) {
-        if (isPathSeparator(path[i]) || isDriveMark(path, i)) return std::string(path.substr(i + 1));
+        if (isPathSeparator(path[i]) || isDriveMark(path, i))
+            return std::string(path.substr(i + 1));
     }
     return std::string(path);
 }

@@ -21,7 +21,7 @@ enum class MsgResult { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 inline constexpr std::string_view kAppCaption = "ZFTOOL";
 
 struct FileFilter {
-    std::string description;       // "Logic files"
+    std::string description;            // "Logic files"
     std::vector<std::string> patterns;  // {"*.rvd", "*.rva"}
 };
 
@@ -42,8 +42,8 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    virtual MsgResult messageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
-                                 MsgIcon icon) = 0;
+    virtual MsgResult messageBox(std::string_view text, std::string_view caption,
+                                 MsgButtons buttons, MsgIcon icon) = 0;
     virtual std::optional<std::string> chooseOpenFile(std::string_view title,
                                                       const std::vector<FileFilter>& filters,
                                                       std::string_view startPath) = 0;
@@ -54,7 +54,8 @@ public:
     virtual std::optional<std::uint32_t> chooseColor(std::uint32_t initial) = 0;
 
     // The clipboard holds one block of a named private format at a time.
-    virtual bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) = 0;
+    virtual bool setClipboardBlock(std::string_view format,
+                                   const std::vector<std::uint8_t>& data) = 0;
     virtual std::optional<std::vector<std::uint8_t>> clipboardBlock(std::string_view format) = 0;
 
     virtual void setStatus(std::string_view text) = 0;

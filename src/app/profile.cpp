@@ -97,7 +97,8 @@ void Profile::setValue(std::string_view section, std::string_view key, std::stri
     if (key.empty()) return;
     // Values are single lines: a line end inside one would forge further keys.
     std::string clean(value);
-    std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     Section* s = findSection(section);
     if (!s) s = &sections_.emplace_back(Section{std::string(section), {}});
     for (auto& e : s->entries) {

@@ -36,7 +36,8 @@ public:
     std::optional<std::string> chooseSaveFile(std::string_view, const std::vector<FileFilter>&,
                                               std::string_view) override;
     std::optional<std::uint32_t> chooseColor(std::uint32_t initial) override;
-    bool setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) override {
+    bool setClipboardBlock(std::string_view format,
+                           const std::vector<std::uint8_t>& data) override {
         clipboard.set(format, data);
         return true;
     }

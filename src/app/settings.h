@@ -21,17 +21,17 @@ struct StoredPlacement {
 static_assert(sizeof(StoredPlacement) == 44);
 
 struct SettingsRecord {
-    char magic[4];                   // "ZFT" and a NUL
-    LeU16 version;                   // kSettingsVersion
-    std::uint8_t activeMode;         // 0 Generator, 1 Probe, 2 Logic, 3 Scope, 4 Emulator, 5 Log
+    char magic[4];            // "ZFT" and a NUL
+    LeU16 version;            // kSettingsVersion
+    std::uint8_t activeMode;  // 0 Generator, 1 Probe, 2 Logic, 3 Scope, 4 Emulator, 5 Log
     std::uint8_t reserved7[2];
     std::uint8_t decoderAutorun;
-    LeU32 zoom;                      // 1/128 pixel per sample, 1..1024
-    LeU32 reserved14;                // written 1
-    LeU32 reserved18;                // written 2
+    LeU32 zoom;        // 1/128 pixel per sample, 1..1024
+    LeU32 reserved14;  // written 1
+    LeU32 reserved18;  // written 2
     LeU32 channelCount;
-    LeU32 reserved26;                // written 1
-    LeU32 reserved30;                // written 255
+    LeU32 reserved26;  // written 1
+    LeU32 reserved30;  // written 255
     std::uint8_t reserved34[10];
     LeU32 decoderDumpView;
     std::uint8_t gridShow;
@@ -43,7 +43,7 @@ struct SettingsRecord {
     LeU32 scopeTrigger;
     LeU32 logicRate;
     LeU32 scopeRate;
-    LeU32 bufferRequest;             // 0 means "Auto"
+    LeU32 bufferRequest;  // 0 means "Auto"
     LeU32 bufferSize;
     std::uint8_t reserved87[7];
     std::uint8_t decoderAppend;
@@ -51,7 +51,7 @@ struct SettingsRecord {
     LeU32 chipIndex;
     LeU32 chipGroup;
     std::uint8_t reserved104[2];
-    LeU32 targetVcc;                 // millivolts
+    LeU32 targetVcc;  // millivolts
     std::uint8_t decoderShowHeader;
     std::uint8_t viewHex;
     std::uint8_t viewDec;
@@ -64,14 +64,14 @@ struct SettingsRecord {
     std::uint8_t reserved122;
     std::uint8_t reserved123[48];
     std::uint8_t reserved171[2];
-    std::uint8_t reserved173[16];    // offset 181 written 1
+    std::uint8_t reserved173[16];  // offset 181 written 1
     std::uint8_t reserved189[512];
-    std::uint8_t reserved701[527];   // 701..704 = 9600, 705 = 8, 707..709 = 1 in a new record
-    LeU32 colors[32];                // 0x00BBGGRR
+    std::uint8_t reserved701[527];  // 701..704 = 9600, 705 = 8, 707..709 = 1 in a new record
+    LeU32 colors[32];               // 0x00BBGGRR
     StoredPlacement windowPlacement;
-    std::uint8_t channelMap[8];      // entry j: 1-based channel that source channel j+1 moves to
+    std::uint8_t channelMap[8];  // entry j: 1-based channel that source channel j+1 moves to
     std::uint8_t reserved1408[24];
-    LeU16 checksum;                  // over bytes 0..1431
+    LeU16 checksum;  // over bytes 0..1431
 
     std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this); }
     const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(this); }
@@ -122,8 +122,15 @@ static_assert(offsetof(SettingsRecord, reserved1408) == 1408);
 static_assert(offsetof(SettingsRecord, checksum) == 1432);
 
 // Indices into `colors`.
-enum ColorIndex : int { kWaveColor = 0, kBackgroundColor, kSelectionColor, kNamesColor, kGridColor,
-                        kCursorColor, kUsedColors };
+enum ColorIndex : int {
+    kWaveColor = 0,
+    kBackgroundColor,
+    kSelectionColor,
+    kNamesColor,
+    kGridColor,
+    kCursorColor,
+    kUsedColors
+};
 
 inline constexpr std::uint32_t kMinTargetVcc = 2000;
 inline constexpr std::uint32_t kMaxTargetVcc = 5000;

@@ -9,8 +9,10 @@ namespace zf {
 
 namespace {
 
-#define ZF_FIELD(name, kind) \
-    SettingsField { #name, offsetof(SettingsRecord, name), sizeof(SettingsRecord::name), kind, true }
+#define ZF_FIELD(name, kind)                                                            \
+    SettingsField {                                                                     \
+#name, offsetof(SettingsRecord, name), sizeof(SettingsRecord::name), kind, true \
+    }
 
 std::vector<SettingsField> buildFields() {
     using K = FieldKind;
@@ -51,14 +53,14 @@ std::vector<SettingsField> buildFields() {
         f.push_back({"colors[" + std::to_string(i) + "]", offsetof(SettingsRecord, colors) + 4u * i,
                      4, K::Color, true});
     const std::size_t wp = offsetof(SettingsRecord, windowPlacement);
-    const char* placement[] = {"length", "flags", "showCmd", "minX", "minY", "maxX",
+    const char* placement[] = {"length", "flags", "showCmd", "minX",  "minY",  "maxX",
                                "maxY",   "left",  "top",     "right", "bottom"};
     for (int i = 0; i < 11; ++i)
         f.push_back({std::string("windowPlacement.") + placement[i], wp + 4u * i, 4,
                      i < 3 ? K::Unsigned : K::Signed, true});
     for (int j = 0; j < 8; ++j)
-        f.push_back({"channelMap[" + std::to_string(j) + "]", offsetof(SettingsRecord, channelMap) + j,
-                     1, K::Unsigned, true});
+        f.push_back({"channelMap[" + std::to_string(j) + "]",
+                     offsetof(SettingsRecord, channelMap) + j, 1, K::Unsigned, true});
     f.push_back({"checksum", offsetof(SettingsRecord, checksum), 2, K::Unsigned, false});
     return f;
 }
@@ -86,18 +88,17 @@ const SettingsField* findSettingsField(std::string_view name) {
 std::string fieldText(const SettingsRecord& r, const SettingsField& f) {
     const std::uint64_t v = rawValue(r, f);
     switch (f.kind) {
-    case FieldKind::Text:
-        return std::string(reinterpret_cast<const char*>(r.bytes() + f.offset),
-                           strnlen(reinterpret_cast<const char*>(r.bytes() + f.offset), f.width));
-    case FieldKind::Color:
-        return formatText("0x%06llX", static_cast<unsigned long long>(v));
-    case FieldKind::Signed: {
-        const std::uint64_t sign = 1ull << (8 * f.width - 1);
-        const auto s = static_cast<long long>((v ^ sign)) - static_cast<long long>(sign);
-        return std::to_string(s);
-    }
-    case FieldKind::Unsigned:
-        break;
+        case FieldKind::Text:
+            return std::string(
+                reinterpret_cast<const char*>(r.bytes() + f.offset),
+                strnlen(reinterpret_cast<const char*>(r.bytes() + f.offset), f.width));
+        case FieldKind::Color: return formatText("0x%06llX", static_cast<unsigned long long>(v));
+        case FieldKind::Signed: {
+            const std::uint64_t sign = 1ull << (8 * f.width - 1);
+            const auto s = static_cast<long long>((v ^ sign)) - static_cast<long long>(sign);
+            return std::to_string(s);
+        }
+        case FieldKind::Unsigned: break;
     }
     return std::to_string(v);
 }
@@ -132,7 +133,8 @@ bool setFieldFromText(SettingsRecord& r, const SettingsField& f, std::string_vie
     } else if (bits < 64 && v >> bits) {
         return fail("out of range for " + f.name);
     }
-    for (std::size_t i = 0; i < f.width; ++i) r.bytes()[f.offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < f.width; ++i)
+        r.bytes()[f.offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
     return true;
 }
 

@@ -15,7 +15,7 @@ namespace zf {
 enum class FieldKind { Unsigned, Signed, Color, Text };
 
 struct SettingsField {
-    std::string name;   // "logicRate", "colors[4]", "windowPlacement.left"
+    std::string name;  // "logicRate", "colors[4]", "windowPlacement.left"
     std::size_t offset;
     std::size_t width;  // bytes
     FieldKind kind;

@@ -13,10 +13,7 @@ constexpr int kNoReply = -241;
 }  // namespace
 
 Workbench::Workbench(Platform& p, AppPaths appPaths)
-    : platform(p),
-      paths(std::move(appPaths)),
-      logicBuffer(p, settings),
-      scopeBuffer(p, settings) {
+    : platform(p), paths(std::move(appPaths)), logicBuffer(p, settings), scopeBuffer(p, settings) {
     logicBuffer.create(kBufferCapacity);
     scopeBuffer.create(kBufferCapacity);
     registerBuiltInDecoders(decoders.registry);

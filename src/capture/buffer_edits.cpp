@@ -357,9 +357,9 @@ int joinFile(Workbench& wb, const std::string& path) {
     SampleBuffer& buf = wb.logicBuffer;
     const std::uint32_t m = enabledChannelsMask(wb.settings, wb.channels);
     // The remembered length comes from a file header: it may claim more than either buffer holds.
-    const std::uint32_t length = std::min(
-        {std::max<std::uint32_t>(wb.files.logicHeader.recordLength, loaded), kEditLength,
-         buf.capacity});
+    const std::uint32_t length =
+        std::min({std::max<std::uint32_t>(wb.files.logicHeader.recordLength, loaded), kEditLength,
+                  buf.capacity});
     for (std::uint32_t i = 0; i < length; ++i)
         buf.samples[i] = static_cast<std::uint8_t>((buf.samples[i] & m) | tmp.samples[i]);
     buf.extendLast(length);

@@ -17,19 +17,19 @@ class Workbench;
 
 // The 60-byte header that opens a native file.
 struct CaptureHeader {
-    char magic[4];              // "RVD" / "RVA" and a NUL
-    std::uint8_t version;       // 0x10 unpacked, 0x11 packed-capable
-    std::uint8_t mode;          // low byte of captureMode
-    std::uint8_t dataType;      // 1 logic, 2 scope
+    char magic[4];          // "RVD" / "RVA" and a NUL
+    std::uint8_t version;   // 0x10 unpacked, 0x11 packed-capable
+    std::uint8_t mode;      // low byte of captureMode
+    std::uint8_t dataType;  // 1 logic, 2 scope
     std::uint8_t channels;
     LeU32 channelMask;
     LeU32 rate;
     LeU32 reserved16;
-    LeU32 reserved20;           // written 1
+    LeU32 reserved20;  // written 1
     std::uint8_t reserved24[8];
-    LeU32 descLength;           // description length + its NUL
+    LeU32 descLength;  // description length + its NUL
     LeU32 recordLength;
-    std::uint8_t packWidth;     // 1, 2, 4 bits per sample; 0 = one byte per sample
+    std::uint8_t packWidth;  // 1, 2, 4 bits per sample; 0 = one byte per sample
     LeU32 remarkBytes;
     std::uint8_t reserved45[15];
 };
@@ -48,9 +48,9 @@ enum class CaptureFormat { Native, Raw, Text, None };
 struct CaptureFileState {
     CaptureHeader logicHeader{};
     CaptureHeader scopeHeader{};
-    std::string description;     // shared by logic and scope files
-    std::string rememberedDir;   // directory of the last file chosen in a dialog
-    std::string logicFileName;   // current file names, set by Save As
+    std::string description;    // shared by logic and scope files
+    std::string rememberedDir;  // directory of the last file chosen in a dialog
+    std::string logicFileName;  // current file names, set by Save As
     std::string scopeFileName;
 };
 

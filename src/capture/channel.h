@@ -10,9 +10,9 @@ namespace zf {
 inline constexpr std::size_t kChannelCount = 8;
 
 struct ChannelDescriptor {
-    std::string name;           // shown in the views, decoder logs and capture files
-    std::uint32_t enabled = 1;  // 0/1: the channel is in use
-    std::uint32_t viewMark = 0; // 0/1: toggled on a channel by the waveform view
+    std::string name;            // shown in the views, decoder logs and capture files
+    std::uint32_t enabled = 1;   // 0/1: the channel is in use
+    std::uint32_t viewMark = 0;  // 0/1: toggled on a channel by the waveform view
 };
 
 // Index 0..7 stands for channel "C1".."C8" (sample bit 0..7).

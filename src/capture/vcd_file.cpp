@@ -83,8 +83,8 @@ std::string vcdName(const std::string& name, std::uint32_t channel) {
     if (name.empty()) return "C" + std::to_string(channel + 1);
     std::string out;
     for (char c : name.substr(0, kMaxImportedNameLength)) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '_';
+        const bool safe =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         out += safe ? c : '_';
     }
     return out;
@@ -347,8 +347,8 @@ bool VcdReader::readVar() {
     std::string select;
     for (std::size_t i = 4; i < toks.size(); ++i) select += toks[i];
 
-    const bool ignored = type == "real" || type == "realtime" || type == "shortreal" ||
-                         type == "string";
+    const bool ignored =
+        type == "real" || type == "realtime" || type == "shortreal" || type == "string";
     if (auto found = ids_.find(id); found != ids_.end()) {
         // The same signal seen from another scope.
         const VcdSignal& s = signals_[found->second];
@@ -386,8 +386,8 @@ bool VcdReader::setTime(std::string_view tok) {
     if (t < time_) return fail("time goes backwards at " + quoted(tok));
     if (t == time_) return true;
     // Samples before this stamp hold the value reached so far.
-    const std::uint64_t upTo = std::min<std::uint64_t>(TimeGrid(unit_, rate_).firstIndexAt(t),
-                                                       maxSamples_);
+    const std::uint64_t upTo =
+        std::min<std::uint64_t>(TimeGrid(unit_, rate_).firstIndexAt(t), maxSamples_);
     if (upTo > image.size()) image.resize(upTo, value_);
     time_ = t;
     changedAtTime_ = false;
@@ -484,8 +484,8 @@ std::string exportVcd(const SampleBuffer& buffer, const ChannelDescriptors& chan
 #ifdef ZFTOOL_VERSION
     out += "$version ZFTOOL " ZFTOOL_VERSION " $end\n";
 #endif
-    out += "$timescale " + std::to_string(unit.multiplier) + " " +
-           kUnitNames[unit.exponent / 3] + " $end\n";
+    out += "$timescale " + std::to_string(unit.multiplier) + " " + kUnitNames[unit.exponent / 3] +
+           " $end\n";
     out += "$scope module zftool $end\n";
     for (std::uint32_t ch = 0; ch < count; ++ch) {
         out += "$var wire 1 ";

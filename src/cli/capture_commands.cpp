@@ -45,7 +45,8 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
             std::uint32_t rate, std::uint32_t channels) {
     const FileType outType = typeOf(out);
     if (outType == FileType::Unknown) {
-        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n", out.c_str());
+        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n",
+                     out.c_str());
         return kExitUsage;
     }
     CliSession session(options);
@@ -66,11 +67,13 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
         const std::string text = outType == FileType::Vcd
                                      ? exportVcd(*c.buffer, wb.channels, count, c.rate)
                                      : exportCsv(*c.buffer, wb.channels, count, c.rate);
-        return writeWholeFile(wb.platform, out, text.data(), text.size()) == 0 ? kExitOk : kExitError;
+        return writeWholeFile(wb.platform, out, text.data(), text.size()) == 0 ? kExitOk
+                                                                               : kExitError;
     }
     const CaptureKind kind = scope ? CaptureKind::Scope : CaptureKind::Logic;
-    const CaptureFormat format =
-        outType == FileType::Rvd || outType == FileType::Rva ? CaptureFormat::Native : CaptureFormat::Raw;
+    const CaptureFormat format = outType == FileType::Rvd || outType == FileType::Rva
+                                     ? CaptureFormat::Native
+                                     : CaptureFormat::Raw;
     return saveCapture(wb, kind, out, format) == 0 ? kExitOk : kExitError;
 }
 
@@ -94,12 +97,16 @@ void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& act
 
     CLI::App* conv = app.add_subcommand("convert", "Convert between .rvd .rva .raw .txt .vcd .csv");
     conv->add_option("IN", args->in, "Input capture")->required();
-    conv->add_option("OUT", args->out, "Output capture; its extension picks the format")->required();
+    conv->add_option("OUT", args->out, "Output capture; its extension picks the format")
+        ->required();
     conv->add_option("--rate", args->rate, "Sample rate in Hz (raw, VCD and CSV input; overrides)")
         ->check(CLI::Range(1u, 0xFFFFFFFFu));
-    conv->add_option("--channels", args->channels, "Channels to write (1..8)")->check(CLI::Range(1u, 8u));
+    conv->add_option("--channels", args->channels, "Channels to write (1..8)")
+        ->check(CLI::Range(1u, 8u));
     conv->callback([&options, &action, args] {
-        action = [&options, args] { return convert(options, args->in, args->out, args->rate, args->channels); };
+        action = [&options, args] {
+            return convert(options, args->in, args->out, args->rate, args->channels);
+        };
     });
 }
 

@@ -47,13 +47,13 @@ FileType typeOf(const std::string& path) {
 
 const char* typeName(FileType t) {
     switch (t) {
-    case FileType::Rvd: return "rvd";
-    case FileType::Rva: return "rva";
-    case FileType::Raw: return "raw";
-    case FileType::Txt: return "txt";
-    case FileType::Vcd: return "vcd";
-    case FileType::Csv: return "csv";
-    case FileType::Unknown: break;
+        case FileType::Rvd: return "rvd";
+        case FileType::Rva: return "rva";
+        case FileType::Raw: return "raw";
+        case FileType::Txt: return "txt";
+        case FileType::Vcd: return "vcd";
+        case FileType::Csv: return "csv";
+        case FileType::Unknown: break;
     }
     return "unknown";
 }
@@ -61,17 +61,19 @@ const char* typeName(FileType t) {
 // Loads any supported file into the logic buffer, or the scope buffer when toScope is set.
 // rateOption (0 = none) gives the rate of files that carry none, and overrides a stored one.
 int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateOption, bool toScope,
-            LoadedCapture& out) {
+                     LoadedCapture& out) {
     const FileType type = typeOf(path);
     out.buffer = toScope ? &wb.scopeBuffer : &wb.logicBuffer;
     out.rate = rateOption ? rateOption
-                          : static_cast<std::uint32_t>(toScope ? wb.settings.scopeRate : wb.settings.logicRate);
+                          : static_cast<std::uint32_t>(toScope ? wb.settings.scopeRate
+                                                               : wb.settings.logicRate);
     if (type == FileType::Vcd || type == FileType::Csv) {
         std::string text;
         if (!readText(path, text)) return kExitError;
         const InterchangeResult r =
-            type == FileType::Vcd ? importVcd(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels)
-                                  : importCsv(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels);
+            type == FileType::Vcd
+                ? importVcd(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels)
+                : importCsv(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels);
         if (!r.ok) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
             return kExitError;
@@ -80,7 +82,8 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
         return kExitOk;
     }
     if (type == FileType::Unknown) {
-        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n", path.c_str());
+        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n",
+                     path.c_str());
         return kExitUsage;
     }
     CaptureHeader header{};

@@ -115,8 +115,8 @@ bool applyParam(std::span<DecoderParam> params, const std::string& assignment) {
             p.value = *n;
             return true;
         }
-        std::fprintf(stderr, "Bad value for %s: %.*s\n", p.name.c_str(), static_cast<int>(value.size()),
-                     value.data());
+        std::fprintf(stderr, "Bad value for %s: %.*s\n", p.name.c_str(),
+                     static_cast<int>(value.size()), value.data());
         return false;
     }
     std::fprintf(stderr, "Unknown parameter: %.*s\n", static_cast<int>(name.size()), name.data());
@@ -126,8 +126,8 @@ bool applyParam(std::span<DecoderParam> params, const std::string& assignment) {
 // SIGNAL=N sets the logic channel of a decoder signal; N is C1..C8 or 1..8.
 bool applyChannel(ChannelTable& table, const std::string& assignment) {
     const auto eq = assignment.find('=');
-    std::string_view value = eq == std::string::npos ? std::string_view{}
-                                                     : std::string_view(assignment).substr(eq + 1);
+    std::string_view value =
+        eq == std::string::npos ? std::string_view{} : std::string_view(assignment).substr(eq + 1);
     if (!value.empty() && (value[0] == 'C' || value[0] == 'c')) value.remove_prefix(1);
     const auto n = parseNumber(value);
     if (eq == std::string::npos || !n || *n < 1 || *n > 8) {
@@ -152,10 +152,14 @@ bool applyView(SettingsRecord& s, const std::string& view) {
     std::string item;
     for (;;) {
         const auto next = nextField(item, rest, 16);
-        if (sameText(item, "hex")) s.viewHex = 1;
-        else if (sameText(item, "dec")) s.viewDec = 1;
-        else if (sameText(item, "ascii")) s.viewAscii = 1;
-        else if (sameText(item, "bin")) s.viewBin = 1;
+        if (sameText(item, "hex"))
+            s.viewHex = 1;
+        else if (sameText(item, "dec"))
+            s.viewDec = 1;
+        else if (sameText(item, "ascii"))
+            s.viewAscii = 1;
+        else if (sameText(item, "bin"))
+            s.viewBin = 1;
         else {
             std::fprintf(stderr, "--view takes hex, dec, ascii and bin: %s\n", view.c_str());
             return false;
@@ -200,12 +204,14 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     env.state.run.runStart = a.from;
     std::string text;
     if (runDecoderFrame(env, text, 0, 1) != 0) {
-        std::fprintf(stderr, "%s\n", wb.lastErrorText().empty() ? "The decoder is not ready"
-                                                                : wb.lastErrorText().c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            wb.lastErrorText().empty() ? "The decoder is not ready" : wb.lastErrorText().c_str());
         return kExitError;
     }
     if (!a.out.empty())
-        return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? kExitOk : kExitError;
+        return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? kExitOk
+                                                                                 : kExitError;
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitOk;
 }
@@ -214,7 +220,8 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
 
 void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& action) {
     auto config = std::make_shared<std::string>();
-    CLI::App* chips = app.add_subcommand("chips", "List the decoder catalogue: index, group, entry");
+    CLI::App* chips =
+        app.add_subcommand("chips", "List the decoder catalogue: index, group, entry");
     chips->add_option("--config", *config, "Catalogue file to use instead of la.cfg");
     chips->callback([&options, &action, config] {
         action = [&options, config] { return listChips(options, *config); };
@@ -234,7 +241,8 @@ void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& act
     dec->add_flag("--dump", a->dump, "Dump View (memory chips)");
     dec->add_option("--config", a->config, "Catalogue file to use instead of la.cfg");
     dec->add_option("-o,--output", a->out, "Write the text to this file instead of stdout");
-    dec->callback([&options, &action, a] { action = [&options, a] { return decode(options, *a); }; });
+    dec->callback(
+        [&options, &action, a] { action = [&options, a] { return decode(options, *a); }; });
 }
 
 }  // namespace zf::cli

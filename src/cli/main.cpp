@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i)
-        args.emplace_back(std::string_view(argv[i]) == "--simulate" ? "--simulate=default" : argv[i]);
+        args.emplace_back(std::string_view(argv[i]) == "--simulate" ? "--simulate=default"
+                                                                    : argv[i]);
 
     try {
         app.parse(args);

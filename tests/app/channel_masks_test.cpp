@@ -27,8 +27,8 @@ TEST(MaxRecordLength, DoubledOnlyOnTheLogicTabWithFourChannelsOrFewer) {
         std::uint32_t channels;
         std::uint32_t expected;
     };
-    const Case cases[] = {{2, 4, 65536}, {2, 1, 65536}, {2, 5, 32768}, {2, 8, 32768},
-                          {3, 4, 32768}, {0, 1, 32768}};
+    const Case cases[] = {{2, 4, 65536}, {2, 1, 65536}, {2, 5, 32768},
+                          {2, 8, 32768}, {3, 4, 32768}, {0, 1, 32768}};
     for (const Case& c : cases) {
         SettingsRecord s{};
         s.activeMode = c.mode;

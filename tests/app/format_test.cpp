@@ -19,11 +19,12 @@ TEST(FormatDuration, Table) {
         {1, 1000000, "1.00 us"},
         {999, 1000000000, "999.00 ns"},
         {5, 2, "2.50 s"},
-        {3, 0, "3.00 s"},             // a rate of 0 counts as 1 Hz
+        {3, 0, "3.00 s"},                   // a rate of 0 counts as 1 Hz
         {4000000000u, 1, "4000000.76 ks"},  // ks is the last unit; the float step shows
         {100, 3, "33.33 s"},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatDuration(c.count, c.rate), c.text) << c.count << "@" << c.rate;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatDuration(c.count, c.rate), c.text) << c.count << "@" << c.rate;
 }
 
 TEST(FormatRate, Table) {
@@ -37,9 +38,9 @@ TEST(FormatFrequency, Table) {
         std::uint32_t hz;
         const char* text;
     };
-    const Case cases[] = {{0, "0 Hz"},          {999, "999 Hz"},       {1000, "1.0 kHz"},
-                          {999999, "1000.0 kHz"}, {1000000, "1.0 MHz"}, {2500000, "2.5 MHz"},
-                          {16000000, "16.0 MHz"}};
+    const Case cases[] = {
+        {0, "0 Hz"},          {999, "999 Hz"},      {1000, "1.0 kHz"},     {999999, "1000.0 kHz"},
+        {1000000, "1.0 MHz"}, {2500000, "2.5 MHz"}, {16000000, "16.0 MHz"}};
     for (const Case& c : cases) EXPECT_EQ(formatFrequency(c.hz), c.text) << c.hz;
 }
 
@@ -54,7 +55,7 @@ TEST(NearestIndex, Table) {
         {{2, 4, 8, 0}, 8, 2},
         {{2, 4, 8, 0}, 100, 2},
         {{2, 4, 8, 0}, 0, 0},
-        {{0, 5}, 5, 0},        // the list ends at its first 0
+        {{0, 5}, 5, 0},  // the list ends at its first 0
         {{}, 7, 0},
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10, 8},  // no more than 9 entries are read
         {{4000000000u, 1}, 0, 1},

@@ -15,7 +15,8 @@ TEST(ReplaceExtension, Table) {
     const Case cases[] = {
         {"C:\\apps\\tool.exe", ".dat", "C:\\apps\\tool.dat", 0},
         {"C:\\apps\\tool.exe", ".INI", "C:\\apps\\tool.INI", 0},
-        {"C:\\my.dir\\tool", ".dat", "C:\\my.dir\\tool.dat", 0},  // the directory's dot is not taken
+        {"C:\\my.dir\\tool", ".dat", "C:\\my.dir\\tool.dat",
+         0},  // the directory's dot is not taken
         {"/home/u/my.dir/tool", ".dat", "/home/u/my.dir/tool.dat", 0},
         {"/home/u/cap.rvd", "txt", "/home/u/cap.txt", 0},  // no leading dot: cut after the dot
         {"cap", "rvd", "caprvd", 0},

@@ -9,8 +9,9 @@ namespace {
 
 TEST(Profile, ParsesSectionsKeysAndComments) {
     Profile p;
-    p.parse("; comment\n[Recent File List]\r\nFile1 = /a/one.rvd\nFile2=/b/two=2.rvd\n"
-            "orphan\n[usb]\nvid=0x1234\n[USB]\npid=0x0001\n[broken\nx=1\n");
+    p.parse(
+        "; comment\n[Recent File List]\r\nFile1 = /a/one.rvd\nFile2=/b/two=2.rvd\n"
+        "orphan\n[usb]\nvid=0x1234\n[USB]\npid=0x0001\n[broken\nx=1\n");
     EXPECT_EQ(p.value("recent file list", "file1"), "/a/one.rvd");
     EXPECT_EQ(p.value("Recent File List", "File2"), "/b/two=2.rvd");
     EXPECT_EQ(p.value("USB", "vid"), "0x1234");

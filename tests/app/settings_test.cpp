@@ -92,8 +92,8 @@ TEST(LoadSettings, MissingFileMakesAndSavesANewRecord) {
 TEST(LoadSettings, RejectedFilesAreReplaced) {
     struct Case {
         const char* what;
-        std::size_t keep;   // bytes of the file kept
-        int flipByte;       // -1: none
+        std::size_t keep;  // bytes of the file kept
+        int flipByte;      // -1: none
         const char* magic;
         std::uint16_t version;
     };

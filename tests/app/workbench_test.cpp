@@ -40,7 +40,8 @@ TEST(Workbench, StartUpCorrectsRates) {
     struct Case {
         std::uint32_t stored, expected;
     };
-    for (const Case c : {Case{0, 1}, Case{6000000, 5000000}, Case{5000000, 5000000}, Case{200000, 200000}}) {
+    for (const Case c :
+         {Case{0, 1}, Case{6000000, 5000000}, Case{5000000, 5000000}, Case{200000, 200000}}) {
         test::TempDir dir;
         SettingsRecord r{};
         makeNewSettings(r);

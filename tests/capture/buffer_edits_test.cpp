@@ -104,9 +104,12 @@ TEST_F(BufferEditsTest, SelectionsCoveringNoSampleOfTheRecordDoNothing) {
         std::int32_t start, end;
     };
     const Sel selections[] = {
-        {"not shown", 0, 10, 20},       {"start unset", 1, -1, 20},
-        {"both unset", 1, -1, -1},      {"empty 10..10", 1, 10, 10},
-        {"reversed", 1, 200, 100},      {"beyond the record", 1, 1200, 1300},
+        {"not shown", 0, 10, 20},
+        {"start unset", 1, -1, 20},
+        {"both unset", 1, -1, -1},
+        {"empty 10..10", 1, 10, 10},
+        {"reversed", 1, 200, 100},
+        {"beyond the record", 1, 1200, 1300},
         {"starting at the end", 1, 1000, 1001},
     };
     struct Op {
@@ -382,8 +385,8 @@ TEST_F(BufferEditsTest, FillCounterCountsOnTheEnabledChannels) {
     setWholeBuffer([](std::uint32_t) { return 0b0111'0100; });
     ASSERT_EQ(fillCounter(wb), 0);
     for (std::uint32_t i = 0; i < 16; ++i) {
-        const std::uint8_t want = static_cast<std::uint8_t>(
-            0b0111'0100 | (i & 1) | (i & 2) | ((i & 4) << 1) | ((i & 8) << 4));
+        const std::uint8_t want = static_cast<std::uint8_t>(0b0111'0100 | (i & 1) | (i & 2) |
+                                                            ((i & 4) << 1) | ((i & 8) << 4));
         EXPECT_EQ(buf().getSample(i), want) << i;
     }
     EXPECT_EQ(buf().recordLength, 256u);
@@ -528,12 +531,9 @@ TEST_F(BufferEditsTest, ResampleRefusals) {
         std::uint32_t logicRate, newRate, captureMode;
     };
     const Case cases[] = {
-        {"same rate", 1000000, 1000000, 0},
-        {"new rate 0", 1000000, 0, 0},
-        {"old rate 0", 0, 1000000, 0},
-        {"delta mode", 1000000, 2000000, 2},
-        {"external clock", 1000000, 2000000, 3},
-        {"less than one sample left", 1000000, 1000, 0},
+        {"same rate", 1000000, 1000000, 0},      {"new rate 0", 1000000, 0, 0},
+        {"old rate 0", 0, 1000000, 0},           {"delta mode", 1000000, 2000000, 2},
+        {"external clock", 1000000, 2000000, 3}, {"less than one sample left", 1000000, 1000, 0},
     };
     for (const Case& c : cases) {
         wb.settings.logicRate = c.logicRate;
@@ -734,7 +734,8 @@ TEST(TranspositionStartMap, IdentityUnlessTheMapWasSet) {
         {"first entry unset", {0, 1, 3, 4, 5, 6, 7, 8}, identity},
         {"second entry unset", {2, 0, 3, 4, 5, 6, 7, 8}, identity},
         {"set", {2, 1, 3, 4, 5, 6, 7, 8}, {2, 1, 3, 4, 5, 6, 7, 8}},
-        {"later gaps show the channel in place", {2, 1, 0, 9, 5, 6, 7, 255},
+        {"later gaps show the channel in place",
+         {2, 1, 0, 9, 5, 6, 7, 255},
          {2, 1, 3, 4, 5, 6, 7, 8}},
     };
     for (const Case& c : cases) {

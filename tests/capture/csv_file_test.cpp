@@ -74,8 +74,7 @@ TEST_F(CsvTest, ExportWritesOneRowPerChangeAndTheLastSample) {
               "2e-06,4,1,1,0\n"
               "3e-06,6,1,1,0\n");
     buf.recordLength = 3;  // the last sample is a change: no extra row
-    EXPECT_EQ(exportCsv(buf, channels, 1, 1000),
-              "time_s,sample,SDA line\n0,0,0\n0.002,2,1\n");
+    EXPECT_EQ(exportCsv(buf, channels, 1, 1000), "time_s,sample,SDA line\n0,0,0\n0.002,2,1\n");
     EXPECT_EQ(exportCsv(buf, channels, 1, 0), "");
 }
 
@@ -121,24 +120,29 @@ TEST_F(CsvTest, ImportsHandWrittenForms) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"CRLF, comments, blank lines, spaces, quoted names", 1000,
+        {"CRLF, comments, blank lines, spaces, quoted names",
+         1000,
          "# made by hand\r\n\r\n TIME_S , Sample , \"clk\" , data\r\n"
          "0, 0, 1, 0\r\n  # a comment row\r\n0.002, 2, 0, 1\r\n0.004,4,0,1\r\n",
          {1, 1, 2, 2, 2},
          {"clk", "data"}},
-        {"sample column only, rows repeating an index: the last wins", 0,
+        {"sample column only, rows repeating an index: the last wins",
+         0,
          "sample,a\n0,1\n3,0\n3,1\n5,1\n",
          {1, 1, 1, 1, 1, 1},
          {"a"}},
-        {"a channel named like a position column", 1000,
+        {"a channel named like a position column",
+         1000,
          "sample,time_s,sample\n0,0,1\n1,0.001,0\n",
          {1, 0},
          {"sample"}},
-        {"time only, between sample instants: the next sample", 1000,
+        {"time only, between sample instants: the next sample",
+         1000,
          "time_s,a\n0,0\n0.0015,1\n0.003,1\n",
          {0, 0, 1, 1},
          {"a"}},
-        {"first row after 0: earlier samples are low; empty name", 1000000,
+        {"first row after 0: earlier samples are low; empty name",
+         1000000,
          "time_s,sample,,x\n1e-06,2,1,1\n",
          {0, 0, 3},
          {"C1", "x"}},

@@ -212,8 +212,8 @@ TEST_F(SampleBufferTest, SetChannelsLimitsTheCountToEight) {
         int result;
         bool message;
     };
-    const Case cases[] = {{0, 0, false}, {4, 4, false}, {8, 8, false}, {9, 8, true},
-                          {kMax32, 8, true}};
+    const Case cases[] = {
+        {0, 0, false}, {4, 4, false}, {8, 8, false}, {9, 8, true}, {kMax32, 8, true}};
     for (const auto& c : cases) {
         platform.messages.clear();
         EXPECT_EQ(buf.setChannels(c.n), c.result) << c.n;
@@ -239,9 +239,8 @@ TEST_F(SampleBufferTest, GetBitReadsTheLastSampleForPositionsBeyondTheCapacity) 
         unsigned ch;
         int bit;
     };
-    const Case cases[] = {{0, 0, 1},         {0, 1, 0},          {kCap - 1, 1, 1},
-                          {kCap, 0, 0},      {kCap + 5, 1, 1},   {kMax32, 1, 1},
-                          {0, 8, 0},         {0, 32, 0}};
+    const Case cases[] = {{0, 0, 1},        {0, 1, 0},      {kCap - 1, 1, 1}, {kCap, 0, 0},
+                          {kCap + 5, 1, 1}, {kMax32, 1, 1}, {0, 8, 0},        {0, 32, 0}};
     for (const auto& c : cases) EXPECT_EQ(buf.getBit(c.p, c.ch), c.bit) << c.p << "/" << c.ch;
 }
 
@@ -374,8 +373,8 @@ TEST_F(SampleBufferTest, CopyWithinCutsAtTheEndOfBothRanges) {
     struct Case {
         const char* name;
         std::uint32_t dst, src, n;
-        std::uint32_t changedAt;                 // first position expected to change
-        std::vector<std::uint8_t> changedTo;     // its new values (samples are 1-based counts)
+        std::uint32_t changedAt;              // first position expected to change
+        std::vector<std::uint8_t> changedTo;  // its new values (samples are 1-based counts)
     };
     const Case cases[] = {
         {"down", 0, 4, 4, 0, {5, 6, 7, 8}},
@@ -385,9 +384,9 @@ TEST_F(SampleBufferTest, CopyWithinCutsAtTheEndOfBothRanges) {
         {"destination at capacity", kCap, 0, 1, 0, {}},
         {"source at capacity", 0, kCap, 4, 0, {}},
         {"source far beyond", 0, kMax32, kMax32, 0, {}},
-        {"largest count", 30, 20, kMax32, 30,
-         {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
-          38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}},
+        {"largest count", 30, 20, kMax32, 30, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                               33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
+                                               45, 46, 47, 48, 49, 50, 51, 52, 53, 54}},
     };
     for (const auto& c : cases) {
         buf.clearAll();
@@ -550,9 +549,9 @@ TEST_F(SampleBufferTest, ExpandIfPackedChoosesByWidthAndFlag) {
         std::uint32_t n, result;
         bool expands;
     };
-    const Case cases[] = {{2, 0, 0, 0, false}, {0, 0, 10, 0, false},  {2, 2, 10, 0, false},
+    const Case cases[] = {{2, 0, 0, 0, false},   {0, 0, 10, 0, false}, {2, 2, 10, 0, false},
                           {8, 0, 10, 10, false}, {2, 1, 10, 10, true}, {4, 0, 10, 10, true},
-                          {3, 0, 10, 0, false}, {16, 0, 10, 0, false}};
+                          {3, 0, 10, 0, false},  {16, 0, 10, 0, false}};
     for (const auto& c : cases) {
         buf.clearAll();
         buf.setSample(0, 0xE4);
@@ -641,7 +640,7 @@ TEST_F(SampleBufferTest, LastChangeFindsTheLaterOfTwoChangesAtEveryPosition) {
         std::memset(buf.samples.get(), 0x5A, kCap);
         std::memset(buf.samples.get() + q, 0x5B, kCap - q);
         if (q >= 2) buf.setSample(q - 1, 0x5C);  // an earlier change right before it
-        buf.setSample(kCap, 0x00);  // the guard area is not compared
+        buf.setSample(kCap, 0x00);               // the guard area is not compared
         ASSERT_EQ(buf.lastChange(), q);
     }
     std::memset(buf.samples.get(), 0x5A, kCap);
@@ -678,8 +677,11 @@ TEST(SampleBufferScan, ChangingChannels) {
         {"empty record", 0, 0xFF, {{0, 0}, {1, 0xFF}}, 0},
         {"unselected channel", 6, 0xFE, {{0, 0b10}, {1, 0b11}}, 0},
         {"change past the record", 13, 0xFF, {{0, 0x10}, {12, 0x30}, {13, 0x31}}, 0x20},
-        {"changes in a later block and in the tail", 600, 0xFF,
-         {{0, 0x80}, {300, 0x88}, {599, 0x8C}}, 0x0C},
+        {"changes in a later block and in the tail",
+         600,
+         0xFF,
+         {{0, 0x80}, {300, 0x88}, {599, 0x8C}},
+         0x0C},
         {"all toggle early", 1000, 0xFF, {{0, 0x00}, {1, 0xFF}, {2, 0x00}}, 0xFF},
         {"all toggle early, some unselected", 1000, 0x0F, {{0, 0x00}, {1, 0xFF}, {2, 0x00}}, 0x0F},
     };

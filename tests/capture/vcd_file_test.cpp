@@ -102,14 +102,10 @@ TEST_F(VcdTest, ExportTimeUnitIsCoarsestWholeOne) {
         const char* firstChange;  // time stamp of sample 1
     };
     const Case cases[] = {
-        {1000000, "$timescale 1 us $end", "#1"},
-        {10000, "$timescale 100 us $end", "#1"},
-        {2500000, "$timescale 100 ns $end", "#4"},
-        {4000000, "$timescale 10 ns $end", "#25"},
-        {50, "$timescale 10 ms $end", "#2"},
-        {1, "$timescale 1 s $end", "#1"},
-        {3000000, "$timescale 1 ps $end", "#333333"},
-        {2700000, "$timescale 1 ps $end", "#370370"},
+        {1000000, "$timescale 1 us $end", "#1"},       {10000, "$timescale 100 us $end", "#1"},
+        {2500000, "$timescale 100 ns $end", "#4"},     {4000000, "$timescale 10 ns $end", "#25"},
+        {50, "$timescale 10 ms $end", "#2"},           {1, "$timescale 1 s $end", "#1"},
+        {3000000, "$timescale 1 ps $end", "#333333"},  {2700000, "$timescale 1 ps $end", "#370370"},
         {4294967295u, "$timescale 1 ps $end", "#233"},
     };
     buf.setSample(1, 1);
@@ -208,7 +204,8 @@ struct ImportCase {
 
 TEST_F(VcdTest, ImportsDumpsOfOtherTools) {
     const ImportCase cases[] = {
-        {"vectors, x/z, aliases, nested scopes, dump blocks, 10 ns onto 1 MHz", 1000000,
+        {"vectors, x/z, aliases, nested scopes, dump blocks, 10 ns onto 1 MHz",
+         1000000,
          "$date today $end\n"
          "$version some simulator 1.0 $end\n"
          "$comment two\n lines $end\n"
@@ -231,25 +228,30 @@ TEST_F(VcdTest, ImportsDumpsOfOtherTools) {
          "#1000\n",
          {0x00, 0x00, 0x15, 0x14, 0x14, 0x14, 0x00, 0x03, 0x03, 0x03},
          {"clk", "data[0]", "data[1]", "data[2]", "data[3]"}},
-        {"a pulse between two sample instants is not seen", 1000000,
+        {"a pulse between two sample instants is not seen",
+         1000000,
          "$timescale 1 ns $end $var wire 1 a sig $end $enddefinitions $end\n"
          "#0 0a #100 1a #200 0a #1000 1a\n",
          {0, 1},
          {"sig"}},
-        {"a change at the last time stamp gets its sample", 1000000,
+        {"a change at the last time stamp gets its sample",
+         1000000,
          "$timescale 1us $end $var wire 1 ! a $end $enddefinitions $end #0 0! #5 1!\n",
          {0, 0, 0, 0, 0, 1},
          {"a"}},
-        {"changes before the first stamp count from time 0; descending range", 1000,
+        {"changes before the first stamp count from time 0; descending range",
+         1000,
          "$timescale 1 ms $end $var wire 2 % v [4:5] $end $enddefinitions $end\n"
          "b10 % #3 B01 % #4\n",
          {2, 2, 2, 1},
          {"v[5]", "v[4]"}},
-        {"a unit coarser than the sample period: instants round to the unit", 3000000,
+        {"a unit coarser than the sample period: instants round to the unit",
+         3000000,
          "$timescale 1 us $end $var wire 1 ! a $end $enddefinitions $end #0 0! #1 1! #2\n",
          {0, 0, 1, 1, 1},
          {"a"}},
-        {"real variables are passed over; bit selects name the channel", 1000,
+        {"real variables are passed over; bit selects name the channel",
+         1000,
          "$timescale 100 ms $end\n$var real 64 r temp $end\n$var wire 1 q bus [7] $end\n"
          "$enddefinitions $end\n#0 r1.5 r 1q #1 r-2e3 r 0q #2\n",
          runs({{50, 1}, {100, 0}}),
@@ -328,11 +330,13 @@ TEST_F(VcdTest, MalformedDumpsFailWithLineAndLeaveCaptureAlone) {
         {head + "hello\n", "line 4: unexpected 'hello'"},
         {head, "line 3: no samples"},
         {head + std::string(5000, 'x'), "line 4: token too long"},
-        {head + [] {
-             std::string t;
-             for (int i = 0; i < 30000; ++i) t += "0! ";
-             return t;
-         }(), "line 4: line too long"},
+        {head +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 30000; ++i) t += "0! ";
+                 return t;
+             }(),
+         "line 4: line too long"},
         {std::string("$var wire 1 \0\x01 a\xff $end $enddefinitions $end \x7f", 45),
          "line 1: unexpected '?'"},
     };
@@ -388,9 +392,9 @@ TEST_F(VcdTest, ImportGrowsBufferAndCutsAtMaxSamples) {
 }
 
 TEST_F(VcdTest, MissingTimescaleMeansNanoseconds) {
-    const InterchangeResult r = importVcd(
-        "$var wire 1 ! a $end $enddefinitions $end #0 0! #2000 1! #3000", 1000000, 100, buf,
-        channels);
+    const InterchangeResult r =
+        importVcd("$var wire 1 ! a $end $enddefinitions $end #0 0! #2000 1! #3000", 1000000, 100,
+                  buf, channels);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.length, 3u);
     EXPECT_EQ(buf.getSample(1), 0);
@@ -401,9 +405,9 @@ TEST_F(VcdTest, FailedGrowReportsErrorAndKeepsCapture) {
     fillPattern(buf, 100, 3);
     const auto before = sampleArea(buf);
     buf.starve = true;
-    const InterchangeResult r = importVcd(
-        "$timescale 1 us $end $var wire 1 ! a $end $enddefinitions $end #0 1! #50000", 1000000,
-        100000, buf, channels);
+    const InterchangeResult r =
+        importVcd("$timescale 1 us $end $var wire 1 ! a $end $enddefinitions $end #0 1! #50000",
+                  1000000, 100000, buf, channels);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "not enough memory for 50000 samples");
     EXPECT_EQ(platform.messageTexts(), std::vector<std::string>{"Error Memory allocation!"});

@@ -14,8 +14,8 @@ namespace zf {
 namespace {
 
 test::CommandResult cli(const test::TempDir& home, const std::string& args) {
-    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " + test::shellQuote(home.path()) +
-                            " " + args);
+    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " +
+                            test::shellQuote(home.path()) + " " + args);
 }
 
 // A 3-channel capture at 250 kHz: C1 toggles every sample up to 99, C3 high from 50, one remark.
@@ -56,12 +56,15 @@ TEST(CliCapture, ConvertRoundTripsThroughEveryFormat) {
         ASSERT_EQ(cli(home, "convert " + mid + " " + back + " --rate 250000").exitCode, 0) << ext;
         const auto info = cli(home, "info " + back).out;
         EXPECT_NE(info.find("rate: 250000\nchannels: 3\nlength: 101\n"), std::string::npos)
-            << ext << "\n" << info;
+            << ext << "\n"
+            << info;
     }
     // Raw bytes carry no rate: the option gives it.
-    ASSERT_EQ(cli(home, "convert " + home.file("cap.rvd") + " " + home.file("cap.raw")).exitCode, 0);
+    ASSERT_EQ(cli(home, "convert " + home.file("cap.rvd") + " " + home.file("cap.raw")).exitCode,
+              0);
     EXPECT_EQ(cli(home, "info --rate 1000 " + home.file("cap.raw")).out,
-              "format: raw\nrate: 1000\nchannels: 8\nlength: 101\nremarks: 0\nnames: C1,C2,C3,C4,C5,C6,C7,C8\n");
+              "format: raw\nrate: 1000\nchannels: 8\nlength: 101\nremarks: 0\nnames: "
+              "C1,C2,C3,C4,C5,C6,C7,C8\n");
 }
 
 TEST(CliCapture, RawCapturesLongerThanTheWindowBufferStayWhole) {

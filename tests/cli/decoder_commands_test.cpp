@@ -11,8 +11,8 @@ namespace zf {
 namespace {
 
 test::CommandResult cli(const test::TempDir& home, const std::string& args) {
-    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " + test::shellQuote(home.path()) +
-                            " " + args);
+    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " +
+                            test::shellQuote(home.path()) + " " + args);
 }
 
 std::vector<std::string> lines(const std::string& text) {

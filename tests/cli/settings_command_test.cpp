@@ -14,8 +14,8 @@ namespace zf {
 namespace {
 
 test::CommandResult cli(const test::TempDir& home, const std::string& args) {
-    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " + test::shellQuote(home.path()) +
-                            " " + args);
+    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " +
+                            test::shellQuote(home.path()) + " " + args);
 }
 
 std::string fileBytes(const std::string& path) {
@@ -82,8 +82,12 @@ TEST(CliSettings, SetPersists) {
 
 TEST(CliSettings, UsageErrorsExitWithTwo) {
     test::TempDir home;
-    const char* bad[] = {"settings get noSuchField", "settings set logicRate abc",
-                         "settings set version 3", "settings", "nonsense", ""};
+    const char* bad[] = {"settings get noSuchField",
+                         "settings set logicRate abc",
+                         "settings set version 3",
+                         "settings",
+                         "nonsense",
+                         ""};
     for (const char* args : bad) EXPECT_EQ(cli(home, args).exitCode, 2) << args;
     EXPECT_EQ(cli(home, "--version").exitCode, 0);
     EXPECT_EQ(cli(home, "--simulate settings get zoom").out, "128\n");

@@ -10,7 +10,8 @@
 namespace zf {
 
 namespace {
-const char* const kModeNames[kModeCount] = {"Generator", "Probe", "Logic", "Scope", "Emulator", "Log"};
+const char* const kModeNames[kModeCount] = {"Generator", "Probe",    "Logic",
+                                            "Scope",     "Emulator", "Log"};
 }  // namespace
 
 MainShell::MainShell(Workbench& workbench, QtPlatform& platform)
@@ -26,7 +27,8 @@ MainShell::MainShell(Workbench& workbench, QtPlatform& platform)
     platform.setWindow(this);
     platform.setStatusSink([this](const QString& text) { status_->setText(text); });
 
-    const int mode = workbench_.settings.activeMode < kModeCount ? workbench_.settings.activeMode : 0;
+    const int mode =
+        workbench_.settings.activeMode < kModeCount ? workbench_.settings.activeMode : 0;
     tabs_->setCurrentIndex(mode);
     onTabChanged(mode);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainShell::onTabChanged);

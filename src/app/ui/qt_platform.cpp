@@ -72,27 +72,29 @@ MsgResult QtPlatform::messageBox(std::string_view text, std::string_view caption
     box.setWindowTitle(toQString(caption.empty() ? kAppCaption : caption));
     box.setText(toQString(text));
     switch (icon) {
-    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::None: break;
+        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::None: break;
     }
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     switch (buttons) {
-    case MsgButtons::Ok: set = QMessageBox::Ok; break;
-    case MsgButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
-    case MsgButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
+        case MsgButtons::Ok: set = QMessageBox::Ok; break;
+        case MsgButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+        case MsgButtons::YesNoCancel:
+            set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
     switch (box.exec()) {
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Retry: return MsgResult::Retry;
-    case QMessageBox::Cancel: return MsgResult::Cancel;
-    default: break;
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Retry: return MsgResult::Retry;
+        case QMessageBox::Cancel: return MsgResult::Cancel;
+        default: break;
     }
     // A box closed from the window frame counts as its escape button.
     if (buttons == MsgButtons::YesNo) return MsgResult::No;
@@ -130,8 +132,8 @@ std::optional<std::uint32_t> QtPlatform::chooseColor(std::uint32_t initial) {
 
 bool QtPlatform::setClipboardBlock(std::string_view format, const std::vector<std::uint8_t>& data) {
     auto* mime = new QMimeData;
-    mime->setData(mimeFor(format),
-                  QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+    mime->setData(mimeFor(format), QByteArray(reinterpret_cast<const char*>(data.data()),
+                                              static_cast<qsizetype>(data.size())));
     QApplication::clipboard()->setMimeData(mime);
     return true;
 }
