@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 
 #include "run_command.h"
@@ -55,6 +57,46 @@ TEST(CliDecode, UsageErrors) {
         {"decode " + cap + " --chip 24c02 --channel scl=C3 --channel SDA=4", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(cli(home, c.args).exitCode, c.exitCode) << c.args;
+}
+
+// SCL on C1, SDA on C2, 4 samples per clock phase: START, the bytes with ACKs, STOP.
+std::string i2cWrite(std::initializer_list<std::uint8_t> bytes) {
+    std::string s;
+    auto put = [&s](int scl, int sda, int n) {
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(scl | sda << 1));
+    };
+    put(1, 1, 8);
+    put(1, 0, 4);  // START
+    put(0, 0, 4);
+    for (std::uint8_t b : bytes) {
+        for (int bit = 7; bit >= -1; --bit) {  // -1: the receiver's ACK
+            const int sda = bit >= 0 ? (b >> bit) & 1 : 0;
+            put(0, sda, 4);
+            put(1, sda, 4);
+            put(0, sda, 4);
+        }
+    }
+    put(0, 0, 4);
+    put(1, 0, 4);
+    put(1, 1, 8);  // STOP
+    return s;
+}
+
+TEST(CliDecode, DecodesAnI2cCaptureAndItsDump) {
+    test::TempDir home;
+    std::ofstream(home.file("i2c.raw"), std::ios::binary) << i2cWrite({0xA0, 0x10, 0x55, 0x56});
+    const std::string cap = home.file("i2c.raw") + " --rate 1000000";
+    EXPECT_EQ(cli(home, "decode " + cap + " --chip \"I2C Generic\" --view hex").out,
+              " S A0 10 55 56  P\r\n");
+    EXPECT_EQ(cli(home, "decode " + cap + " --chip 24C02").out, "WRITE 10,55\r\nWRITE 11,56\r\n");
+    const auto dump = cli(home, "decode " + cap + " --chip 24C02 --dump -o " + home.file("d.txt"));
+    ASSERT_EQ(dump.exitCode, 0);
+    std::ifstream in(home.file("d.txt"), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto dumpLines = lines(text);
+    ASSERT_EQ(dumpLines.size(), 16u) << text;
+    EXPECT_NE(dumpLines[1].find("55 56"), std::string::npos) << dumpLines[1];
+    EXPECT_NE(dumpLines[0].find(" --"), std::string::npos) << dumpLines[0];
 }
 
 }  // namespace

@@ -1,0 +1,627 @@
+#include "decoders/memory_decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/recorder_platform.h"
+#include "decoders/decoder_context.h"
+
+namespace zf {
+namespace {
+
+// Catalogue indexes.
+constexpr std::uint32_t k25C010 = 11;
+constexpr std::uint32_t k25C040 = 13;
+constexpr std::uint32_t k25C080 = 14;
+constexpr std::uint32_t k25C1024 = 21;
+constexpr std::uint32_t kM35080 = 23;
+constexpr std::uint32_t k93C46x16 = 25;
+constexpr std::uint32_t k93C46x8 = 32;
+constexpr std::uint32_t kCxk101x = 37;
+constexpr std::uint32_t kSda2506 = 38;
+constexpr std::uint32_t kS2100 = 39;
+constexpr std::uint32_t kS2444 = 40;
+constexpr std::uint32_t kBpCeramic = 41;
+constexpr std::uint32_t kSle4432 = 52;
+
+// Default channels of the four-wire chips: CS, CLK, DI, DO on C1..C4.
+constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+
+// A capture built signal by signal, `half` samples per clock phase.
+struct Wave {
+    std::vector<std::uint8_t> s;
+    std::uint8_t lv = 0;
+    std::uint8_t clk = kClk;
+    int half = 3;
+    std::vector<std::uint32_t> edges;  // rising clock positions
+
+    explicit Wave(std::uint8_t idle = 0, std::uint8_t clock = kClk) : lv(idle), clk(clock) {
+        hold();
+    }
+    std::uint32_t pos() const { return static_cast<std::uint32_t>(s.size()); }
+    void hold(int k = 1) { s.insert(s.end(), static_cast<std::size_t>(half * k), lv); }
+    void set(std::uint8_t bit, bool on) {
+        if (bit == clk && on && !(lv & bit)) edges.push_back(pos());
+        lv = on ? (lv | bit) : (lv & ~bit);
+    }
+    // Data set while the clock is low, kept through the high phase and the falling edge.
+    void clock(std::uint8_t dataBit, bool data, std::uint8_t outBit = 0, bool out = false) {
+        set(dataBit, data);
+        if (outBit) set(outBit, out);
+        hold();
+        set(clk, true);
+        hold();
+        set(clk, false);
+        hold();
+    }
+    // n bits of di (and dout on DO) most significant first.
+    void bits(std::uint32_t di, int n, std::uint32_t dout = 0) {
+        for (int i = n - 1; i >= 0; --i) clock(kDi, (di >> i) & 1, kDo, (dout >> i) & 1);
+    }
+    // n bits least significant first on one line.
+    void bitsLsb(std::uint8_t line, std::uint32_t v, int n, std::uint8_t clockOther = 0) {
+        for (int i = 0; i < n; ++i) clock(line, (v >> i) & 1, clockOther, false);
+    }
+};
+
+struct Bench {
+    RecorderPlatform platform;
+    SettingsRecord settings{};
+    SampleBuffer logicBuffer{platform, settings};
+    ChannelDescriptors channels{};
+    DecoderState decoders;
+
+    Bench() {
+        settings.channelCount = 8;
+        settings.bufferSize = 32768;
+        settings.logicRate = 1000000;
+        settings.viewHex = 1;
+        logicBuffer.create(32768);
+        resetChannels(channels);
+        installBuiltInCatalogue(decoders.catalogue);
+        registerMemoryDecoders(decoders.registry);
+    }
+    // The capture, then its last level to the end of the buffer, where C8 (no signal of these
+    // decoders) changes once: the scan stops before the last change, and this keeps every
+    // change of the capture itself inside the scan.
+    void load(const std::vector<std::uint8_t>& samples) {
+        logicBuffer.writeSamples(0, samples);
+        for (std::size_t p = samples.size(); p < logicBuffer.capacity; ++p)
+            logicBuffer.setSample(static_cast<std::uint32_t>(p), samples.back());
+        const std::uint32_t last = logicBuffer.capacity - 1;
+        logicBuffer.setSample(last, logicBuffer.getSample(last) ^ 0x80);
+    }
+    std::string run(std::uint32_t chip) {
+        settings.chipIndex = chip;
+        DecoderEnv e = decoderEnv(*this);
+        prepareDecoder(e);
+        std::string out;
+        EXPECT_EQ(runDecoderFrame(e, out, kSectionRead, 1), 0);
+        return out;
+    }
+};
+
+std::string expectedDump(std::uint32_t count, bool words,
+                         const std::map<std::uint32_t, std::uint32_t>& seen) {
+    std::string out;
+    char cell[16];
+    const std::uint32_t perLine = words ? 8 : 16;
+    for (std::uint32_t a = 0; a < count; ++a) {
+        if (a % perLine == 0) {
+            std::snprintf(cell, sizeof cell, "%05X:", a);
+            out += cell;
+        }
+        const auto it = seen.find(a);
+        if (it == seen.end()) out += words ? " ----" : " --";
+        else if (words) std::snprintf(cell, sizeof cell, " %04X", it->second), out += cell;
+        else std::snprintf(cell, sizeof cell, " %02X", it->second), out += cell;
+        if (a % perLine == perLine - 1) out += "\r\n";
+    }
+    return out;
+}
+
+// --- 25Cxxx ---
+
+// CS low around each frame; each field is (DI, DO) clocked most significant first.
+Wave spiWave(const std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>& frames,
+             const std::vector<std::vector<int>>& widths) {
+    Wave w(kCs);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        w.set(kCs, false);
+        w.hold();
+        for (std::size_t i = 0; i < frames[f].size(); ++i)
+            w.bits(frames[f][i].first, widths[f][i], frames[f][i].second);
+        w.set(kCs, true);
+        w.hold(2);
+    }
+    return w;
+}
+
+TEST(Eeprom25Decoder, Commands) {
+    using Fields = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // DI, DO
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        const char* views;
+        Fields fields;
+        std::vector<int> widths;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"WREN", k25C080, "h", {{0x06, 0}}, {8}, "WREN\r\n"},
+        {"RDSR", k25C080, "h", {{0x05, 0}, {0, 0x83}}, {8, 8}, "RDSR  83\r\n"},
+        {"WRSR", k25C080, "h", {{0x01, 0}, {0x8C, 0}}, {8, 8}, "WRSR  8C\r\n"},
+        {"READ", k25C080, "h", {{0x03, 0}, {0x0010, 0}, {0, 0x41}, {0, 0x42}}, {8, 16, 8, 8},
+         "READ  0010,41 \r\nREAD  0011,42  ;>\r\n"},
+        {"WRITE", k25C080, "h", {{0x02, 0}, {0x0010, 0}, {0x55, 0}}, {8, 16, 8},
+         "WRITE 0010,55 \r\n"},
+        {"WRITE hex dec", k25C080, "hd", {{0x02, 0}, {0x0010, 0}, {0x55, 0}, {0x41, 0}},
+         {8, 16, 8, 8}, "WRITE 0010,55  85 \r\nWRITE 0011,41  65  ;>\r\n"},
+        // Instruction bit 3 is address bit 8 on the 8-bit-address chips.
+        {"25C040 A8", k25C040, "h", {{0x0B, 0}, {0x20, 0}, {0, 0x99}}, {8, 8, 8},
+         "READ  0120,99 \r\n"},
+        {"25C080 ignores bit 3", k25C080, "h", {{0x0B, 0}, {0x0020, 0}, {0, 0x99}}, {8, 16, 8},
+         "READ  0020,99 \r\n"},
+        {"25C1024 24-bit address", k25C1024, "h", {{0x03, 0}, {0x012345, 0}, {0, 0x5A}},
+         {8, 24, 8}, "READ  12345,5A \r\n"},
+        {"unknown", k25C080, "h", {{0x07, 0}}, {8}, "?\r\n"},
+        {"unknown 0", k25C080, "h", {{0x00, 0}}, {8}, "?\r\n"},
+        {"WRINC", kM35080, "h", {{0x07, 0}, {0x10, 0}, {0x55, 0}, {0x56, 0}}, {8, 8, 8, 8},
+         "WRINC 0010,55 \r\nWRINC 0011,56  ;>\r\n"},
+        {"M35080 READ", kM35080, "h", {{0x03, 0}, {0x0123, 0}, {0, 0x77}}, {8, 16, 8},
+         "READ  0123,77 \r\n"},
+        // CS going inactive inside the address: the command is marked incomplete.
+        {"incomplete address", k25C080, "h", {{0x03, 0}, {0x1, 4}}, {8, 4}, "READ  ?\r\n"},
+        {"incomplete status", k25C080, "h", {{0x05, 0}, {0, 3}}, {8, 3}, "RDSR  ?\r\n"},
+        {"incomplete data", k25C080, "h", {{0x02, 0}, {0x10, 0}, {0x5, 0}}, {8, 16, 3},
+         "WRITE 0010 ?\r\n"},
+        // ...but not inside a further data byte.
+        {"cut further byte", k25C080, "h", {{0x03, 0}, {0x10, 0}, {0, 0x41}, {0, 1}},
+         {8, 16, 8, 3}, "READ  0010,41 \r\n"},
+        {"bin", k25C040, "hb", {{0x02, 0}, {0x20, 0}, {0x55, 0}}, {8, 8, 8},
+         "00000010 WRITE00100000  00200010001000100010 ,55 \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        const std::string v = c.views;
+        b.settings.viewDec = v.find('d') != std::string::npos;
+        b.settings.viewBin = v.find('b') != std::string::npos;
+        Wave w = spiWave({c.fields}, {c.widths});
+        b.load(w.s);
+        EXPECT_EQ(b.run(c.chip), c.text);
+    }
+}
+
+TEST(Eeprom25Decoder, HeaderRemarksAndDump) {
+    Bench b;
+    b.settings.decoderShowHeader = 1;
+    b.settings.showRemarks = 1;
+    Wave w = spiWave({{{0x0B, 0}, {0x20, 0}, {0, 0x99}, {0, 0x9A}}, {{0x06, 0}}}, {{8, 8, 8, 8}, {8}});
+    b.load(w.s);
+    EXPECT_EQ(b.run(k25C040), "; 25cXXX decoder\r\nREAD  0120,99 \r\nREAD  0121,9A  ;>\r\nWREN\r\n");
+    const SampleBuffer& buf = b.logicBuffer;
+    EXPECT_EQ(buf.remarkText(w.edges[0]), "READ ");
+    EXPECT_EQ(buf.remarkText(w.edges[8]), "120");  // 512-byte chip: three digits
+    EXPECT_EQ(buf.remarkText(w.edges[16]), "99");
+    EXPECT_EQ(buf.remarkText(w.edges[24]), "9A");
+
+    b.settings.decoderDumpView = 1;
+    EXPECT_EQ(b.run(k25C040), expectedDump(512, false, {{0x120, 0x99}, {0x121, 0x9A}}));
+    b.load(spiWave({{{0x06, 0}}}, {{8}}).s);
+    EXPECT_EQ(b.run(k25C040), "");
+}
+
+// --- 93Cxx ---
+
+// CS high around: start bit, opcode, address, then data bits on DI (write) or DO (read).
+Wave microwire(std::uint32_t opcode, std::uint32_t address, int addressBits, std::uint32_t di,
+               std::uint32_t dout, int dataBits, bool dataOnDi = false) {
+    Wave w;
+    w.set(kCs, true);
+    w.hold();
+    w.clock(kDi, true);  // start bit
+    w.bits(opcode, 2);
+    w.bits(address, addressBits);
+    if (dataOnDi) w.bits(dout, dataBits);
+    else w.bits(di, dataBits, dout);
+    w.set(kCs, false);
+    w.hold(2);
+    return w;
+}
+
+TEST(Microwire93Decoder, Commands) {
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        Wave wave;
+        std::string text;
+        bool doDisabled = false;
+    };
+    std::vector<Case> cases = {
+        {"READ x16", k93C46x16, microwire(2, 0x05, 6, 0, 0x1234, 16), "READ  005,1234 \r\n"},
+        {"WRITE x16", k93C46x16, microwire(1, 0x05, 6, 0xABCD, 0, 16), "WRITE 005,ABCD \r\n"},
+        {"ERASE x16", k93C46x16, microwire(3, 0x3F, 6, 0, 0, 0), "ERASE 03F\r\n"},
+        {"READ x8", k93C46x8, microwire(2, 0x7F, 7, 0, 0xA5, 8), "READ  07F,A5 \r\n"},
+        {"EWEN", k93C46x8, microwire(0, 0x60, 7, 0, 0, 0), "EWEN\r\n"},
+        {"ERAL", k93C46x8, microwire(0, 0x40, 7, 0, 0, 0), "ERAL\r\n"},
+        {"EWDS", k93C46x8, microwire(0, 0x00, 7, 0, 0, 0), "EWDS\r\n"},
+        {"WRAL", k93C46x8, microwire(0, 0x20, 7, 0x55, 0, 8), "WRAL ,55 \r\n"},
+        {"BP.Ceramic", kBpCeramic, microwire(2, 0x81, 8, 0, 0xBEEF, 16), "READ  081,BEEF \r\n"},
+        // Without a DO channel the answer is read from DI.
+        {"DO disabled", k93C46x16, microwire(2, 0x05, 6, 0, 0x1234, 16, true),
+         "READ  005,1234 \r\n", true},
+    };
+    // Clocks after the command and before CS goes low are ignored; a new start bit needs CS low.
+    Wave tail = microwire(2, 0x05, 6, 0, 0x1234, 16);
+    tail.s.resize(tail.s.size() - 6);  // CS still high
+    tail.lv |= kCs;
+    tail.bits(0xFF, 8);
+    tail.set(kCs, false);
+    tail.hold();
+    cases.push_back({"ignored tail", k93C46x16, tail, "READ  005,1234 \r\n"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        if (c.doDisabled) b.channels[3].enabled = 0;
+        b.load(c.wave.s);
+        EXPECT_EQ(b.run(c.chip), c.text);
+    }
+}
+
+TEST(Microwire93Decoder, HeaderEndsAtTheFirstCommand) {
+    Bench b;
+    b.settings.decoderShowHeader = 1;
+    b.load(microwire(2, 0x05, 6, 0, 0x1234, 16).s);
+    EXPECT_EQ(b.run(k93C46x16), "; 93cXX decoder\r\nREAD  005,1234 \r\n");
+    // Any change with CS low ends the line, even one on a channel that is no signal.
+    Wave idle;
+    idle.set(0x20, true);
+    idle.hold();
+    b.load(idle.s);
+    EXPECT_EQ(b.run(k93C46x16), "; 93cXX decoder\r\n");
+    b.channels[5].enabled = 0;
+    EXPECT_EQ(b.run(k93C46x16), "; 93cXX decoder");
+}
+
+TEST(Microwire93Decoder, RemarksAndDump) {
+    Bench b;
+    b.settings.showRemarks = 1;
+    Wave w = microwire(2, 0x05, 6, 0, 0x1234, 16);
+    b.load(w.s);
+    b.run(k93C46x16);
+    // Edges: start bit 0, opcode 1-2, address 3-8, data 9-24.
+    EXPECT_EQ(b.logicBuffer.remarkText(w.edges[0]), "READ ");
+    EXPECT_EQ(b.logicBuffer.remarkText(w.edges[6]), "005");
+    EXPECT_EQ(b.logicBuffer.remarkText(w.edges[17]), "1234");
+
+    Wave two = microwire(2, 0x05, 6, 0, 0x1234, 16);
+    const Wave write = microwire(1, 0x3F, 6, 0xABCD, 0, 16);
+    two.s.insert(two.s.end(), write.s.begin(), write.s.end());
+    b.settings.decoderDumpView = 1;
+    b.load(two.s);
+    const std::string dump = b.run(k93C46x16);
+    EXPECT_EQ(dump, expectedDump(64, true, {{5, 0x1234}, {0x3F, 0xABCD}}));
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 8);
+}
+
+// --- CXK101X ---
+
+TEST(Cxk101xDecoder, Commands) {
+    using Fields = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    struct Case {
+        const char* name;
+        Fields fields;  // address, command, value
+        std::string text;
+        bool doDisabled = false;
+    };
+    const std::vector<Case> cases = {
+        {"READ", {{0x10, 0}, {0xA0, 0}, {0, 0x41}}, "READ  10,41\r\n"},
+        {"READ without DO", {{0x10, 0}, {0xA0, 0}, {0x42, 0}}, "READ  10,42\r\n", true},
+        {"WRITE", {{0x10, 0}, {0x20, 0}, {0x55, 0xFF}}, "WRITE 10,55\r\n"},
+        {"ALDW", {{0x11, 0}, {0x40, 0}, {0x66, 0}}, "ALDW  11,66\r\n"},
+        {"unknown", {{0x11, 0}, {0x80, 0}, {0x66, 0}}, "? 11,66\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.settings.decoderShowHeader = 1;
+        if (c.doDisabled) b.channels[3].enabled = 0;
+        b.load(spiWave({c.fields}, {{8, 8, 8}}).s);
+        EXPECT_EQ(b.run(kCxk101x), "; CXK101X decoder\r\n" + c.text);
+    }
+    // CS falling restarts the byte count.
+    Bench b;
+    Wave w(kCs);
+    w.set(kCs, false);
+    w.bits(0x3, 5);
+    w.set(kCs, true);
+    w.hold();
+    const Wave good = spiWave({{{0x10, 0}, {0x20, 0}, {0x55, 0}}}, {{8, 8, 8}});
+    w.s.insert(w.s.end(), good.s.begin(), good.s.end());
+    b.settings.decoderDumpView = 1;
+    b.load(w.s);
+    EXPECT_EQ(b.run(kCxk101x), expectedDump(256, false, {{0x10, 0x55}}));
+}
+
+// --- SDA2506 ---
+
+constexpr std::uint8_t kC = 1, kD = 2, kCe = 4;
+
+TEST(Sda2506Decoder, Frames) {
+    auto command = [](Wave& w, std::uint32_t v, int n) {
+        w.set(kCe, true);
+        w.hold();
+        w.bitsLsb(kD, v, n);
+        w.set(kCe, false);
+        w.hold();
+    };
+    // The first clock of a read-out is dropped; the level after the last one is bit 7.
+    auto readOut = [](Wave& w, std::uint8_t v) {
+        w.clock(kD, true);
+        w.bitsLsb(kD, v, 7);
+        w.set(kD, (v >> 7) & 1);
+        w.hold();
+        w.set(kCe, true);
+        w.hold();
+        w.set(kCe, false);
+        w.set(kD, false);
+        w.hold();
+    };
+    struct Case {
+        const char* name;
+        void (*build)(Wave&, decltype(command)&, decltype(readOut)&);
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"write", [](Wave& w, auto& cmd, auto&) { cmd(w, 0x05A5, 16); }, "WRITE 05,A5\r\n"},
+        {"erase", [](Wave& w, auto& cmd, auto&) { cmd(w, 0x85, 8); }, "ERASE 05\r\n"},
+        {"twelve clocks keep the last eight", [](Wave& w, auto& cmd, auto&) { cmd(w, 0x85A, 12); },
+         "ERASE 05\r\n"},
+        {"read", [](Wave& w, auto& cmd, auto& rd) { cmd(w, 0x05, 8); rd(w, 0xC3); },
+         "READ  05,C3\r\n"},
+        {"short frame dropped", [](Wave& w, auto& cmd, auto&) { cmd(w, 0x05, 7); }, ""},
+        {"long frame dropped", [](Wave& w, auto& cmd, auto&) { cmd(w, 0x05, 17); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.settings.decoderShowHeader = 1;
+        Wave w(0, kC);
+        c.build(w, command, readOut);
+        b.load(w.s);
+        EXPECT_EQ(b.run(kSda2506), "; SDA2506 decoder\r\n" + c.text);
+    }
+}
+
+TEST(Sda2506Decoder, CaptureEndingInsideAFrameAndDump) {
+    // CE never falls: the last examined position ends the frame.
+    Wave w(0, kC);
+    w.set(kCe, true);
+    w.hold();
+    w.bitsLsb(kD, 0x0711, 16);
+    Bench b;
+    b.load(w.s);
+    EXPECT_EQ(b.run(kSda2506), "WRITE 07,11\r\n");
+    b.settings.decoderDumpView = 1;
+    EXPECT_EQ(b.run(kSda2506), expectedDump(128, false, {{7, 0x11}}));
+}
+
+// --- S2100 ---
+
+TEST(S2100Decoder, ResetAndReads) {
+    constexpr std::uint8_t cs = 1, clk = 2, dout = 4, rst = 8;
+    Wave w(0, clk);
+    // Bit 0 of the first byte is on DO as RST rises; seven clocks bring the rest.
+    const std::uint8_t first = 0xA5, second = 0x3C;
+    w.set(dout, first & 1);
+    w.hold();
+    w.set(rst, true);
+    w.hold();
+    for (int i = 1; i < 8; ++i) w.clock(dout, (first >> i) & 1);
+    w.bitsLsb(dout, second, 8);
+    // CS high starts the address over.
+    w.set(cs, true);
+    w.hold();
+    w.set(cs, false);
+    w.hold();
+    w.bitsLsb(dout, 0x77, 8);
+    w.hold();
+    Bench b;
+    b.settings.decoderShowHeader = 1;
+    b.load(w.s);
+    EXPECT_EQ(b.run(kS2100),
+              "; S2100 decoder\r\nRESET\r\nREAD 00,A5\r\nREAD 01,3C\r\nREAD 00,77\r\n");
+    b.settings.decoderDumpView = 1;
+    EXPECT_EQ(b.run(kS2100), expectedDump(8, false, {{0, 0x77}, {1, 0x3C}}));
+}
+
+// --- S2444 ---
+
+TEST(S2444Decoder, Commands) {
+    auto frame = [](std::uint32_t address, std::uint32_t cmd, std::uint32_t di, std::uint32_t dout,
+                    int dataBits) {
+        Wave w;
+        w.set(kCs, true);
+        w.hold();
+        w.clock(kDi, true);  // start bit
+        w.bits(address, 4);
+        w.bits(cmd, 3);
+        for (int i = 0; i < dataBits; ++i) w.clock(kDi, (di >> i) & 1, kDo, (dout >> i) & 1);
+        w.set(kCs, false);
+        w.hold(2);
+        return w;
+    };
+    struct Case {
+        const char* name;
+        Wave wave;
+        std::string text;
+        std::map<std::uint32_t, std::uint32_t> dump;
+    };
+    const std::vector<Case> cases = {
+        // Data go least significant first; a read's first answer bit is bit 1.
+        {"WRITE", frame(5, 3, 0x1234, 0, 16), "\r\nWRITE 05,1234", {{5, 0x1234}}},
+        {"READ", frame(6, 6, 0, 0x1234 >> 1, 16), "\r\nREAD 06,1234", {{6, 0x1234}}},
+        {"READ code 7", frame(7, 7, 0, 0xABCD >> 1, 16), "\r\nREAD 07,ABCC", {{7, 0xABCC}}},
+        {"RCL", frame(1, 5, 0, 0, 0), "\r\nRCL", {}},
+        {"WREN", frame(0, 4, 0, 0, 0), "\r\nWREN", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.settings.decoderShowHeader = 1;
+        b.load(c.wave.s);
+        EXPECT_EQ(b.run(kS2444), "; Seiko S2444 decoder" + c.text);
+        b.settings.decoderDumpView = 1;
+        EXPECT_EQ(b.run(kS2444), c.dump.empty() ? "" : expectedDump(16, true, c.dump));
+    }
+}
+
+// --- SLE4432/42 ---
+
+constexpr std::uint8_t kSleClk = 1, kSleData = 2, kSleRst = 4;
+
+Wave sleSession(std::vector<std::uint8_t> command, std::vector<std::uint8_t> answer) {
+    Wave w(0, kSleClk);
+    w.set(kSleRst, true);
+    w.hold();
+    w.set(kSleClk, true);
+    w.hold();
+    w.set(kSleClk, false);
+    w.hold();
+    w.set(kSleRst, false);
+    w.hold();
+    // START: DATA falls while CLK is high.
+    w.set(kSleData, true);
+    w.hold();
+    w.set(kSleClk, true);
+    w.hold();
+    w.set(kSleData, false);
+    w.hold();
+    w.set(kSleClk, false);
+    w.hold();
+    for (std::uint8_t v : command) w.bitsLsb(kSleData, v, 8);
+    // STOP: DATA rises while CLK is high.
+    w.set(kSleData, false);
+    w.hold();
+    w.set(kSleClk, true);
+    w.hold();
+    w.set(kSleData, true);
+    w.hold();
+    w.set(kSleClk, false);
+    w.hold();
+    for (std::uint8_t v : answer) w.bitsLsb(kSleData, v, 8);
+    w.hold();
+    return w;
+}
+
+TEST(Sle4432Decoder, SessionTextAndDump) {
+    struct Case {
+        const char* views;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"h", "; Vantix SLE4432 decoder\r\n\r\nRESET\r\nS 30 10 00 P\r\n41 42 43 "},
+        {"hd",
+         "; Vantix SLE4432 decoder\r\n\r\nRESET\r\n START\r\n30 \r\n10 \r\n00 \r\n STOP\r\n41 \r\n"
+         "42 \r\n43 \r\n"},
+        {"hb",
+         "; Vantix SLE4432 decoder\r\n\r\nRESET\r\n1 START\r\n00001100 30 \r\n00001000 10 \r\n"
+         "00000000 00 \r\n0 STOP\r\n10000010 41 \r\n01000010 42 \r\n11000010 43 \r\n"},
+    };
+    const Wave w = sleSession({0x30, 0x10, 0x00}, {0x41, 0x42, 0x43});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.views);
+        Bench b;
+        b.settings.decoderShowHeader = 1;
+        b.settings.viewDec = std::string(c.views).find('d') != std::string::npos;
+        b.settings.viewBin = std::string(c.views).find('b') != std::string::npos;
+        b.load(w.s);
+        EXPECT_EQ(b.run(kSle4432), c.text);
+    }
+    // The command byte is not stored; from the fourth byte on, bytes go to the address byte's
+    // address and on.
+    Bench b;
+    b.settings.decoderDumpView = 1;
+    b.load(w.s);
+    EXPECT_EQ(b.run(kSle4432),
+              expectedDump(256, false, {{0x10, 0x41}, {0x11, 0x42}, {0x12, 0x43}}));
+    b.load(sleSession({0x31, 0x10, 0x00}, {0x41}).s);  // not a read or write command
+    EXPECT_EQ(b.run(kSle4432), "");
+}
+
+// --- hostile input ---
+
+// Noise captures with broken channel tables, odd geometries and run positions: no read or write
+// leaves the buffer, the dump image or a name table (the sanitizer build checks), and every
+// decoder ends.
+TEST(MemoryDecoders, HostileInputs) {
+    std::uint32_t seed = 777;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const std::uint32_t chips[] = {k25C010, k25C040, k25C1024, kM35080, k93C46x16, k93C46x8,
+                                   kCxk101x, kSda2506, kS2100,  kS2444,  kBpCeramic, kSle4432};
+    const std::uint32_t widths[] = {0, 1, 2, 3, 7, 8, 16, 31, 32, 33, 64, 0xFFFFFFFF};
+    const std::int32_t channelChoices[] = {0, 1, 2, 3, 7, -1, 8, 1000};
+    for (int round = 0; round < 96; ++round) {
+        Bench b;
+        std::vector<std::uint8_t> noise(32768);
+        const std::uint32_t density = 1 + rnd() % 8;
+        std::uint8_t v = 0;
+        for (auto& s : noise) {
+            if (rnd() % density == 0) v = static_cast<std::uint8_t>(rnd());
+            s = v;
+        }
+        b.load(noise);
+        b.settings.viewBin = round & 1;
+        b.settings.viewDec = (round >> 1) & 1;
+        b.settings.showRemarks = 1;
+        b.settings.decoderShowHeader = 1;
+        b.settings.decoderDumpView = (round >> 2) & 1;
+        if (round % 5 == 0) b.channels[3].enabled = 0;
+        const std::uint32_t chip = chips[round % std::size(chips)];
+        ChipEntry& entry = b.decoders.catalogue.entries[chip];
+        if (round % 3 != 0) {
+            entry.addressBits = widths[rnd() % std::size(widths)];
+            entry.dataWidth = widths[rnd() % std::size(widths)];
+        }
+        b.settings.chipIndex = chip;
+        DecoderEnv env = decoderEnv(b);
+        prepareDecoder(env);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (rnd() % 3 == 0) b.decoders.channelTable[k].channel = channelChoices[rnd() % 8];
+        b.decoders.run.runStart = rnd() % 4 == 0 ? 0xFFFFFFFF : rnd() % 40000;
+        std::string out;
+        SCOPED_TRACE(testing::Message() << "round " << round << " chip " << chip);
+        EXPECT_EQ(runDecoderFrame(env, out, kSectionRead, 1), 0);
+        EXPECT_LT(out.size(), std::size_t{8} << 20);
+    }
+}
+
+TEST(MemoryDecoders, EmptyCapturesGiveHeadersOnly) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {k25C040, "; 25cXXX decoder\r\n"},      {k93C46x16, "; 93cXX decoder"},
+        {kCxk101x, "; CXK101X decoder\r\n"},    {kSda2506, "; SDA2506 decoder\r\n"},
+        {kS2100, "; S2100 decoder\r\n"},        {kS2444, "; Seiko S2444 decoder"},
+        {kSle4432, "; Vantix SLE4432 decoder\r\n"},
+    };
+    for (const auto& [chip, header] : cases) {
+        Bench b;
+        b.settings.decoderShowHeader = 1;
+        EXPECT_EQ(b.run(chip), header);
+        b.logicBuffer.release();
+        EXPECT_EQ(b.run(chip), header);
+    }
+}
+
+}  // namespace
+}  // namespace zf
