@@ -86,6 +86,7 @@ void DecoderOutput::decoderResetOutput(int clear) {
         if (text_) text_[0] = '\0';
         length_ = 0;
         growStep_ = kRunGrowStep;
+        lineOpen = false;  // an emptied text has no open line to end
     }
     outputCount = 0;
 }

@@ -1,0 +1,166 @@
+// The asynchronous serial and 1-Wire decoders over full, busy captures, run through the decoder
+// run frame as the Run command does.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/recorder_platform.h"
+#include "decoders/decoder_context.h"
+#include "decoders/onewire_decoder.h"
+#include "decoders/rs232_decoder.h"
+
+namespace zf {
+namespace {
+
+constexpr std::uint32_t kSamples = 32768;
+
+// Levels of one line at a fractional number of samples per time unit.
+struct Wave {
+    explicit Wave(double samplesPerUnit) : perUnit(samplesPerUnit) {}
+
+    double perUnit;
+    double t = 0;
+    std::vector<std::uint8_t> levels;
+
+    void hold(bool high, double units) {
+        t += units * perUnit;
+        const auto until = static_cast<std::size_t>(std::llround(t));
+        while (levels.size() < until) levels.push_back(high ? 1 : 0);
+    }
+    void uart(unsigned value) {
+        hold(false, 1);
+        for (int i = 0; i < 8; ++i) hold((value >> i & 1) != 0, 1);
+        hold(true, 1);
+    }
+    void oneWireByte(unsigned value) {
+        for (int i = 0; i < 8; ++i) {
+            if (value >> i & 1) {
+                hold(false, 6);
+                hold(true, 64);
+            } else {
+                hold(false, 60);
+                hold(true, 10);
+            }
+        }
+    }
+};
+
+struct Capture {
+    RecorderPlatform platform;
+    SettingsRecord settings{};
+    SampleBuffer logicBuffer{platform, settings};
+    ChannelDescriptors channels{};
+    DecoderState decoders;
+
+    explicit Capture(std::uint32_t chip) {
+        settings.channelCount = 8;
+        settings.bufferSize = kSamples;
+        settings.logicRate = 1000000;
+        settings.viewHex = 1;
+        settings.viewDec = 1;
+        logicBuffer.create(kSamples);
+        resetChannels(channels);
+        installBuiltInCatalogue(decoders.catalogue);
+        registerRs232Decoders(decoders.registry);
+        registerOneWireDecoders(decoders.registry);
+        settings.chipIndex = chip;
+        DecoderEnv e = decoderEnv(*this);
+        prepareDecoder(e);
+    }
+    void put(const Wave& w, unsigned channel) {
+        for (std::uint32_t p = 0; p < kSamples; ++p) {
+            const std::uint8_t level = p < w.levels.size() ? w.levels[p] : 1;
+            logicBuffer.setSample(p, logicBuffer.getSample(p) | level << channel);
+        }
+    }
+    void run(benchmark::State& state) {
+        std::size_t chars = 0;
+        for (auto _ : state) {
+            DecoderEnv e = decoderEnv(*this);
+            decoders.run.runStart = 0;
+            std::string out;
+            runDecoderFrame(e, out, kSectionRead, 1);
+            chars = out.size();
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.counters["text_bytes"] = static_cast<double>(chars);
+        state.SetItemsProcessed(state.iterations() * kSamples);
+    }
+};
+
+// 115200 bit/s recorded at 1 MHz (8.7 samples a bit), characters back to back.
+Wave busyUart(unsigned seed) {
+    Wave w(1e6 / 115200);
+    w.hold(true, 2);
+    unsigned c = seed;
+    while (w.levels.size() < kSamples) {
+        w.uart(c & 0xFF);
+        c = (c * 1103515245u + 12345u) >> 8;
+    }
+    return w;
+}
+
+// Argument: the configured baud rate, 0 to measure it.
+void BM_Rs232(benchmark::State& state) {
+    Capture c(43);
+    c.put(busyUart(7), 0);
+    c.decoders.catalogue.paramList(ParamListId::P3)[0].value =
+        static_cast<std::uint32_t>(state.range(0));
+    c.run(state);
+}
+BENCHMARK(BM_Rs232)->Arg(115200)->Arg(0);
+
+// Argument 1: both lines busy at once (twice the work per sample); 0: request and answer
+// taking turns, each line idle while the other talks.
+void BM_Rs232Duplex(benchmark::State& state) {
+    Capture c(44);
+    if (state.range(0) != 0) {
+        c.put(busyUart(7), 0);
+        c.put(busyUart(99), 1);
+    } else {
+        Wave a(1e6 / 115200), b(1e6 / 115200);
+        unsigned v = 7;
+        while (a.levels.size() < kSamples) {
+            for (int i = 0; i < 8; ++i, v = (v * 1103515245u + 12345u) >> 8) {
+                a.uart(v & 0xFF);
+                b.hold(true, 10);
+            }
+            for (int i = 0; i < 8; ++i, v = (v * 1103515245u + 12345u) >> 8) {
+                b.uart(v & 0xFF);
+                a.hold(true, 10);
+            }
+        }
+        c.put(a, 0);
+        c.put(b, 1);
+    }
+    c.decoders.catalogue.paramList(ParamListId::P4)[0].value = 115200;
+    c.run(state);
+}
+BENCHMARK(BM_Rs232Duplex)->Arg(0)->Arg(1);
+
+// A reset with presence, then bytes slot after slot, at 1 MHz.
+void BM_OneWire(benchmark::State& state) {
+    Capture c(47);
+    Wave w(1.0);
+    w.hold(true, 100);
+    unsigned v = 0xCC;
+    while (w.levels.size() < kSamples) {
+        if ((v & 0x1F) == 0) {
+            w.hold(false, 500);
+            w.hold(true, 30);
+            w.hold(false, 120);
+            w.hold(true, 300);
+        }
+        w.oneWireByte(v & 0xFF);
+        v = (v * 1103515245u + 12345u) >> 8;
+    }
+    c.put(w, 0);
+    c.run(state);
+}
+BENCHMARK(BM_OneWire);
+
+}  // namespace
+}  // namespace zf

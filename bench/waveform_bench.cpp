@@ -1,0 +1,71 @@
+// Waveform view: a full redraw of a dense 8-channel capture into a 1920-pixel-wide image, at the
+// smallest and the largest zoom, and the cost of a repaint request when nothing changed.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "app/recorder_platform.h"
+#include "logic/image_canvas.h"
+#include "logic/waveform_renderer.h"
+
+namespace zf {
+namespace {
+
+constexpr std::uint32_t kSamples = 32768;
+constexpr int kClientWidth = 1920;
+constexpr int kClientHeight = 300;
+
+struct View {
+    RecorderPlatform platform;
+    SettingsRecord settings{};
+    SampleBuffer buffer{platform, settings};
+    ViewState view;
+    ChannelDescriptors channels{};
+    WaveformModel model{platform, settings, buffer, view, channels};
+    WaveformState st;
+    ImageCanvas canvas{kClientWidth, kClientHeight - 2 * kImageTop};
+    WaveformRenderer renderer;
+
+    explicit View(std::uint32_t zoom) {
+        makeNewSettings(settings);
+        settings.activeMode = 2;
+        settings.timeScale = 1;
+        settings.showRemarks = 1;
+        settings.zoom = zoom;
+        buffer.create(kSamples);
+        resetChannels(channels);
+        // Every channel busy: channel c toggles about every 2^c samples, with some jitter.
+        std::uint32_t x = 12345;
+        std::uint8_t v = 0;
+        for (std::uint32_t i = 0; i < kSamples; ++i) {
+            x = x * 1103515245u + 12345u;
+            for (unsigned c = 0; c < 8; ++c)
+                if (((x >> (8 + c)) & ((1u << c) - 1)) == 0)
+                    v ^= static_cast<std::uint8_t>(1u << c);
+            buffer.setSample(i, v);
+        }
+        buffer.recordLength = kSamples;
+        for (std::uint32_t p = 100; p < kSamples; p += 997) buffer.formatRemark(p, "R%u", p);
+        layout(st, model, kClientWidth, kClientHeight);
+    }
+};
+
+void BM_FullRedraw(benchmark::State& state) {
+    View v(static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        v.renderer.paintAll(v.canvas, v.model, v.st);
+        benchmark::DoNotOptimize(v.canvas.bits());
+    }
+    state.counters["samples"] = v.st.visibleSamples;
+}
+BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderUnchanged(benchmark::State& state) {
+    View v(static_cast<std::uint32_t>(state.range(0)));
+    v.renderer.paintAll(v.canvas, v.model, v.st);
+    for (auto _ : state) benchmark::DoNotOptimize(v.renderer.render(v.canvas, v.model, v.st));
+}
+BENCHMARK(BM_RenderUnchanged)->Arg(1)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zf

@@ -1,0 +1,357 @@
+#include "decoders/can_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "capture/sample_buffer.h"
+#include "decoders/decoder_output.h"
+#include "decoders/generic_decoders.h"
+#include "decoders/van_decoder.h"
+
+namespace zf {
+
+namespace {
+
+// Below this many positions before the last change there is nothing to decode.
+constexpr std::uint32_t kMinActivity = 20;
+
+// --- pulse estimation ---
+
+constexpr std::uint32_t kNoPulseYet = 16777215;
+constexpr std::uint32_t kSettlePulses = 8;  // accepted pulses per level before summing starts
+constexpr std::uint32_t kEnoughPulses = 100;
+
+struct PulseStats {
+    std::uint32_t min = kNoPulseYet;
+    std::uint32_t avg = 0;
+    std::uint32_t accepted = 0;
+    std::uint64_t sum = 0;
+    std::uint32_t n = 0;
+};
+
+// --- CAN frame fields ---
+
+enum CanIndex : std::uint8_t {
+    kStart = 1,
+    kId = 2,
+    kRtr = 3,  // the remote-request bit, named "SRR" in the standard table
+    kIde = 4,
+    kCtrl = 5,
+    kData = 6,
+    kCrc = 8,
+    kCrcDel = 9,
+    kAck = 10,
+    kEnd = 11,
+    kSrr = 12,
+    kId2 = 13,
+    kIndexCount = 14,
+};
+
+struct CanField {
+    const char* name;
+    std::uint32_t bits;  // DATA: set from the length code while decoding
+    CanIndex index;
+    bool stuffed;  // a stuff bit may come before a bit of this field
+    bool column;   // a column of the list view
+};
+
+constexpr CanField kStandardFields[] = {
+    {"START", 1, kStart, true, false}, {"ID", 11, kId, true, true},
+    {"SRR", 1, kRtr, true, true},      {"IDE", 1, kIde, true, true},
+    {"CTRL", 5, kCtrl, true, true},    {"DATA", 8, kData, true, true},
+    {"CRC", 15, kCrc, true, true},     {"CRCDEL", 1, kCrcDel, true, false},
+    {"ACK", 2, kAck, false, true},     {"END", 7, kEnd, false, false},
+    {"", 0, kStart, false, false},
+};
+
+constexpr CanField kExtendedFields[] = {
+    {"START", 1, kStart, true, false}, {"ID", 11, kId, true, true},
+    {"SRR", 1, kSrr, true, true},      {"IDE", 1, kIde, true, false},
+    {"ID2", 18, kId2, true, true},     {"RTR", 1, kRtr, true, false},
+    {"CTRL", 6, kCtrl, true, true},    {"DATA", 8, kData, true, true},
+    {"CRC", 15, kCrc, true, true},     {"CRCDEL", 1, kCrcDel, true, false},
+    {"ACK", 2, kAck, false, true},     {"END", 7, kEnd, false, false},
+    {"", 0, kStart, false, false},
+};
+
+constexpr std::size_t kIdeField = 3;            // last field read from the standard table
+constexpr std::size_t kFirstExtendedField = 4;  // ID2
+constexpr std::uint32_t kRecessiveEnd = 127;
+
+std::uint32_t canCrcStep(std::uint32_t reg, std::uint32_t bit) {
+    const std::uint32_t feedback = bit ^ ((reg >> 14) & 1u);
+    reg = (reg << 1) & 0x7FFFu;
+    return feedback ? reg ^ 0x4599u : reg;
+}
+
+bool inCrc(CanIndex index) {
+    return index == kStart || index == kId || index == kRtr || index == kIde || index == kCtrl ||
+           index == kData || index == kSrr || index == kId2;
+}
+
+class CanDecoder {
+public:
+    enum class BitResult { Taken, Stuff, StuffError };
+
+    CanDecoder(DecoderJob& job, bool listView) : job_(job), out_(job.output), listView_(listView) {
+        resetFrame();
+    }
+
+    // The line is idle between frames: the next START begins a fresh CRC.
+    bool idle(bool high) {
+        if (s_ != 0 || !high) return false;
+        crc_ = 0;
+        return true;
+    }
+
+    BitResult onBit(std::uint32_t p, std::uint32_t bit);
+
+private:
+    void resetFrame() {
+        table_ = kStandardFields;
+        s_ = 0;
+        k_ = 0;
+        value_ = 0;
+        r_ = 0;
+        lastBit_ = 1;
+        std::fill(std::begin(values_), std::end(values_), 0u);
+    }
+    std::uint32_t fieldBits(const CanField& f) const {
+        return f.index == kData ? dataBits_ : f.bits;
+    }
+    void completeField(const CanField& f, std::uint32_t bit);
+
+    DecoderJob& job_;
+    DecoderOutput& out_;
+    const bool listView_;
+    const CanField* table_ = kStandardFields;
+    std::size_t s_ = 0;    // field number in the table
+    std::uint32_t k_ = 0;  // bit of the field
+    std::uint64_t value_ = 0;
+    std::uint32_t r_ = 0;  // equal bits in a row, less one
+    std::uint32_t lastBit_ = 1;
+    std::uint32_t crc_ = 0;
+    std::uint32_t dataBits_ = 8;  // the DATA field's length; 8 at the start of a run
+    std::uint8_t bytes_[kCanMaxDataBits / 8] = {};
+    std::uint32_t values_[kIndexCount] = {};
+};
+
+CanDecoder::BitResult CanDecoder::onBit(std::uint32_t p, std::uint32_t bit) {
+    const DecoderRun& run = job_.run;
+    const CanField& f = table_[s_];
+    if (f.stuffed) {
+        if (r_ == 4) {
+            if (bit == lastBit_) {
+                out_.decoderPrint(" BSF ERROR[%u]!\r\n", p);
+                job_.buffer.setRemark(p, "E");
+                resetFrame();
+                return BitResult::StuffError;
+            }
+            r_ = 0;
+            lastBit_ = bit;
+            return BitResult::Stuff;
+        }
+    } else {
+        r_ = 0;
+    }
+    r_ = bit == lastBit_ ? r_ + 1 : 0;
+    lastBit_ = bit;
+
+    if (k_ == 0) {
+        if (!listView_) {
+            if (job_.debugMode)
+                out_.decoderPrint("\r\n[%05u] ", p);
+            else
+                out_.decoderText("\r\n");
+            out_.decoderText(f.name);
+            out_.decoderText(":");
+            if (s_ == 0) job_.buffer.setRemark(p, "S");
+        } else if (f.column) {
+            out_.decoderText("| ");
+        }
+    }
+    if (run.bin) {
+        out_.decoderPrint("%u", bit);
+        job_.buffer.setRemark(p, bit ? "1" : "0");
+        if (k_ % 8 == 7) out_.decoderPrint(" ");
+    }
+    value_ = 2 * value_ + bit;
+    if (inCrc(f.index)) crc_ = canCrcStep(crc_, bit);
+    if (f.index == kData && k_ < kCanMaxDataBits)
+        bytes_[k_ / 8] |= static_cast<std::uint8_t>(bit << (7 - k_ % 8));
+    ++k_;
+    if (k_ >= fieldBits(f)) completeField(f, bit);
+    return BitResult::Taken;
+}
+
+void CanDecoder::completeField(const CanField& f, std::uint32_t bit) {
+    const DecoderRun& run = job_.run;
+    values_[f.index] = static_cast<std::uint32_t>(value_);
+    if (run.bin) out_.decoderPrint(" ");
+    if (f.index == kData)
+        out_.printBytes(bytes_, dataBits_);
+    else if (!listView_ || f.column)
+        out_.printHexBits(static_cast<std::uint32_t>(value_), f.bits);
+
+    std::size_t next = s_ + 1;
+    if (table_ == kStandardFields && s_ == kIdeField && bit == 1) {
+        out_.decoderText("EXT! ");
+        table_ = kExtendedFields;
+        next = kFirstExtendedField;
+    }
+    if (f.index == kCrc) {
+        if (value_ == crc_) {
+            if (!listView_) out_.decoderText(" OK");
+        } else {
+            out_.decoderPrint("REAL=%04X! ", crc_);
+        }
+    }
+    if (f.index == kCtrl) {
+        dataBits_ = static_cast<std::uint32_t>(value_ & 15u) * 8;
+        if (values_[kRtr] == 1) {
+            dataBits_ = 0;
+            out_.decoderPrint(" REMOTE ");
+        } else if (dataBits_ > kCanMaxDataBits) {
+            // A length code of 9..15 still carries 8 bytes, in extended frames too.
+            out_.decoderPrint("?");
+            dataBits_ = kCanMaxDataBits;
+        }
+        if (!listView_) out_.decoderPrint(" [Dsize=%u]", dataBits_ / 8);
+        std::memset(bytes_, 0, sizeof bytes_);
+        if (dataBits_ == 0) ++next;  // DATA follows CTRL in both tables
+    }
+    s_ = next;
+    k_ = 0;
+    value_ = 0;
+    if (table_[s_].bits == 0) {
+        if (values_[kEnd] != kRecessiveEnd) out_.decoderText(" ?");
+        out_.decoderText("\r\n");
+        resetFrame();
+    }
+}
+
+}  // namespace
+
+std::uint32_t estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask) {
+    const SampleBuffer& buf = job.buffer;
+    const std::uint32_t e = buf.lastChange();
+    const std::uint32_t m = lineMask & 0xFFu;
+    std::uint32_t p = nextMaskedChange(buf, job.run.runStart, e, m, 0);  // skip low
+    p = nextMaskedChange(buf, p, e, m, m);                               // skip high
+    if (p >= e || m == 0) return 0;
+
+    PulseStats stats[2];  // by the level the pulse had: 0 low, 1 high
+    std::uint32_t accepted = 0;
+    std::uint32_t level = 0;
+    std::uint32_t edge = p;
+    const std::uint32_t end = scanLimit(buf, std::uint64_t{e} + 1);
+    for (std::uint32_t q = nextMaskedChange(buf, p + 1, end, m, 0); q < end;) {
+        const std::uint32_t d = q - edge;
+        PulseStats& st = stats[level];
+        if (d >= 3 && static_cast<double>(st.min) * 1.6 > d) {
+            st.min = std::min(st.min, d);
+            st.avg = st.accepted == 0 ? d : (st.avg + d) >> 1;
+            if (++st.accepted > kSettlePulses) {
+                st.sum += d;
+                ++st.n;
+            }
+            if (++accepted > kEnoughPulses) break;
+        }
+        edge = q;
+        level ^= 1u;
+        q = nextMaskedChange(buf, q + 1, end, m, level ? m : 0);
+    }
+
+    PulseStats& low = stats[0];
+    PulseStats& high = stats[1];
+    if (low.n == 0) {
+        low.sum = high.sum;
+        low.n = high.n;
+    } else if (high.n == 0) {
+        high.sum = low.sum;
+        high.n = low.n;
+    }
+    std::uint32_t bitTime = 0;
+    std::uint32_t rate = 0;
+    const std::uint32_t sampleRate = job.run.sampleRate;
+    if (low.n != 0) {
+        const double t =
+            (static_cast<double>(high.sum) / high.n + static_cast<double>(low.sum) / low.n) * 0.5;
+        bitTime = static_cast<std::uint32_t>(t);
+        rate = static_cast<std::uint32_t>(sampleRate / t);
+    } else {
+        bitTime = (low.avg + high.avg) >> 1;
+        rate = bitTime >= 1 ? sampleRate / bitTime : 0;
+    }
+    if (bitTime == 0) return 0;
+    job.output.decoderPrint(";Baudrate=%lu\r\n", static_cast<unsigned long>(rate));
+    return bitTime;
+}
+
+BusBitTime busBitTime(DecoderJob& job, std::uint32_t baudRate, std::uint32_t lineMask) {
+    BusBitTime t;
+    if (baudRate == 0) {
+        t.samples = estimatePulseBitTime(job, lineMask);
+        t.time = t.samples;
+        return t;
+    }
+    job.output.decoderPrint(";Baudrate=%lu\r\n", static_cast<unsigned long>(baudRate));
+    // A bit shorter than a sample cannot be sampled; such a rate gives no clock at all.
+    t.samples = job.run.sampleRate / baudRate;
+    t.time = t.samples == 0 ? 0 : static_cast<double>(job.run.sampleRate) / baudRate;
+    return t;
+}
+
+int decodeCan(DecoderJob& job) {
+    SampleBuffer& buf = job.buffer;
+    const DecoderRun& run = job.run;
+    if (buf.lastChange() < kMinActivity) return 1;
+    if (run.showHeader) job.output.decoderPrint("; CAN decoder\r\n");
+    const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
+    const BusBitTime bt = busBitTime(job, job.param(0), mask);
+    if (bt.samples == 0) return 0;
+    const bool listView = job.param(1) != 0;
+    if (listView) job.output.decoderPrint(";| ID |SRR|IDE|CTRL|DATA|CRC|ACK\r\n");
+
+    CanDecoder can(job, listView);
+    const std::uint32_t limit = scanLimit(buf, run.runLength);
+    if (run.runStart >= limit) return 0;
+    const std::uint8_t* s = buf.samples.get();
+    const double half = 0.5 * bt.time;
+    std::uint32_t p = run.runStart;
+    std::uint32_t prev = s[p] & mask;
+    double nextTime = p;
+    std::uint32_t change = 0;  // the next edge after p, once looked up
+    while (p < limit) {
+        const std::uint32_t cur = s[p] & mask;
+        const bool edge = cur != prev;
+        prev = cur;
+        if (can.idle(cur != 0)) {
+            p = nextMaskedChange(buf, p + 1, limit, mask, cur);
+            continue;
+        }
+        if (edge) nextTime = p;  // every edge re-synchronises the bit clock
+        if (static_cast<std::uint64_t>(nextTime + half) == p) {
+            if (can.onBit(p, cur != 0) == CanDecoder::BitResult::StuffError) {
+                // Wait for the line to go recessive again, but never beyond the run.
+                p = cur != 0 ? p : nextMaskedChange(buf, p + 1, limit, mask, 0);
+                if (p < limit) prev = s[p] & mask;
+                continue;
+            }
+            nextTime += bt.time;
+        }
+        // Nothing happens before the next edge or sample point.
+        const std::uint64_t sample = static_cast<std::uint64_t>(nextTime + half);
+        if (change <= p) change = nextMaskedChange(buf, p + 1, limit, mask, cur);
+        p = sample > p && sample < change ? static_cast<std::uint32_t>(sample) : change;
+    }
+    return 0;
+}
+
+void registerCanVanDecoders(DecoderRegistry& registry) {
+    registry.add(DecoderKind::Can, decodeCan);
+    registry.add(DecoderKind::Van, decodeVan);
+}
+
+}  // namespace zf

@@ -1,0 +1,34 @@
+#pragma once
+// The CAN bus decoder, and the bit clock it shares with the VAN decoder: both recover the bit
+// time from "BaudRate" or from the pulse lengths on the line.
+#include <cstdint>
+
+#include "decoders/decoder_run.h"
+
+namespace zf {
+
+// Bit time of a bus line in samples. samples 0: there is none, the decoder stops.
+struct BusBitTime {
+    double time = 0;            // for the sample-point clock
+    std::uint32_t samples = 0;  // the same in whole samples
+};
+
+// Measures the bit time from the shorter pulses of the line (under lineMask) between runStart
+// and the buffer's last change. Prints ";Baudrate=%lu\r\n" with the measured rate and returns
+// the bit time in samples, or returns 0 without text when nothing can be measured.
+std::uint32_t estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask);
+
+// The bit time for baudRate (0: measured). A set rate prints ";Baudrate=%lu\r\n" with it; a rate
+// above the sample rate gives no bit time.
+BusBitTime busBitTime(DecoderJob& job, std::uint32_t baudRate, std::uint32_t lineMask);
+
+// Largest data field a CAN frame carries, in bits: a length code of 9..15 still means 8 bytes.
+inline constexpr std::uint32_t kCanMaxDataBits = 64;
+
+// Decodes the CAN line (signal 0). 1 when the buffer's last change lies before position 20.
+int decodeCan(DecoderJob& job);
+
+// Adds CAN and VAN to the registry.
+void registerCanVanDecoders(DecoderRegistry& registry);
+
+}  // namespace zf

@@ -1,0 +1,273 @@
+#include "decoders/line_code_decoders.h"
+
+#include <algorithm>
+
+#include "capture/sample_buffer.h"
+#include "decoders/decoder_output.h"
+#include "decoders/generic_decoders.h"
+
+namespace zf {
+
+namespace {
+
+constexpr std::uint32_t kMinActivity = 20;
+constexpr std::uint32_t kNoPulseYet = 268435455;
+constexpr std::uint32_t kEnoughPulses = 65;
+// Manchester looks this far past the last change, so that the last cell can still be sampled.
+constexpr std::uint32_t kManchesterTail = 5;
+
+// Level reads for scans that run a little past the record: beyond the capacity the line keeps
+// its last level (the guard area may hold anything).
+struct LineReader {
+    const std::uint8_t* s;
+    std::uint32_t capacity;
+    std::uint32_t mask;
+
+    std::uint32_t at(std::uint64_t p) const { return s[p < capacity ? p : capacity - 1] & mask; }
+};
+
+void printManchesterByte(DecoderJob& job, std::uint32_t byte) {
+    const DecoderRun& run = job.run;
+    DecoderOutput& out = job.output;
+    if (run.bin) out.decoderPrint(" ");
+    if (run.hex) out.decoderPrint("%02XH ", byte);
+    if (run.dec) out.decoderPrint("%3u ", byte);
+    if (run.ascii) {
+        if (byte >= 32) {
+            if (run.asciiOnly)
+                out.decoderPrint("%c", static_cast<int>(byte));
+            else
+                out.decoderPrint("'%c' ", static_cast<int>(byte));
+        }
+        if (run.asciiOnly && (byte == 13 || byte == 10)) out.decoderPrint("\r\n");
+    }
+    if (!run.asciiOnly) out.decoderPrint("\r\n");
+}
+
+class BiPhaseBits {
+public:
+    BiPhaseBits(DecoderJob& job, std::uint32_t halfBit) : job_(job), t_(halfBit) {}
+
+    // lastEdge is the edge before p; both are positions of the line.
+    void onEdge(std::uint32_t p);
+    std::uint32_t lastEdge = 0;
+    int state = 1;  // 0 between bits, 1 after a gap, 2 after the first half of a 0
+
+private:
+    void remark(std::uint64_t p, const char* text) {
+        if (p <= UINT32_MAX) job_.buffer.setRemark(static_cast<std::uint32_t>(p), text);
+    }
+    void remarkBefore(std::uint32_t p, const char* text) {
+        if (p >= t_) remark(p - t_, text);
+    }
+    void addBit(std::uint32_t bit);
+
+    DecoderJob& job_;
+    const std::uint32_t t_;
+    std::uint32_t byte_ = 0;
+    std::uint32_t count_ = 0;
+};
+
+void BiPhaseBits::addBit(std::uint32_t bit) {
+    DecoderOutput& out = job_.output;
+    if (job_.run.bin) out.decoderPrint("%u", bit);
+    if (bit)
+        byte_ |= 1u << count_;
+    else
+        byte_ &= ~(1u << count_);
+    if (++count_ == 8) {
+        if (job_.run.bin) out.decoderPrint(" ");
+        out.printValue(byte_, 8);
+        byte_ = 0;
+        count_ = 0;
+    }
+    state = 0;
+}
+
+void BiPhaseBits::onEdge(std::uint32_t p) {
+    DecoderOutput& out = job_.output;
+    const std::int64_t d = static_cast<std::int64_t>(p) - lastEdge;
+    if (static_cast<double>(d) > 2.5 * t_) {
+        // A gap ends the line; a first half cell still pending was a 0.
+        if (state == 2) {
+            remark(lastEdge, "0");
+            remark(std::uint64_t{lastEdge} + t_, "|");
+            addBit(0);
+        }
+        out.decoderPrint("\r\n");
+        state = 1;
+        if (count_ > 0) {
+            if (job_.run.bin) out.decoderPrint(" ");
+            out.printValue(byte_, 8);
+        }
+        byte_ = 0;
+        count_ = 0;
+    } else if (d < t_ / 2) {
+        job_.buffer.formatRemark(p, "?");
+        out.decoderPrint("?\r\n");
+        state = 0;
+    } else if (d > t_ + t_ / 4) {
+        remarkBefore(p, "1");
+        remark(p, "|");
+        addBit(1);
+    } else if (state == 0) {
+        state = 2;
+    } else {
+        remarkBefore(p, "0");
+        addBit(0);
+        remark(p, "|");
+    }
+    lastEdge = p;
+}
+
+}  // namespace
+
+int estimateHalfBit(DecoderJob& job, std::uint32_t lineMask, std::uint32_t& halfBit) {
+    halfBit = 0;
+    const SampleBuffer& buf = job.buffer;
+    const std::uint32_t e = buf.lastChange();
+    const std::uint32_t m = lineMask & 0xFFu;
+    std::uint32_t p = nextMaskedChange(buf, job.run.runStart, e, m, 0);  // skip low
+    if (p >= e) return 1;
+    p = nextMaskedChange(buf, p, e, m, m);  // skip high
+    if (p >= e) return 1;
+
+    std::uint32_t fall = p;
+    std::uint32_t min = kNoPulseYet;
+    std::uint32_t accepted = 0;
+    std::uint32_t level = 0;
+    const std::uint32_t end = scanLimit(buf, std::uint64_t{e} + 1);
+    for (std::uint32_t q = nextMaskedChange(buf, p + 1, end, m, 0); q < end;) {
+        if (level == 0) {  // a rising edge ends a low pulse
+            const std::uint32_t d = q - fall;
+            min = std::min(min, d);
+            if (static_cast<double>(min) * 1.5 > d) {
+                halfBit = accepted == 0 ? d : (halfBit + d) >> 1;
+                if (++accepted >= kEnoughPulses) break;
+            }
+        } else {
+            fall = q;
+        }
+        level ^= 1u;
+        q = nextMaskedChange(buf, q + 1, end, m, level ? m : 0);
+    }
+    return 0;
+}
+
+int decodeManchester(DecoderJob& job) {
+    SampleBuffer& buf = job.buffer;
+    const DecoderRun& run = job.run;
+    DecoderOutput& out = job.output;
+    const std::uint32_t e = buf.lastChange();
+    if (e < kMinActivity) return 1;
+    if (run.showHeader) out.decoderPrint("; Manchester decoder\r\n");
+    const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
+    std::uint32_t t = 0;  // half-bit length
+    if (const std::uint32_t baud = job.param(0); baud != 0)
+        t = run.sampleRate / baud;
+    else if (estimateHalfBit(job, mask, t) != 0)
+        return 1;
+    // A rate above the sample rate leaves less than a sample per half bit: nothing to decode.
+    if (t == 0) return 0;
+    if (run.showHeader) {
+        out.decoderPrint("; Sample %luHz\r\n", static_cast<unsigned long>(run.sampleRate));
+        out.decoderPrint("; Baudrate %lu\r\n", static_cast<unsigned long>(run.sampleRate / t));
+    }
+
+    const LineReader line{buf.samples.get(), buf.capacity, mask};
+    const std::uint32_t start = nextMaskedChange(buf, run.runStart, run.runEnd, mask, 0);
+    const std::uint64_t limit = std::uint64_t{e} + kManchesterTail;
+    const std::uint32_t halfT = t >> 1;
+    std::uint64_t next = std::uint64_t{start} + 1;
+    int phase = 1;
+    std::uint32_t h[2] = {0, 0};  // the first cell's first half is taken as low
+    std::uint32_t byte = 0, count = 0;
+    std::uint32_t prev = line.at(start > 0 ? start - 1 : 0);
+    std::uint64_t p = start;
+    std::uint64_t change = 0;  // the next edge after p, once looked up
+    while (p < limit) {
+        const std::uint32_t cur = line.at(p);
+        if (cur != prev) next = p;
+        prev = cur;
+        if (p == next + halfT) {
+            h[phase++] = cur;
+            next += t;
+            if (phase == 2) {
+                phase = 0;
+                if (h[0] == h[1]) {
+                    // No mid-cell transition: lost step. Wait for the next edge to resync.
+                    out.decoderPrint("?");
+                    byte = 0;
+                    count = 0;
+                    p = nextMaskedChange(buf, static_cast<std::uint32_t>(p + 1), e, mask, cur);
+                    continue;
+                }
+                const std::uint32_t bit = h[1] != 0 ? 1 : 0;
+                if (run.bin) out.decoderPrint("%u", bit);
+                byte |= bit << count;
+                if (++count == 8) {
+                    printManchesterByte(job, byte);
+                    byte = 0;
+                    count = 0;
+                }
+            }
+        }
+        const std::uint64_t sample = next + halfT;
+        if (change <= p) {
+            change = limit;  // past the capacity the line keeps its level
+            if (p + 1 < buf.capacity) {
+                const std::uint32_t c = nextMaskedChange(buf, static_cast<std::uint32_t>(p + 1),
+                                                         buf.capacity, mask, cur);
+                if (c < buf.capacity) change = c;
+            }
+        }
+        p = std::min(sample > p ? sample : limit, std::min(change, limit));
+    }
+    return 0;
+}
+
+int decodeBiPhase(DecoderJob& job) {
+    SampleBuffer& buf = job.buffer;
+    const DecoderRun& run = job.run;
+    DecoderOutput& out = job.output;
+    const std::uint32_t e = buf.lastChange();
+    if (e < kMinActivity) return 1;
+    if (run.showHeader) out.decoderPrint("; Bi-Phase decoder\r\n");
+    const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
+    std::uint32_t t = 0;
+    std::uint64_t shown = 0;
+    if (const std::uint32_t baud = job.param(0); baud != 0) {
+        t = static_cast<std::uint32_t>(run.sampleRate / (2 * std::uint64_t{baud}));
+        shown = baud;
+    } else {
+        if (estimateHalfBit(job, mask, t) != 0) return 1;
+        shown = t == 0 ? 0 : run.sampleRate / (2 * std::uint64_t{t});
+    }
+    if (t == 0) return 0;  // less than a sample per half cell
+    if (run.showHeader) {
+        out.decoderPrint("; Sample %luHz\r\n", static_cast<unsigned long>(run.sampleRate));
+        out.decoderPrint("; Baudrate %lu\r\n\r\n", static_cast<unsigned long>(shown));
+    }
+
+    const std::uint32_t start = nextMaskedChange(buf, run.runStart, run.runEnd, mask, 0);
+    // Edges end at the last change; a slow rate must not carry the scan past the record.
+    const std::uint32_t limit = scanLimit(buf, std::uint64_t{e} + t);
+    if (start >= limit) return 0;
+    const std::uint8_t* s = buf.samples.get();
+    BiPhaseBits bits(job, t);
+    bits.lastEdge = start + 1;
+    std::uint32_t prev = s[start] & mask;
+    for (std::uint32_t p = nextMaskedChange(buf, start + 1, limit, mask, prev); p < limit;
+         p = nextMaskedChange(buf, p + 1, limit, mask, prev)) {
+        prev = s[p] & mask;
+        bits.onEdge(p);
+    }
+    return 0;
+}
+
+void registerLineCodeDecoders(DecoderRegistry& registry) {
+    registry.add(DecoderKind::Manchester, decodeManchester);
+    registry.add(DecoderKind::BiPhase, decodeBiPhase);
+}
+
+}  // namespace zf

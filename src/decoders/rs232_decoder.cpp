@@ -1,0 +1,462 @@
+#include "decoders/rs232_decoder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "capture/sample_buffer.h"
+#include "decoders/decoder_output.h"
+
+namespace zf {
+
+namespace {
+
+// Parameter positions in the "Serial Async." list; the duplex list holds the first four.
+enum Rs232Param : std::size_t {
+    kBaudRate = 0,
+    kDataSize = 1,
+    kStopBits = 2,
+    kParityBits = 3,
+    kDirection = 4,
+    kTimeoutChars = 5,
+    kInversion = 6,
+    kDetectStop = 7,
+};
+
+// Fewer positions than this between the start and the last change: nothing worth decoding.
+constexpr std::uint32_t kMinSpan = 20;
+constexpr std::uint32_t kMaxDataBits = 32;
+constexpr std::uint32_t kMaxExtraBits = 3;  // parity and stop bits each
+// The scan goes this many bit times past the last change, so the last stop bit is sampled.
+constexpr std::uint64_t kTailBits = 9;
+constexpr std::uint64_t kNoPulse = 268435455;
+// Pulses taken before the measured bit time is final; the first ones only settle the minimum.
+constexpr std::uint32_t kAcceptedPulses = 33;
+constexpr std::uint32_t kSettlingPulses = 6;
+
+// One character frame: start bit, data, parity and stop bits. Counts are clamped so that a
+// frame never exceeds 1 + 32 + 3 + 3 = 39 bits, which the 64-bit accumulators hold.
+struct FrameFormat {
+    std::uint32_t dataBits = 8;
+    std::uint32_t stopBits = 1;
+    std::uint32_t parityBits = 0;
+    std::uint32_t frameBits = 10;
+    std::uint32_t dataMask = 0xFF;
+};
+
+FrameFormat frameFormat(std::uint32_t dataBits, std::uint32_t stopBits, std::uint32_t parityBits) {
+    FrameFormat f;
+    f.dataBits = std::clamp<std::uint32_t>(dataBits, 1, kMaxDataBits);
+    f.stopBits = std::min(stopBits, kMaxExtraBits);
+    f.parityBits = std::min(parityBits, kMaxExtraBits);
+    f.frameBits = 1 + f.dataBits + f.parityBits + f.stopBits;
+    f.dataMask = f.dataBits >= 32 ? 0xFFFFFFFFu : (1u << f.dataBits) - 1;
+    return f;
+}
+
+// The bit clock of one receiver: sampling points lie half a bit into each bit, counted from the
+// last edge. Whole bit times since that edge are kept apart from the edge's position so that
+// the sampling points stay exact on captures far longer than a float can count.
+class BitClock {
+public:
+    BitClock() = default;
+    BitClock(float bitTime, std::uint32_t origin) : bitTime_(bitTime) { sync(origin); }
+
+    float bitTime() const { return bitTime_; }
+    // The position of the next sampling point.
+    std::uint64_t samplePos() const { return samplePos_; }
+    void sync(std::uint32_t p) {
+        origin_ = p;
+        offset_ = 0.0;
+        update();
+    }
+    void advance() {
+        offset_ += static_cast<double>(bitTime_);
+        update();
+    }
+
+private:
+    void update() {
+        const double half = 0.5 * static_cast<double>(bitTime_);
+        samplePos_ = origin_ + static_cast<std::uint64_t>(offset_ + half);
+    }
+
+    float bitTime_ = 1.0f;
+    std::uint32_t origin_ = 0;
+    double offset_ = 0.0;
+    std::uint64_t samplePos_ = 0;
+};
+
+// The bit time of a run: configured, or measured when the baud rate is 0.
+struct BitTime {
+    float time = 0.0f;
+    std::uint64_t whole = 0;  // integer part
+    unsigned long baud = 0;   // what the ";Baudrate=" line shows
+};
+
+BitTime configuredBitTime(std::uint32_t sampleRate, std::uint32_t baud) {
+    BitTime b;
+    b.time = static_cast<float>(sampleRate) / static_cast<float>(baud);
+    b.whole = sampleRate / baud;
+    b.baud = baud;
+    return b;
+}
+
+BitTime measuredBitTime(std::uint32_t sampleRate, float time) {
+    BitTime b;
+    b.time = time;
+    b.whole = time >= 1.0f ? static_cast<std::uint64_t>(time) : 0;
+    if (b.whole > 0) b.baud = static_cast<unsigned long>(static_cast<float>(sampleRate) / time);
+    return b;
+}
+
+// Samples are read under the run's mask: a disabled channel reads as a line held low.
+std::uint8_t lineMask(const DecoderJob& job, std::size_t signal) {
+    return static_cast<std::uint8_t>(job.channels.mask(signal) & job.buffer.channelMask);
+}
+
+// Positions to scan: up to a few bit times past the last change, never beyond the samples held.
+std::uint32_t scanLimit(const DecoderJob& job, std::uint32_t end, std::uint64_t wholeBitTime) {
+    const std::uint64_t tail = std::uint64_t{end} + kTailBits * wholeBitTime;
+    return static_cast<std::uint32_t>(
+        std::min({tail, std::uint64_t{job.run.runLength}, std::uint64_t{job.buffer.capacity}}));
+}
+
+// The "%02X" remark of a character goes to the first free place from about four bit times
+// back, so that it stands over the character rather than after it. The search ends at the
+// character's last sample: remarks kept from earlier runs (hidden remarks are not cleared) could
+// otherwise fill the area and make every search walk to its end, far from the character.
+void remarkValue(SampleBuffer& buf, std::uint32_t p, float bitTime, std::uint32_t value) {
+    if (!buf.remarks) return;
+    const double back = static_cast<double>(p) - 4.0 * static_cast<double>(bitTime);
+    std::uint32_t q = back > 0.0 ? static_cast<std::uint32_t>(back) : 0;
+    const std::uint32_t last = std::min(p, buf.capacity);
+    // The area reaches past the capacity, so q + 1 is always inside.
+    const std::uint8_t* marks = buf.remarks.get();
+    while (q <= last && (marks[q] != 0 || marks[q + 1] != 0)) ++q;
+    if (q <= last) buf.formatRemark(q, "%02X", value);
+}
+
+// Line ends after a character: only after CR and LF in the ASCII-only view, none in the
+// Hex-only view (the characters run on, broken by the timeout), else after every character.
+void endCharacterLine(DecoderOutput& out, const DecoderRun& run, std::uint32_t value) {
+    if (run.asciiOnly) {
+        if (value == 13 || value == 10) out.decoderText("\r\n");
+    } else if (!run.hexOnly) {
+        out.decoderText("\r\n");
+    }
+}
+
+// Checks common to both decoders; the last change bounded by what the buffer holds.
+bool tooLittle(const DecoderJob& job, std::uint32_t& end) {
+    end = std::min(job.run.runEnd, job.buffer.capacity);
+    return !job.buffer.samples || job.run.runStart >= end || end - job.run.runStart < kMinSpan;
+}
+
+// One receive line of the duplex decoder.
+struct DuplexReceiver {
+    std::uint8_t mask = 0;
+    std::int32_t channel = -1;
+    bool enabled = false;
+    FrameFormat format;
+    BitClock clock;
+    std::uint32_t bitCount = 0;
+    std::uint64_t bits = 0;
+    bool waitIdle = false;  // after a missing stop bit: ignore the line until it is high again
+    bool prev = true;
+    std::string bitText;
+};
+
+struct DuplexRun {
+    DecoderJob& job;
+    bool base;
+    std::int32_t lastShown = -1;  // the channel whose name was printed last
+
+    void complete(DuplexReceiver& rx, std::uint32_t p, unsigned lastBit);
+    void step(DuplexReceiver& rx, std::uint8_t sample, std::uint32_t p);
+};
+
+void DuplexRun::complete(DuplexReceiver& rx, std::uint32_t p, unsigned lastBit) {
+    DecoderOutput& out = job.output;
+    const DecoderRun& run = job.run;
+    if (!base) {
+        if (lastShown != rx.channel) {
+            out.decoderText("\r\n");
+            // Channel names come from the user and capture files: plain text, never a format.
+            out.decoderText(job.channelNames[static_cast<std::size_t>(rx.channel)].name);
+            out.decoderPrint(": ");
+            lastShown = rx.channel;
+        }
+        if (run.bin) {
+            out.decoderText(rx.bitText);
+            out.decoderPrint(" ");
+            rx.bitText.clear();
+        }
+    }
+    // Without stop bits there is no stop bit to miss: a final 0 is an ordinary data bit.
+    const bool noStop = rx.format.stopBits > 0 && lastBit == 0;
+    if (noStop) {
+        if (!base) out.decoderPrint("[NO STOP!]\r\n");
+        rx.waitIdle = true;
+    }
+    const std::uint32_t value = static_cast<std::uint32_t>(rx.bits >> 1) & rx.format.dataMask;
+    if (noStop) {
+        if (!base) {
+            if (value == 0) {
+                out.decoderPrint("[BREAK] \n");
+            } else {
+                out.printValue(value, 8);
+                out.decoderPrint(" [NO STOP!]");
+            }
+        }
+    } else if (base) {
+        job.hplBaseEvent(value, p);
+    } else {
+        out.printValue(value, 8);
+        if (!run.bin) remarkValue(job.buffer, p, rx.clock.bitTime(), value);
+    }
+    if (!base) endCharacterLine(out, run, value);
+    rx.bitCount = 0;
+    rx.bits = 0;
+}
+
+void DuplexRun::step(DuplexReceiver& rx, std::uint8_t sample, std::uint32_t p) {
+    const bool lvl = (sample & rx.mask) != 0;
+    if (rx.waitIdle) {
+        if (!lvl) {
+            rx.prev = false;
+            return;
+        }
+        rx.waitIdle = false;
+    }
+    if (rx.bitCount == 0 && lvl) {
+        rx.prev = lvl;
+        return;
+    }
+    if (lvl != rx.prev) rx.clock.sync(p);
+    if (p == rx.clock.samplePos()) {
+        const unsigned bit = lvl ? 1 : 0;
+        if (job.run.bin) {
+            rx.bitText += bit ? '1' : '0';
+            if (rx.bitCount == 0 || rx.bitCount == 8) rx.bitText += ' ';
+        }
+        rx.bits |= std::uint64_t{bit} << rx.bitCount;
+        ++rx.bitCount;
+        rx.clock.advance();
+        if (rx.bitCount >= rx.format.frameBits) complete(rx, p, bit);
+    }
+    rx.prev = lvl;
+}
+
+}  // namespace
+
+float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint32_t end,
+                      std::uint8_t mask) {
+    const std::uint8_t* s = buffer.samples.get();
+    end = std::min(end, buffer.capacity);
+    if (!s || start >= end) return 1.0f;
+    const std::uint8_t m = static_cast<std::uint8_t>(mask & buffer.channelMask);
+    std::uint32_t p = skipUnchanged(s, start, end, m, 0);  // past a low stretch at the start
+    p = skipUnchanged(s, p, end, m, m);                      // then the idle high
+    if (p >= end) return 1.0f;
+
+    std::uint32_t lastFall = p;
+    std::uint64_t minPulse = kNoPulse;
+    std::uint64_t avg = 0, sum = 0, n = 0;
+    std::uint32_t considered = 0, accepted = 0;
+    for (;;) {
+        const std::uint32_t rise = skipUnchanged(s, lastFall + 1, end, m, 0);
+        if (rise >= end) break;
+        const std::uint64_t d = rise - lastFall;
+        if (d >= 2) {
+            minPulse = std::min(minPulse, d);
+            // Pulses clearly longer than the shortest hold several equal bits: not one bit.
+            if (static_cast<double>(minPulse) * 1.5 > static_cast<double>(d)) {
+                avg = accepted == 0 ? d : (avg + d) >> 1;
+                if (considered >= kSettlingPulses) {
+                    sum += d;
+                    ++n;
+                }
+                if (++accepted >= kAcceptedPulses) break;
+            }
+            ++considered;
+        }
+        const std::uint32_t fall = skipUnchanged(s, rise + 1, end, m, m);
+        if (fall >= end) break;
+        lastFall = fall;
+    }
+    if (sum > 0) return static_cast<float>(sum) / static_cast<float>(n);
+    return static_cast<float>(avg);
+}
+
+int decodeRs232(DecoderJob& job) {
+    const DecoderRun& run = job.run;
+    SampleBuffer& buf = job.buffer;
+    DecoderOutput& out = job.output;
+    const FrameFormat f = frameFormat(job.param(kDataSize, 8), job.param(kStopBits, 1),
+                                      job.param(kParityBits, 0));
+    const bool msbFirst = job.param(kDirection, 1) == 0;
+    const std::uint32_t timeoutChars = job.param(kTimeoutChars, 0);
+    const bool invert = (job.param(kInversion, 0) & 1) != 0;
+    const bool detectStop = (job.param(kDetectStop, 1) & 1) != 0;
+    // A script's base decoder hands characters over and prints nothing.
+    const bool base = job.baseDecoder != 0;
+
+    std::uint32_t end = 0;
+    if (tooLittle(job, end)) return 1;
+    if (run.showHeader && !base) out.decoderPrint("; RS232 decoder\r\n");
+
+    const std::uint8_t rx = lineMask(job, 0);
+    const std::uint32_t baud = job.param(kBaudRate, 0);
+    const BitTime bt = baud > 0 ? configuredBitTime(run.sampleRate, baud)
+                                : measuredBitTime(run.sampleRate,
+                                                  estimateBitTime(buf, run.runStart, end, rx));
+    if (baud == 0 && bt.whole == 0) return 0;
+    if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
+
+    std::uint64_t timeout = 0;
+    if (timeoutChars > 0) {
+        const double t = static_cast<double>(f.frameBits) * timeoutChars * bt.time;
+        timeout = t >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(t);
+    }
+
+    const std::uint8_t* s = buf.samples.get();
+    const std::uint32_t first = run.runStart >= 2 ? run.runStart - 2 : 0;
+    const std::uint32_t scanEnd = scanLimit(job, end, bt.whole);
+    if (first >= scanEnd) return 0;
+
+    bool prev = (s[first] & rx) != 0;
+    std::uint32_t bitCount = 0;
+    std::uint64_t bits = 0;
+    BitClock clock(bt.time, run.runStart);
+    std::uint32_t lastEdge = run.runStart;
+
+    auto complete = [&](std::uint32_t p, unsigned lastBit) {
+        if (run.bin && !base) out.decoderPrint(" ");
+        std::uint32_t value = static_cast<std::uint32_t>(bits >> 1) & f.dataMask;
+        const bool noStop = f.stopBits > 0 && lastBit == 0;
+        if (noStop && value == 0) {
+            if (!base) out.decoderPrint("[BREAK] \n");
+        } else {
+            if (invert) value = ~value & f.dataMask;
+            if (msbFirst) value = reverseBits(value, f.dataBits);
+            if (noStop) {
+                // A character without its stop bit is shown, never handed to a script.
+                if (!base) {
+                    out.printValue(value, 8);
+                    if (detectStop) out.decoderPrint(" [NO STOP!]");
+                }
+            } else if (base) {
+                job.hplBaseEvent(value, p);
+            } else {
+                out.printValue(value, 8);
+                if (!run.bin) remarkValue(buf, p, bt.time, value);
+            }
+        }
+        if (!base) endCharacterLine(out, run, value);
+        bitCount = 0;
+        bits = 0;
+    };
+
+    std::uint32_t p = first;
+    while (p < scanEnd) {
+        const bool cur = (s[p] & rx) != 0;
+        // Idle (between characters, line high): only the level is noted, so that the start bit
+        // after a break released between two characters is still seen as an edge.
+        if (bitCount != 0 || !cur) {
+            if (cur != prev) {
+                if (timeout > 0 && p > lastEdge && p - lastEdge > timeout && !base)
+                    out.decoderText("\r\n");
+                clock.sync(p);  // every edge re-synchronises the bit clock
+                lastEdge = p;
+                if (bitCount == 0 && !cur && run.bin) buf.setRemark(p + 1, "S");
+            }
+            if (p == clock.samplePos()) {
+                const unsigned bit = cur ? 1 : 0;
+                if (run.bin && !base) {
+                    out.decoderPrint("%u", bit);
+                    if (bitCount == 0 || bitCount == f.dataBits) out.decoderPrint(" ");
+                    if (bitCount > 0) buf.setMark(p, static_cast<std::uint8_t>('0' + bit));
+                }
+                bits |= std::uint64_t{bit} << bitCount;
+                ++bitCount;
+                clock.advance();
+                if (bitCount >= f.frameBits) complete(p, bit);
+            }
+        }
+        prev = cur;
+        // Nothing happens until the line changes or the next sampling point comes.
+        std::uint64_t next = scanEnd;
+        const std::uint64_t sp = clock.samplePos();
+        if (sp > p && sp < next) next = sp;
+        p = skipUnchanged(s, p + 1, static_cast<std::uint32_t>(next), rx, cur ? rx : 0);
+    }
+    return 0;
+}
+
+int decodeRs232Duplex(DecoderJob& job) {
+    const DecoderRun& run = job.run;
+    SampleBuffer& buf = job.buffer;
+    DecoderOutput& out = job.output;
+    const FrameFormat f = frameFormat(job.param(kDataSize, 8), job.param(kStopBits, 1),
+                                      job.param(kParityBits, 0));
+    const bool base = job.baseDecoder != 0;
+
+    std::uint32_t end = 0;
+    if (tooLittle(job, end)) return 1;
+    if (run.showHeader && !base) out.decoderPrint("; RS232 duplex decoder\r\n");
+
+    DuplexReceiver rx[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+        rx[k].mask = lineMask(job, k);
+        const std::int32_t ch = job.channels[k].channel;
+        // A channel outside 0..7 has no descriptor: such a line is not decoded.
+        rx[k].channel = ch;
+        rx[k].enabled = !job.channels[k].name.empty() && ch >= 0 &&
+                        ch < static_cast<std::int32_t>(kChannelCount) &&
+                        job.channelNames[static_cast<std::size_t>(ch)].enabled != 0;
+        rx[k].format = f;
+        rx[k].bitText.reserve(2 * (kMaxDataBits + 2 * kMaxExtraBits + 1));
+    }
+
+    const std::uint32_t baud = job.param(kBaudRate, 0);
+    BitTime bt;
+    if (baud > 0) {
+        bt = configuredBitTime(run.sampleRate, baud);
+    } else {
+        bt = measuredBitTime(run.sampleRate, estimateBitTime(buf, run.runStart, end, rx[0].mask));
+        // RX1 silent or too fast to measure: the answering line may tell.
+        if (bt.whole < 2)
+            bt = measuredBitTime(run.sampleRate,
+                                 estimateBitTime(buf, run.runStart, end, rx[1].mask));
+        if (bt.whole == 0) return 0;
+    }
+    if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
+    for (DuplexReceiver& r : rx) r.clock = BitClock(bt.time, run.runStart);
+
+    const std::uint8_t* s = buf.samples.get();
+    const std::uint32_t scanEnd = scanLimit(job, end, bt.whole);
+    const std::uint8_t watched = static_cast<std::uint8_t>((rx[0].enabled ? rx[0].mask : 0) |
+                                                           (rx[1].enabled ? rx[1].mask : 0));
+    DuplexRun state{job, base};
+    std::uint32_t p = run.runStart;
+    while (p < scanEnd) {
+        const std::uint8_t sample = s[p];
+        std::uint64_t next = scanEnd;
+        for (DuplexReceiver& r : rx) {
+            if (!r.enabled) continue;
+            state.step(r, sample, p);
+            const std::uint64_t sp = r.clock.samplePos();
+            if (sp > p && sp < next) next = sp;
+        }
+        // Both receivers are idle until a watched line changes or a sampling point comes.
+        p = skipUnchanged(s, p + 1, static_cast<std::uint32_t>(next), watched, sample);
+    }
+    return 0;
+}
+
+void registerRs232Decoders(DecoderRegistry& registry) {
+    registry.add(DecoderKind::Rs232, decodeRs232);
+    registry.add(DecoderKind::Rs232Duplex, decodeRs232Duplex);
+}
+
+}  // namespace zf

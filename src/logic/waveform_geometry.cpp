@@ -1,0 +1,224 @@
+#include "logic/waveform_geometry.h"
+
+#include <algorithm>
+
+#include "app/channel_masks.h"
+#include "app/workbench.h"
+
+namespace zf {
+
+WaveformModel WaveformModel::of(Workbench& wb) {
+    return {wb.platform, wb.settings, wb.logicBuffer, wb.viewState, wb.channels};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom and bounds
+
+std::uint32_t clampZoom(std::uint32_t zoom) { return std::clamp(zoom, kMinZoom, kMaxZoom); }
+
+std::uint32_t currentZoom(const SettingsRecord& settings) { return clampZoom(settings.zoom); }
+
+std::uint32_t zoomIn(std::uint32_t zoom) {
+    return std::min<std::uint64_t>(std::uint64_t{clampZoom(zoom)} * 2, kMaxZoom);
+}
+
+std::uint32_t zoomOut(std::uint32_t zoom) { return std::max(clampZoom(zoom) / 2, kMinZoom); }
+
+std::uint32_t recordEnd(const SampleBuffer& buffer) {
+    return std::min(buffer.recordLength, buffer.capacity);
+}
+
+std::uint32_t markLimit(const SampleBuffer& buffer) {
+    // Marks are signed 32-bit: keep them representable whatever the buffer claims.
+    return std::min<std::uint32_t>(recordEnd(buffer), 0x7FFFFFFF);
+}
+
+std::uint8_t sampleOrLast(const SampleBuffer& buffer, std::uint32_t p) {
+    if (!buffer.samples || buffer.capacity == 0) return 0;
+    return buffer.samples[std::min(p, buffer.capacity - 1)];
+}
+
+std::uint32_t usedChannelCount(const SettingsRecord& settings) {
+    return std::min<std::uint32_t>(settings.channelCount, kChannelCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int clientHeight,
+                    int charWidth, int charHeight) {
+    LayoutResult result;
+    st.clientWidth = std::clamp(clientWidth, 0, kMaxClientSize);
+    st.clientHeight = std::clamp(clientHeight, 0, kMaxClientSize);
+    const std::uint32_t zoom = currentZoom(m.settings);
+    m.settings.zoom = zoom;
+
+    // A client narrower than the names column has no plot, rather than a wrapped huge one.
+    st.plotWidth = static_cast<std::uint32_t>(std::max(st.clientWidth - kPlotWidthMargin, 0));
+    // At least one sample, so page steps, select-all and the scope's length stay meaningful.
+    st.visibleSamples = std::max<std::uint32_t>(st.plotWidth * 128u / zoom, 1);
+    m.view.visibleSamples = st.visibleSamples;
+    m.view.fitLength = std::min(st.visibleSamples, maxRecordLength(m.settings));
+
+    const std::uint32_t n = recordEnd(m.buffer);
+    if (n > st.visibleSamples) {
+        m.view.maxStart = n - st.visibleSamples;
+        std::uint32_t range = std::min(m.view.maxStart, kScrollRangeLimit);
+        st.scrollStep = std::max<std::uint32_t>((m.view.maxStart + range - 1) / range, 1);
+        range = m.view.maxStart / st.scrollStep;
+        const std::uint32_t page = std::clamp<std::uint32_t>(144 / zoom, 1, 128);
+        st.scrollMax = range + page;
+        if (st.scrollMax > kScrollMaxLimit) {
+            result.scrollRangeError = true;
+            m.platform.messageBox(kScrollRangeErrorText, kAppCaption, MsgButtons::Ok,
+                                  MsgIcon::None);
+        }
+    } else {
+        m.view.maxStart = 0;
+        st.scrollMax = 0;
+        st.scrollStep = 1;
+    }
+    st.extent = std::max(n, st.visibleSamples);
+    m.view.viewStart = std::min(m.view.viewStart, m.view.maxStart);
+    st.scrollPos = m.view.viewStart / st.scrollStep;
+    st.barPos = st.scrollPos;
+    if (charWidth > 0) st.charWidth = charWidth;
+    if (charHeight > 0) st.charHeight = charHeight;
+    result.scrollBarShown = st.scrollMax > 0;
+    return result;
+}
+
+LayoutResult relayout(WaveformState& st, WaveformModel& m) {
+    return layout(st, m, st.clientWidth, st.clientHeight);
+}
+
+int imageHeight(const WaveformState& st) { return std::max(st.clientHeight - 2 * kImageTop, 0); }
+
+int plotHeight(const WaveformState& st, const SettingsRecord& settings) {
+    return std::min(imageHeight(st), kRowHeight * static_cast<int>(usedChannelCount(settings)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit-testing
+
+std::uint32_t sampleAt(const ViewState& view, std::uint32_t zoom, int x) {
+    const std::int64_t dx = std::max(x, kPlotLeft) - kPlotLeft;
+    const std::uint64_t s = static_cast<std::uint64_t>(dx) * 128 / clampZoom(zoom) + view.viewStart;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(s, UINT32_MAX));
+}
+
+std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s) {
+    const std::int64_t d = (s - static_cast<std::int64_t>(view.viewStart)) * clampZoom(zoom);
+    // Floor division, so samples left of the view land left of the plot.
+    const std::int64_t q = d >= 0 ? d / 128 : -((-d + 127) / 128);
+    return kPlotLeft + q;
+}
+
+int rowAt(int y) {
+    if (y < kImageTop) return -1;
+    return (y - kImageTop) / kRowHeight;
+}
+
+int channelRowAt(const SettingsRecord& settings, int y) {
+    const int row = rowAt(y);
+    return row >= 0 && row < static_cast<int>(usedChannelCount(settings)) ? row : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scrolling
+
+ScrollResult applyScroll(WaveformState& st, ViewState& view) {
+    st.scrollPos = std::min(st.scrollPos, st.scrollMax);
+    view.viewStart = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{st.scrollStep} * st.scrollPos, UINT32_MAX));
+    ScrollResult r;
+    if (st.barPos != st.scrollPos) {
+        st.barPos = st.scrollPos;
+        r.changed = true;
+    }
+    return r;
+}
+
+ScrollResult scrollTo(WaveformState& st, ViewState& view, std::int64_t pos) {
+    st.scrollPos = static_cast<std::uint32_t>(std::clamp<std::int64_t>(pos, 0, st.scrollMax));
+    return applyScroll(st, view);
+}
+
+ScrollResult syncScroll(WaveformState& st, ViewState& view) {
+    st.scrollPos =
+        std::min(view.viewStart / std::max<std::uint32_t>(st.scrollStep, 1), st.scrollMax);
+    ScrollResult r;
+    if (st.barPos != st.scrollPos) {
+        st.barPos = st.scrollPos;
+        r.changed = true;
+    }
+    return r;
+}
+
+ScrollResult onScroll(WaveformState& st, ViewState& view, ScrollCode code, int thumb) {
+    std::int64_t pos = st.scrollPos;
+    switch (code) {
+        case ScrollCode::LineLeft: pos -= 1; break;
+        case ScrollCode::LineRight: pos += 1; break;
+        case ScrollCode::PageLeft: pos -= 10; break;
+        case ScrollCode::PageRight: pos += 10; break;
+        case ScrollCode::ThumbTrack:
+        case ScrollCode::ThumbPosition: pos = thumb; break;
+        case ScrollCode::LeftEnd: pos = 0; break;
+        // The right end is the end of the range, not a fixed position.
+        case ScrollCode::RightEnd: pos = st.scrollMax; break;
+        case ScrollCode::EndScroll: break;
+    }
+    return scrollTo(st, view, pos);
+}
+
+ScrollResult onMouseWheel(WaveformState& st, ViewState& view, int delta) {
+    return scrollTo(st, view, static_cast<std::int64_t>(st.scrollPos) - delta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tracking line
+
+void showTrack(WaveformState& st, int x) {
+    if (x < 0 || x >= st.clientWidth) {
+        st.trackShown = false;
+        return;
+    }
+    st.trackX = x;
+    st.trackShown = true;
+}
+
+void hideTrack(WaveformState& st) { st.trackShown = false; }
+
+// ---------------------------------------------------------------------------------------------
+// Cursor and selection
+
+void setCursor(WaveformModel& m, std::uint32_t pos) {
+    m.view.cursorPos = std::min(pos, markLimit(m.buffer));
+}
+
+void setSelection(WaveformModel& m, std::int64_t a, std::int64_t b) {
+    const std::int64_t limit = markLimit(m.buffer);
+    a = std::clamp<std::int64_t>(a, 0, limit);
+    b = std::clamp<std::int64_t>(b, 0, limit);
+    m.view.selStart = static_cast<std::int32_t>(std::min(a, b));
+    m.view.selEnd = static_cast<std::int32_t>(std::max(a, b));
+    m.view.selShown = 1;
+}
+
+PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, std::uint32_t zoom) {
+    const std::int64_t start = view.viewStart;
+    const std::int64_t visible = st.visibleSamples;
+    if (!view.selShown || view.selEnd <= start || view.selStart >= start + visible) return {};
+    zoom = clampZoom(zoom);
+    const std::int64_t e = std::min<std::int64_t>(view.selEnd, start + visible);
+    const std::int64_t s = view.selStart < start ? 0 : view.selStart - start;
+    const std::int64_t x = kPlotLeft + s * zoom / 128;
+    const std::int64_t w = (e - start - s) * zoom / 128;
+    PixelSpan span;
+    span.x0 = static_cast<int>(std::min<std::int64_t>(x, kMaxClientSize));
+    span.x1 = static_cast<int>(std::min<std::int64_t>(x + w, kMaxClientSize));
+    return span;
+}
+
+}  // namespace zf

@@ -1,0 +1,177 @@
+#pragma once
+// The waveform view's per-view state and its arithmetic: plot size, zoom, scrolling, hit-testing
+// between pixels, samples and channel rows, and the clamps that keep the cursor and the
+// selection on the record. No drawing and no toolkit here: the widget forwards sizes and events,
+// the renderer reads the results.
+#include <cstdint>
+#include <string>
+
+#include "app/platform.h"
+#include "app/settings.h"
+#include "capture/channel.h"
+#include "capture/sample_buffer.h"
+#include "logic/view_state.h"
+
+namespace zf {
+
+class Workbench;
+
+// Geometry in pixels. The client area is the view's inside; the image the renderer draws is
+// client width x (client height - 8) and is shown at y = kImageTop.
+inline constexpr int kPlotLeft = 90;         // first plot column; names use 1..89
+inline constexpr int kPlotWidthMargin = 98;  // plotWidth = client width - this
+inline constexpr int kRowHeight = 30;
+inline constexpr int kHighLevelY = 3;  // offsets inside a row
+inline constexpr int kLowLevelY = 27;
+inline constexpr int kEdgeHeight = 25;
+inline constexpr int kGridRowY = 29;
+inline constexpr int kImageTop = 4;            // band above (and below) the image
+inline constexpr int kChannelDialogLeft = 16;  // a click at 16..57 opens the channel's dialog
+inline constexpr int kChannelDialogRight = 58;
+inline constexpr int kMarkToggleRight = 15;  // a click at 0..15 toggles mark / enabled
+// A client larger than this is treated as this large: keeps plotWidth x 128 far from overflow.
+inline constexpr int kMaxClientSize = 1 << 20;
+
+inline constexpr std::uint32_t kMinZoom = 1;
+inline constexpr std::uint32_t kMaxZoom = 1024;
+inline constexpr std::uint32_t kZoomOne = 128;  // zoom of one pixel per sample
+
+inline constexpr std::uint32_t kScrollRangeLimit = 32500;
+inline constexpr std::uint32_t kScrollMaxLimit = 32761;
+inline constexpr const char* kScrollRangeErrorText = "Scroll range calculation error!";
+
+enum EditMode : int { kEditNormal = 0, kEditSelect = 1, kEditDraw = 2 };
+
+// What the view works on. The logic view passes the Workbench's objects (`of`); tests pass
+// small ones of their own.
+struct WaveformModel {
+    Platform& platform;
+    SettingsRecord& settings;
+    SampleBuffer& buffer;
+    ViewState& view;
+    ChannelDescriptors& channels;
+
+    static WaveformModel of(Workbench& wb);
+};
+
+struct WaveformState {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    std::uint32_t plotWidth = 0;
+    std::uint32_t visibleSamples = 128;  // 128 until the first layout
+    std::uint32_t scrollStep = 1;        // samples per scroll-bar unit
+    std::uint32_t scrollMax = 0;
+    std::uint32_t scrollPos = 0;
+    std::uint32_t barPos = 0;    // where the scroll bar's thumb was last put
+    std::uint32_t extent = 128;  // max(record length, visibleSamples)
+    int charWidth = 8;           // "0" in the names font
+    int charHeight = 16;
+    int editMode = kEditNormal;
+    std::int32_t anchor = -1;  // fixed and moving ends of a block selection
+    std::int32_t anchorEnd = -1;
+    int lastDrawX = -1;  // previous pointer position while drawing levels
+    int lastDrawY = -1;
+    bool drawing = false;
+    bool buttonDown = false;
+    bool hasFocus = false;  // the widget keeps this current
+    int trackX = 0;
+    bool trackShown = false;
+    int contextX = 0;
+    int contextY = 0;
+    std::uint32_t contextChannel = 0;  // 1-based; 0 = none
+    int pointerX = -1;                 // last pointer position seen by mouse events
+    int pointerY = -1;
+};
+
+struct LayoutResult {
+    bool scrollBarShown = false;  // range 0..scrollMax, position scrollPos
+    bool scrollRangeError = false;
+};
+
+// --- zoom -----------------------------------------------------------------------------------
+std::uint32_t clampZoom(std::uint32_t zoom);
+// The stored zoom, clamped: a damaged settings file must not divide by 0 or wrap the width.
+std::uint32_t currentZoom(const SettingsRecord& settings);
+std::uint32_t zoomIn(std::uint32_t zoom);   // doubles, at most 1024
+std::uint32_t zoomOut(std::uint32_t zoom);  // halves, at least 1
+
+// --- record bounds ----------------------------------------------------------------------------
+// Samples of the record the buffer really holds: a claimed length beyond it is cut.
+std::uint32_t recordEnd(const SampleBuffer& buffer);
+// Largest position the cursor and the selection marks may take: one past the record's last
+// sample (where a paste appends), and never beyond the buffer.
+std::uint32_t markLimit(const SampleBuffer& buffer);
+// The sample byte at p; positions at or beyond the capacity read the last sample (0 without
+// storage), as the view shows the buffer's fill there.
+std::uint8_t sampleOrLast(const SampleBuffer& buffer, std::uint32_t p);
+// Channels drawn: channelCount, at most 8.
+std::uint32_t usedChannelCount(const SettingsRecord& settings);
+
+// --- layout -----------------------------------------------------------------------------------
+// Recomputes the geometry for a client of the given size and sets the shared maxStart,
+// fitLength and visibleSamples. charWidth/charHeight come from the widget's names font (0
+// keeps the present values).
+LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int clientHeight,
+                    int charWidth = 0, int charHeight = 0);
+// Same client size as last time (after zoom, edits, loads).
+LayoutResult relayout(WaveformState& st, WaveformModel& m);
+
+int imageHeight(const WaveformState& st);  // client height - 8, at least 0
+int plotHeight(const WaveformState& st, const SettingsRecord& settings);
+
+// --- hit-testing --------------------------------------------------------------------------------
+// Sample under plot pixel x (x left of the plot counts as the plot's first column).
+std::uint32_t sampleAt(const ViewState& view, std::uint32_t zoom, int x);
+// Left pixel of sample s (may lie outside the client).
+std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s);
+// Row under client y: (y - 4) / 30, or -1 above the image.
+int rowAt(int y);
+// Channel row under client y, or -1 when y is not on one of the channelCount rows.
+int channelRowAt(const SettingsRecord& settings, int y);
+
+// --- scrolling ----------------------------------------------------------------------------------
+struct ScrollResult {
+    bool changed = false;  // repaint, the panel shows the cursor, the bar was moved to scrollPos
+};
+// scrollPos limited to 0..scrollMax; viewStart = scrollStep x scrollPos.
+ScrollResult applyScroll(WaveformState& st, ViewState& view);
+// Sets scrollPos to a signed target (negative counts as 0), then applyScroll.
+ScrollResult scrollTo(WaveformState& st, ViewState& view, std::int64_t pos);
+// scrollPos from viewStart.
+ScrollResult syncScroll(WaveformState& st, ViewState& view);
+
+enum class ScrollCode {
+    LineLeft,
+    LineRight,
+    PageLeft,
+    PageRight,
+    ThumbTrack,
+    ThumbPosition,
+    LeftEnd,
+    RightEnd,
+    EndScroll
+};
+ScrollResult onScroll(WaveformState& st, ViewState& view, ScrollCode code, int thumb);
+// delta: the raw signed wheel amount (120 per notch).
+ScrollResult onMouseWheel(WaveformState& st, ViewState& view, int delta);
+
+// --- tracking line
+// -------------------------------------------------------------------------------- Shown only left
+// of the client's right edge. The renderer inverts it into its image.
+void showTrack(WaveformState& st, int x);
+void hideTrack(WaveformState& st);
+
+// --- cursor and selection
+// ------------------------------------------------------------------------- Sets the cursor, held
+// to 0..markLimit.
+void setCursor(WaveformModel& m, std::uint32_t pos);
+// Sets both marks in ascending order, each held to 0..markLimit, and shows the selection.
+void setSelection(WaveformModel& m, std::int64_t a, std::int64_t b);
+// Pixel span [x0, x1) the selection covers in the image; x0 == x1 when nothing is drawn.
+struct PixelSpan {
+    int x0 = 0;
+    int x1 = 0;
+};
+PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, std::uint32_t zoom);
+
+}  // namespace zf

@@ -1,0 +1,455 @@
+#include "logic/waveform_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "app/format.h"
+
+namespace zf {
+
+namespace {
+
+constexpr std::uint32_t kModeDelta = 2;
+constexpr std::uint32_t kModeExtClock = 3;
+constexpr int kTimeScaleHeight = 14;
+constexpr int kRemarkRowHeight = 16;
+constexpr std::size_t kNameMax = 31;
+constexpr int kMaxGridSpacing = 1 << 20;
+// Columns this far past the buffer still show its fill; beyond that the traces stop.
+constexpr std::uint32_t kFillColumns = 2;
+
+std::uint64_t loadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// OR and AND of the sample bytes [s, s + count), positions past the buffer reading its last
+// sample. Bit c of (or ^ and) tells whether channel c changes there, bit c of and its level
+// when it does not.
+void foldSamples(const SampleBuffer& buf, std::uint32_t s, std::uint32_t count, std::uint8_t& orv,
+                 std::uint8_t& andv) {
+    const std::uint8_t last = buf.samples[buf.capacity - 1];
+    orv = 0;
+    andv = 0xFF;
+    const std::uint64_t end = std::uint64_t{s} + count;
+    if (end > buf.capacity) {
+        orv = last;
+        andv = last;
+    }
+    if (s >= buf.capacity) return;
+    const std::uint8_t* p = buf.samples.get() + s;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end, buf.capacity) - s);
+    std::uint64_t ow = 0;
+    std::uint64_t aw = ~std::uint64_t{0};
+    while (n >= 8) {
+        const std::uint64_t w = loadWord(p);
+        ow |= w;
+        aw &= w;
+        p += 8;
+        n -= 8;
+    }
+    for (int sh = 32; sh >= 8; sh /= 2) {
+        ow |= ow >> sh;
+        aw &= aw >> sh;
+    }
+    orv = static_cast<std::uint8_t>(orv | ow);
+    andv = static_cast<std::uint8_t>(andv & aw);
+    while (n-- > 0) {
+        orv = static_cast<std::uint8_t>(orv | *p);
+        andv = static_cast<std::uint8_t>(andv & *p);
+        ++p;
+    }
+}
+
+// Horizontal stretches of one level merged per channel, so a flat trace costs one call.
+struct Run {
+    int x0 = 0;
+    int x1 = 0;  // exclusive; x0 == x1 means none
+    int y = 0;
+};
+
+void flush(Canvas& c, Run& r, Color color) {
+    if (r.x1 > r.x0) c.fillRect(r.x0, r.y, r.x1 - r.x0, 1, color);
+    r.x0 = r.x1 = 0;
+}
+
+void extend(Canvas& c, Run& r, int x0, int x1, int y, Color color) {
+    if (r.x1 > r.x0 && r.x1 == x0 && r.y == y) {
+        r.x1 = x1;
+        return;
+    }
+    flush(c, r, color);
+    r = {x0, x1, y};
+}
+
+int levelY(int row, int level) { return kRowHeight * row + kLowLevelY - 24 * level; }
+
+}  // namespace
+
+int gridSpacing(const SettingsRecord& settings) {
+    const std::uint64_t zoom = currentZoom(settings);
+    std::uint64_t g = 0;
+    if (settings.gridPoints == 0)
+        g = std::max<std::uint64_t>(zoom * 10 / 128, 20);
+    else
+        g = std::max<std::uint64_t>(std::uint64_t{settings.gridPoints} * zoom / 128, 4);
+    return static_cast<int>(std::min<std::uint64_t>(g, kMaxGridSpacing));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change tracking
+
+WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const WaveformModel& m,
+                                                  const WaveformState& st) {
+    ViewKey k;
+    k.canvasWidth = canvas.width();
+    k.canvasHeight = canvas.height();
+    k.clientWidth = st.clientWidth;
+    k.clientHeight = st.clientHeight;
+    k.charWidth = st.charWidth;
+    k.zoom = currentZoom(m.settings);
+    k.viewStart = m.view.viewStart;
+    k.visibleSamples = st.visibleSamples;
+    k.plotWidth = st.plotWidth;
+    k.channelCount = usedChannelCount(m.settings);
+    k.gridShow = m.settings.gridShow;
+    k.gridPoints = m.settings.gridPoints;
+    k.timeScale = m.settings.timeScale;
+    k.captureMode = m.settings.captureMode;
+    k.showRemarks = m.settings.showRemarks;
+    k.logicRate = m.settings.logicRate;
+    for (std::size_t i = 0; i < k.colors.size(); ++i) k.colors[i] = m.settings.colors[i];
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        k.names[i] = m.channels[i].name;
+        k.enabled[i] = m.channels[i].enabled;
+        k.marks[i] = m.channels[i].viewMark;
+    }
+    k.samples = m.buffer.samples.get();
+    k.capacity = m.buffer.capacity;
+    return k;
+}
+
+void WaveformRenderer::copySamples(const WaveformModel& m, const WaveformState& st,
+                                   std::vector<std::uint8_t>& out, std::uint8_t& last) {
+    out.clear();
+    last = 0;
+    const SampleBuffer& buf = m.buffer;
+    if (!buf.samples || buf.capacity == 0) return;
+    last = buf.samples[buf.capacity - 1];
+    const std::uint32_t zoom = currentZoom(m.settings);
+    const std::uint64_t start = m.view.viewStart;
+    const std::uint64_t end =
+        std::min<std::uint64_t>(start + st.visibleSamples + 128 / zoom + 2, buf.capacity);
+    if (start < end) out.assign(buf.samples.get() + start, buf.samples.get() + end);
+}
+
+void WaveformRenderer::copyRemarks(const WaveformModel& m, const WaveformState& st,
+                                   std::vector<std::uint8_t>& out) {
+    out.clear();
+    const SampleBuffer& buf = m.buffer;
+    if (!m.settings.showRemarks || !buf.remarks) return;
+    // A text starting in view runs on to the right: keep a guard's worth of its tail too.
+    const std::uint64_t start = m.view.viewStart;
+    const std::uint64_t end = std::min<std::uint64_t>(
+        start + st.visibleSamples + SampleBuffer::kGuardBytes, buf.areaSize());
+    if (start < end) out.assign(buf.remarks.get() + start, buf.remarks.get() + end);
+}
+
+void WaveformRenderer::takeReference(const Canvas& canvas, const WaveformModel& m,
+                                     const WaveformState& st) {
+    key_ = keyOf(canvas, m, st);
+    selection_ = {m.view.selShown, m.view.selStart, m.view.selEnd};
+    copySamples(m, st, samples_, lastSample_);
+    copyRemarks(m, st, remarks_);
+    valid_ = true;
+}
+
+RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
+                                      const WaveformState& st) {
+    RenderResult r;
+    if (!valid_ || !(keyOf(canvas, m, st) == key_)) {
+        paintAll(canvas, m, st);
+        r.full = true;
+        return r;
+    }
+    copyRemarks(m, st, scratchRemarks_);
+    if (scratchRemarks_ != remarks_) {
+        paintAll(canvas, m, st);
+        r.full = true;
+        return r;
+    }
+
+    const std::uint32_t zoom = key_.zoom;
+    std::vector<PixelSpan> dirty;
+    auto addSpan = [&](std::int64_t a, std::int64_t b) {
+        a = std::clamp<std::int64_t>(a, 0, canvas.width());
+        b = std::clamp<std::int64_t>(b, 0, canvas.width());
+        if (a < b) dirty.push_back({static_cast<int>(a), static_cast<int>(b)});
+    };
+
+    // Samples: the columns between the first and the last changed one.
+    std::uint8_t last = 0;
+    copySamples(m, st, scratchSamples_, last);
+    const std::size_t n = std::min(scratchSamples_.size(), samples_.size());
+    std::int64_t first = -1;
+    std::int64_t lastDiff = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (scratchSamples_[i] != samples_[i]) {
+            first = static_cast<std::int64_t>(i);
+            break;
+        }
+    }
+    if (first >= 0) {
+        for (std::size_t i = n; i-- > static_cast<std::size_t>(first);) {
+            if (scratchSamples_[i] != samples_[i]) {
+                lastDiff = static_cast<std::int64_t>(i);
+                break;
+            }
+        }
+    }
+    if (scratchSamples_.size() != samples_.size()) {
+        first = first < 0 ? static_cast<std::int64_t>(n) : first;
+        lastDiff = std::numeric_limits<std::int32_t>::max();
+    }
+    if (last != lastSample_) {
+        // The buffer's last sample is also what every position past it shows.
+        const std::int64_t fromEnd = std::int64_t{m.buffer.capacity} - 1 - m.view.viewStart;
+        first = first < 0 ? fromEnd : std::min(first, fromEnd);
+        lastDiff = std::numeric_limits<std::int32_t>::max();
+    }
+    if (first >= 0) {
+        const std::int64_t s0 = m.view.viewStart + first;
+        const std::int64_t s1 = m.view.viewStart + std::min<std::int64_t>(lastDiff, 1 << 30);
+        addSpan(pixelOf(m.view, zoom, s0) - 1, pixelOf(m.view, zoom, s1 + 1) + 1);
+    }
+
+    // Selection: only the stretches between its old and new edges.
+    const Selection sel{m.view.selShown, m.view.selStart, m.view.selEnd};
+    if (!(sel == selection_)) {
+        ViewState old = m.view;
+        old.selShown = selection_.shown;
+        old.selStart = selection_.start;
+        old.selEnd = selection_.end;
+        const PixelSpan a = selectionSpan(st, old, zoom);
+        const PixelSpan b = selectionSpan(st, m.view, zoom);
+        if (a.x0 == a.x1 || b.x0 == b.x1) {
+            addSpan(a.x0, a.x1);
+            addSpan(b.x0, b.x1);
+        } else {
+            addSpan(std::min(a.x0, b.x0), std::max(a.x0, b.x0));
+            addSpan(std::min(a.x1, b.x1), std::max(a.x1, b.x1));
+        }
+    }
+
+    std::sort(dirty.begin(), dirty.end(), [](PixelSpan a, PixelSpan b) { return a.x0 < b.x0; });
+    std::vector<PixelSpan> merged;
+    for (const PixelSpan& d : dirty) {
+        if (!merged.empty() && d.x0 <= merged.back().x1)
+            merged.back().x1 = std::max(merged.back().x1, d.x1);
+        else
+            merged.push_back(d);
+    }
+    for (const PixelSpan& d : merged) {
+        paintRegion(canvas, m, st, d.x0, d.x1);
+        r.columns += d.x1 - d.x0;
+    }
+
+    // Tracking line: take the old one away, put the new one in, both by inversion.
+    const bool want = st.trackShown && st.trackX >= 0 && st.trackX < canvas.width();
+    if (want != trackDrawn_ || (want && st.trackX != trackDrawnX_)) {
+        const Color mask = m.settings.colors[kCursorColor] ^ 0xFFFFFFu;
+        if (trackDrawn_) canvas.invertLine(trackDrawnX_, 0, canvas.height(), mask);
+        if (want) canvas.invertLine(st.trackX, 0, canvas.height(), mask);
+        trackDrawn_ = want;
+        trackDrawnX_ = st.trackX;
+        r.trackMoved = true;
+    }
+
+    selection_ = sel;
+    samples_.swap(scratchSamples_);
+    lastSample_ = last;
+    return r;
+}
+
+void WaveformRenderer::paintAll(Canvas& canvas, const WaveformModel& m, const WaveformState& st) {
+    trackDrawn_ = st.trackShown && st.trackX >= 0 && st.trackX < canvas.width();
+    trackDrawnX_ = st.trackX;
+    paintRegion(canvas, m, st, 0, canvas.width());
+    takeReference(canvas, m, st);
+}
+
+void WaveformRenderer::paintColumns(Canvas& canvas, const WaveformModel& m, const WaveformState& st,
+                                    int x0, int x1) {
+    paintRegion(canvas, m, st, x0, x1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const WaveformState& st,
+                                   int x0, int x1) {
+    const int width = canvas.width();
+    const int height = canvas.height();
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    if (x0 >= x1) return;
+    canvas.setClip(x0, x1);
+
+    const SettingsRecord& set = m.settings;
+    const SampleBuffer& buf = m.buffer;
+    const ViewState& view = m.view;
+    const std::uint32_t zoom = currentZoom(set);
+    const int channels = static_cast<int>(usedChannelCount(set));
+    const int plotH = plotHeight(st, set);
+    const Color background = set.colors[kBackgroundColor];
+    const Color wave = set.colors[kWaveColor];
+    const Color gridColor = set.colors[kGridColor];
+    const int cw = std::max(st.charWidth, 1);
+
+    // 1. Background.
+    canvas.fillRect(x0, 0, x1 - x0, height, background);
+
+    // 2..3. Selection.
+    const int g = gridSpacing(set);
+    const PixelSpan sel = selectionSpan(st, view, zoom);
+    if (sel.x1 > sel.x0)
+        canvas.fillRect(sel.x0, 0, sel.x1 - sel.x0, plotH, set.colors[kSelectionColor]);
+
+    // 4. Grid.
+    if (set.gridShow) {
+        canvas.fillRect(kPlotLeft, 0, 1, plotH, gridColor);
+        const auto offset = static_cast<int>((std::uint64_t{view.viewStart} * zoom / 128) %
+                                             static_cast<unsigned>(g));
+        std::int64_t x = kPlotLeft + g - offset;
+        if (x < x0) x += (x0 - x + g - 1) / g * g;
+        for (; x < st.clientWidth - 8 && x < x1; x += g)
+            canvas.fillRect(static_cast<int>(x), 0, 1, plotH, gridColor);
+        for (int r = 0; r < channels && kGridRowY + kRowHeight * r < plotH; ++r)
+            canvas.line(1, kGridRowY + kRowHeight * r, st.clientWidth - 10,
+                        kGridRowY + kRowHeight * r, gridColor);
+    }
+
+    // 5. Names.
+    if (x0 < kPlotLeft) {
+        for (int i = 0; i < channels; ++i) {
+            const ChannelDescriptor& c = m.channels[static_cast<std::size_t>(i)];
+            std::string name = formatText("%2u : %s", static_cast<unsigned>(i + 1), c.name.c_str());
+            if (name.size() > kNameMax) name.resize(kNameMax);
+            const Color color = c.viewMark  ? kMarkedNameColor
+                                : c.enabled ? Color{set.colors[kNamesColor]}
+                                            : kDisabledNameColor;
+            canvas.text(1, 5 + kRowHeight * i, kPlotLeft - 2, 25, name, color, CanvasFont::Names,
+                        background);
+        }
+    }
+
+    // 6. Traces.
+    if (st.plotWidth >= 5 && buf.samples && buf.capacity > 0) {
+        std::uint32_t enabled = 0;
+        for (int c = 0; c < channels; ++c)
+            if (m.channels[static_cast<std::size_t>(c)].enabled) enabled |= 1u << c;
+        const std::uint64_t stopAt =
+            std::max<std::uint64_t>(buf.capacity, kBufferCapacity) + kFillColumns;
+        std::array<Run, kChannelCount> runs{};
+        if (zoom < kZoomOne) {
+            const std::uint32_t per = 128 / zoom;
+            const int first = std::max(x0, kPlotLeft);
+            const int end = static_cast<int>(
+                std::min<std::int64_t>(x1, static_cast<std::int64_t>(kPlotLeft) + st.plotWidth));
+            for (int x = first; x < end; ++x) {
+                const std::uint64_t s = view.viewStart + std::uint64_t(x - kPlotLeft) * 128 / zoom;
+                if (s > stopAt) break;
+                std::uint8_t orv = 0;
+                std::uint8_t andv = 0;
+                foldSamples(buf, static_cast<std::uint32_t>(s), per + 1, orv, andv);
+                const unsigned changed = orv ^ andv;
+                for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
+                    const int c = __builtin_ctz(bits);
+                    if (changed >> c & 1u) {
+                        flush(canvas, runs[c], wave);
+                        canvas.fillRect(x, kRowHeight * c + kHighLevelY, 1, kEdgeHeight, wave);
+                    } else {
+                        extend(canvas, runs[c], x, x + 1, levelY(c, andv >> c & 1), wave);
+                    }
+                }
+            }
+        } else {
+            const std::int64_t left = std::max(x0 - kPlotLeft, 0);
+            const std::int64_t right = std::max(x1 - kPlotLeft, 0);
+            const std::int64_t kFirst = left * 128 / zoom;
+            const std::int64_t kEnd =
+                std::min<std::int64_t>(right * 128 / zoom + 2, st.visibleSamples);
+            for (std::int64_t k = kFirst; k < kEnd; ++k) {
+                const std::uint64_t p = view.viewStart + static_cast<std::uint64_t>(k);
+                if (p > stopAt) break;
+                const std::uint8_t b0 = sampleOrLast(buf, static_cast<std::uint32_t>(p));
+                const std::uint8_t b1 = sampleOrLast(buf, static_cast<std::uint32_t>(p + 1));
+                const int xa = kPlotLeft + static_cast<int>(k * zoom / 128);
+                const int xb = kPlotLeft + static_cast<int>((k + 1) * zoom / 128);
+                for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
+                    const int c = __builtin_ctz(bits);
+                    extend(canvas, runs[c], xa, xb, levelY(c, b0 >> c & 1), wave);
+                    if ((b0 ^ b1) >> c & 1u)
+                        canvas.fillRect(xb - 1, kRowHeight * c + kHighLevelY, 1, kEdgeHeight, wave);
+                }
+            }
+        }
+        for (Run& r : runs) flush(canvas, r, wave);
+    }
+
+    // 7. Time scale.
+    const bool timeScale =
+        set.timeScale && set.captureMode != kModeDelta && set.captureMode != kModeExtClock;
+    if (timeScale) {
+        const int y = plotH + 2;
+        const std::int64_t step = (9 * static_cast<std::int64_t>(cw) + g - 1) / g * g;
+        const std::uint64_t perStep = static_cast<std::uint64_t>(step) * 128 / zoom;
+        const std::int64_t limit = static_cast<std::int64_t>(st.clientWidth) - 8 - 11 * cw;
+        std::uint64_t t = view.viewStart;
+        for (std::int64_t x = kPlotLeft; x - kPlotLeft < limit; x += step, t += perStep) {
+            if (x >= x1) break;
+            if (x + 8 * cw < x0) continue;
+            const auto xi = static_cast<int>(x);
+            canvas.text(
+                xi, y, 8 * cw, kTimeScaleHeight,
+                formatDuration(static_cast<std::uint32_t>(std::min<std::uint64_t>(t, UINT32_MAX)),
+                               set.logicRate),
+                kTimeScaleColor, CanvasFont::Small, std::nullopt);
+            if (set.gridShow) canvas.fillRect(xi, plotH, 1, 5, gridColor);
+        }
+    }
+
+    // 8. Remarks.
+    if (set.showRemarks && buf.remarks) {
+        const int top = timeScale ? plotH + 2 + kTimeScaleHeight + 1 : plotH + 3;
+        const Color marker = set.colors[kGridColor] ^ kRemarkMarkerXor;
+        const std::uint64_t end = std::min<std::uint64_t>(
+            std::uint64_t{view.viewStart} + st.visibleSamples, std::uint64_t{buf.capacity} + 1);
+        const std::uint8_t* area = buf.remarks.get();
+        std::uint64_t freeFrom = 0;  // the previous text covers positions before this
+        for (std::uint64_t p = view.viewStart; p < end; ++p) {
+            if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
+            const char* text = reinterpret_cast<const char*>(area + p);
+            const auto x = static_cast<int>(pixelOf(view, zoom, static_cast<std::int64_t>(p)));
+            if (text[0] == '|') {
+                if (x >= x0 && x < x1) canvas.fillRect(x, 0, 1, plotH + 1, marker);
+            } else {
+                const std::size_t len = strnlen(text, buf.areaSize() - p);
+                const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (cw + 2);
+                if (x < x1 && x + w > x0)
+                    canvas.text(x, top, w, kRemarkRowHeight, std::string_view(text, len),
+                                kRemarkTextColor, CanvasFont::Small, std::nullopt);
+                freeFrom = p + len;
+            }
+        }
+    }
+
+    // 9. Tracking line, as drawn before this repaint.
+    if (trackDrawn_ && trackDrawnX_ >= x0 && trackDrawnX_ < x1)
+        canvas.invertLine(trackDrawnX_, 0, height, set.colors[kCursorColor] ^ 0xFFFFFFu);
+    canvas.setClip(0, width);
+}
+
+}  // namespace zf

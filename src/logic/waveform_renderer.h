@@ -1,0 +1,94 @@
+#pragma once
+// Draws the waveform view onto a Canvas: background, selection, grid, channel names, traces,
+// time scale, remarks and the tracking line. Traces are worked out per pixel column (one fold
+// over the samples a column covers gives every channel's levels at once), never per sample.
+//
+// The renderer keeps the picture it drew last in the canvas and redraws only what changed:
+// render() compares the view, the settings it draws from, the selection, the visible samples and
+// remarks and the tracking line with what it drew, and repaints the whole image, a few column
+// ranges, or nothing.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logic/canvas.h"
+#include "logic/waveform_geometry.h"
+
+namespace zf {
+
+// Colours the view uses besides the settings' own.
+inline constexpr Color kMarkedNameColor = 0x00FF00;
+inline constexpr Color kDisabledNameColor = 0xB4B4B4;
+inline constexpr Color kTimeScaleColor = 0xC8B4B4;
+inline constexpr Color kRemarkTextColor = 0x78C878;
+inline constexpr Color kRemarkMarkerXor = 0x1F1F1F;
+
+struct RenderResult {
+    bool full = false;  // the whole image was redrawn
+    int columns = 0;    // columns redrawn by a partial update
+    bool trackMoved = false;
+    bool drew() const { return full || columns > 0 || trackMoved; }
+};
+
+// Grid spacing in pixels for the present zoom and grid setting.
+int gridSpacing(const SettingsRecord& settings);
+
+class WaveformRenderer {
+public:
+    // Brings the canvas up to date with the model and returns what was redrawn.
+    RenderResult render(Canvas& canvas, const WaveformModel& m, const WaveformState& st);
+    // Redraws everything and takes it as the new reference.
+    void paintAll(Canvas& canvas, const WaveformModel& m, const WaveformState& st);
+    // Redraws the columns [x0, x1) only. The reference is left alone, so a later render() still
+    // sees whatever else changed.
+    void paintColumns(Canvas& canvas, const WaveformModel& m, const WaveformState& st, int x0,
+                      int x1);
+    // The next render() redraws everything (e.g. the widget lost its image).
+    void invalidate() { valid_ = false; }
+
+private:
+    // Everything besides samples, remarks, selection and tracking line that the picture shows.
+    struct ViewKey {
+        int canvasWidth = 0, canvasHeight = 0, clientWidth = 0, clientHeight = 0;
+        int charWidth = 0;
+        std::uint32_t zoom = 0, viewStart = 0, visibleSamples = 0, plotWidth = 0;
+        std::uint32_t channelCount = 0, gridShow = 0, gridPoints = 0, timeScale = 0;
+        std::uint32_t captureMode = 0, showRemarks = 0, logicRate = 0;
+        std::array<Color, 6> colors{};
+        std::array<std::string, 8> names;
+        std::array<std::uint32_t, 8> enabled{}, marks{};
+        const std::uint8_t* samples = nullptr;
+        std::uint32_t capacity = 0;
+        bool operator==(const ViewKey&) const = default;
+    };
+    struct Selection {
+        std::uint32_t shown = 0;
+        std::int32_t start = -1, end = -1;
+        bool operator==(const Selection&) const = default;
+    };
+
+    void paintRegion(Canvas& canvas, const WaveformModel& m, const WaveformState& st, int x0,
+                     int x1);
+    void takeReference(const Canvas& canvas, const WaveformModel& m, const WaveformState& st);
+    static ViewKey keyOf(const Canvas& canvas, const WaveformModel& m, const WaveformState& st);
+    // Samples the traces read: [viewStart, end of view + one column) within the buffer.
+    static void copySamples(const WaveformModel& m, const WaveformState& st,
+                            std::vector<std::uint8_t>& out, std::uint8_t& last);
+    static void copyRemarks(const WaveformModel& m, const WaveformState& st,
+                            std::vector<std::uint8_t>& out);
+
+    bool valid_ = false;
+    ViewKey key_;
+    Selection selection_;
+    std::vector<std::uint8_t> samples_;
+    std::uint8_t lastSample_ = 0;
+    std::vector<std::uint8_t> remarks_;
+    bool trackDrawn_ = false;
+    int trackDrawnX_ = 0;
+    // Scratch space, kept to spare allocations per frame.
+    std::vector<std::uint8_t> scratchSamples_;
+    std::vector<std::uint8_t> scratchRemarks_;
+};
+
+}  // namespace zf

@@ -1,0 +1,287 @@
+#include "decoders/line_code_decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/recorder_platform.h"
+#include "decoders/decoder_context.h"
+
+namespace zf {
+namespace {
+
+constexpr std::uint32_t kManchester = 45;
+constexpr std::uint32_t kBiPhase = 46;
+constexpr std::uint32_t kRate = 1000000;
+
+struct Bench {
+    RecorderPlatform platform;
+    SettingsRecord settings{};
+    SampleBuffer logicBuffer{platform, settings};
+    ChannelDescriptors channels{};
+    DecoderState decoders;
+
+    explicit Bench(std::uint32_t chip, std::uint32_t capacity = 32768) {
+        settings.channelCount = 8;
+        settings.bufferSize = capacity;
+        settings.logicRate = kRate;
+        settings.viewHex = 1;
+        settings.showRemarks = 1;
+        logicBuffer.create(capacity);
+        resetChannels(channels);
+        installBuiltInCatalogue(decoders.catalogue);
+        registerLineCodeDecoders(decoders.registry);
+        settings.chipIndex = chip;
+        DecoderEnv e = decoderEnv(*this);
+        prepareDecoder(e);
+    }
+    void views(bool hex, bool dec, bool ascii, bool bin) {
+        settings.viewHex = hex;
+        settings.viewDec = dec;
+        settings.viewAscii = ascii;
+        settings.viewBin = bin;
+    }
+    void baudRate(std::uint32_t value) {
+        const ChipEntry& entry = decoders.catalogue.entries[settings.chipIndex];
+        decoders.catalogue.paramsOf(entry)[0].value = value;
+    }
+    // Levels of RX on channel 0, one entry per sample; the last level is held to the end.
+    void load(std::vector<std::uint8_t> levels) {
+        if (!levels.empty() && levels.size() < logicBuffer.capacity)
+            levels.resize(logicBuffer.capacity, levels.back());
+        logicBuffer.writeSamples(0, levels);
+        logicBuffer.recordLength = logicBuffer.capacity;
+    }
+    std::string run(std::uint32_t runStart = 0) {
+        DecoderEnv e = decoderEnv(*this);
+        decoders.run.runStart = runStart;
+        decoders.output.decoderResetOutput(1);
+        std::string out;
+        runDecoderFrame(e, out, kSectionRead, 1);
+        return out;
+    }
+};
+
+using Levels = std::vector<std::uint8_t>;
+
+void hold(Levels& s, int level, std::size_t n) {
+    s.insert(s.end(), n, static_cast<std::uint8_t>(level));
+}
+
+std::vector<int> lsbBits(const std::string& bytes) {
+    std::vector<int> bits;
+    for (unsigned char c : bytes)
+        for (int i = 0; i < 8; ++i) bits.push_back((c >> i) & 1);
+    return bits;
+}
+
+// --- Manchester ---
+
+// Cells of 2 x half samples after an idle low line: a 1 goes low to high, a 0 high to low. A
+// closing 1 and the fall after it end the last byte's last cell with an edge.
+Levels manchester(const std::vector<int>& bits, std::size_t half, std::size_t lead = 100) {
+    Levels s;
+    hold(s, 0, lead);
+    for (int bit : bits) {
+        hold(s, !bit, half);
+        hold(s, bit, half);
+    }
+    hold(s, 0, half);
+    hold(s, 1, half);
+    hold(s, 0, 10);
+    return s;
+}
+
+TEST(ManchesterTest, Bytes) {
+    struct Case {
+        const char* what;
+        bool hex, dec, ascii, bin;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"hex", true, false, false, false, "Ae", "41H \r\n65H \r\n"},
+        {"all views (the closing 1 shows as a bit)", true, true, true, true, "A",
+         "10000010 41H  65 'A' \r\n1"},
+        {"ascii alone breaks lines only after CR or LF", false, false, true, false, "Ab\r\ncd",
+         "Ab\r\n\r\ncd"},
+        {"no view: a line end per byte", false, false, false, false, "Ab", "\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(kManchester);
+        b.baudRate(kRate / 50);  // half cells of 50 samples
+        b.views(c.hex, c.dec, c.ascii, c.bin);
+        b.load(manchester(lsbBits(c.bytes), 50));
+        EXPECT_EQ(b.run(), c.text);
+    }
+}
+
+TEST(ManchesterTest, MeasuredRate) {
+    Bench b(kManchester);
+    b.settings.decoderShowHeader = 1;
+    b.load(manchester(lsbBits("A quick brown fox"), 52));
+    EXPECT_EQ(b.run(),
+              "; Manchester decoder\r\n; Sample 1000000Hz\r\n; Baudrate 19230\r\n"
+              "41H \r\n20H \r\n71H \r\n75H \r\n69H \r\n63H \r\n6BH \r\n20H \r\n62H \r\n72H \r\n"
+              "6FH \r\n77H \r\n6EH \r\n20H \r\n66H \r\n6FH \r\n78H \r\n");
+}
+
+TEST(ManchesterTest, MissingMidCellTransition) {
+    // After 'A' the line stays low for three cells: one "?", then the first edge of 'B' (a cell
+    // start, since B begins with a 0) takes the clock up again.
+    Levels s = manchester(lsbBits("A"), 50);
+    s.resize(s.size() - 110);  // drop the closing 1
+    hold(s, 0, 300);
+    Levels tail = manchester(lsbBits("B"), 50, 0);
+    s.insert(s.end(), tail.begin(), tail.end());
+    Bench b(kManchester);
+    b.baudRate(kRate / 50);
+    b.load(s);
+    EXPECT_EQ(b.run(), "41H \r\n?42H \r\n");
+}
+
+TEST(ManchesterTest, NothingToDecode) {
+    struct Case {
+        const char* what;
+        Levels levels;
+        std::uint32_t baud;
+        std::string text;
+        int result;
+    };
+    Levels quiet(19, 0);
+    quiet.push_back(1);
+    Levels rises(30, 0);
+    rises.push_back(1);
+    const Case cases[] = {
+        {"last change before 20", quiet, 0, "", 1},
+        {"rate above the sample rate", manchester(lsbBits("A"), 50), 2 * kRate,
+         "; Manchester decoder\r\n", 0},
+        {"a line that never falls again", rises, 0, "; Manchester decoder\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(kManchester);
+        b.settings.decoderShowHeader = 1;
+        b.baudRate(c.baud);
+        b.load(c.levels);
+        EXPECT_EQ(b.run(), c.text);
+        EXPECT_EQ(b.decoders.lastDecoderResult, c.result);
+    }
+}
+
+// --- Bi-Phase ---
+
+// Cells of 2 x half samples after an idle low line: the level changes at every cell start, and a
+// 0 changes it in the middle too. A final change closes the last cell.
+struct BiPhaseLine {
+    Levels s;
+    int level = 0;
+
+    explicit BiPhaseLine(std::size_t lead = 100) { hold(s, 0, lead); }
+    BiPhaseLine& bits(const std::vector<int>& bits, std::size_t half) {
+        for (int bit : bits) {
+            level ^= 1;
+            if (bit) {
+                hold(s, level, 2 * half);
+            } else {
+                hold(s, level, half);
+                level ^= 1;
+                hold(s, level, half);
+            }
+        }
+        return *this;
+    }
+    BiPhaseLine& toggle(std::size_t n) {
+        level ^= 1;
+        hold(s, level, n);
+        return *this;
+    }
+};
+
+TEST(BiPhaseTest, Bytes) {
+    struct Case {
+        const char* what;
+        Levels levels;
+        bool bin;
+        std::string text;
+    };
+    const std::vector<int> b55 = lsbBits("\x55");
+    std::vector<int> twelve = b55;
+    twelve.insert(twelve.end(), {1, 1, 0, 1});
+    const Case cases[] = {
+        {"bytes on a line until a gap",
+         BiPhaseLine()
+             .bits(lsbBits("\x55\xA5"), 50)
+             .toggle(400)
+             .bits(lsbBits("\x33"), 50)
+             .toggle(100)
+             .s,
+         false, "55 A5 \r\n33 "},
+        {"a gap flushes a partial byte after the line end",
+         BiPhaseLine().bits(twelve, 50).toggle(400).bits(lsbBits("\x33"), 50).toggle(100).s, false,
+         "55 \r\n0B 33 "},
+        {"a pending half cell before a gap is a 0",
+         BiPhaseLine().bits({1}, 50).toggle(50).toggle(400).bits(lsbBits("\x33"), 50).toggle(100).s,
+         false, "\r\n01 33 "},
+        {"bits", BiPhaseLine().bits(b55, 50).toggle(100).s, true, "10101010 55 "},
+        {"a glitch, then a gap",
+         BiPhaseLine().bits(b55, 50).toggle(5).toggle(400).bits(b55, 50).toggle(100).s, false,
+         "55 ?\r\n\r\n55 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(kBiPhase);
+        b.baudRate(kRate / 100);  // cells of 100 samples
+        b.views(true, false, false, c.bin);
+        b.load(c.levels);
+        EXPECT_EQ(b.run(), c.text);
+    }
+}
+
+TEST(BiPhaseTest, RemarksHeaderAndMeasuredRate) {
+    const Levels s = BiPhaseLine().bits(lsbBits("\x55\xA5"), 50).toggle(100).s;
+    for (std::uint32_t baud : {10000u, 0u}) {
+        Bench b(kBiPhase);
+        b.settings.decoderShowHeader = 1;
+        b.baudRate(baud);
+        b.load(s);
+        EXPECT_EQ(b.run(),
+                  "; Bi-Phase decoder\r\n; Sample 1000000Hz\r\n; Baudrate 10000\r\n\r\n55 A5 ");
+        // The first cell (a 1) starts at 100, the second (a 0) at 200.
+        EXPECT_EQ(b.logicBuffer.remarkText(150), "1");
+        EXPECT_EQ(b.logicBuffer.remarkText(200), "|");
+        EXPECT_EQ(b.logicBuffer.remarkText(250), "0");
+        EXPECT_EQ(b.logicBuffer.remarkText(300), "|");
+    }
+}
+
+TEST(BiPhaseTest, AnyRateStaysInsideTheBuffer) {
+    const Levels s = BiPhaseLine().bits(lsbBits("\x55"), 50).toggle(100).s;
+    struct Case {
+        std::uint32_t baud;
+        std::string text;
+    };
+    // Rate 1: half cells of 500000 samples, far longer than the buffer, so every edge is short.
+    const Case cases[] = {{1, "?\r\n"}, {kRate, ""}, {2 * kRate, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        Bench b(kBiPhase, 4096);
+        b.baudRate(c.baud);
+        b.load(s);
+        const std::string text = b.run();
+        EXPECT_EQ(text.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(b.decoders.lastDecoderResult, 0);
+    }
+}
+
+TEST(LineCodeTest, SharedBaudRate) {
+    Bench b(kManchester);
+    b.baudRate(4800);
+    const ChipEntry& biPhase = b.decoders.catalogue.entries[kBiPhase];
+    EXPECT_EQ(b.decoders.catalogue.paramsOf(biPhase)[0].value, 4800u);
+}
+
+}  // namespace
+}  // namespace zf

@@ -1,0 +1,262 @@
+#include "logic/waveform_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "logic/image_canvas.h"
+#include "waveform_fixture.h"
+
+namespace zf {
+namespace {
+
+constexpr Color kWhite = 0xFFFFFF;
+constexpr Color kBlack = 0x000000;
+constexpr Color kSelection = 0xDCDCDC;
+constexpr Color kGrid = 0xFFD7CD;
+
+class WaveformRendererTest : public ::testing::Test {
+protected:
+    test::WaveformFixture f;
+    ImageCanvas canvas{300, 100};
+    WaveformRenderer renderer;
+
+    WaveformRendererTest() {
+        f.settings.channelCount = 2;
+        f.settings.gridShow = 0;
+        canvas.recordTexts = true;
+    }
+    void lay(std::uint32_t zoom) { f.lay(300, zoom, 108); }
+    void paint() {
+        canvas.texts.clear();
+        renderer.paintAll(canvas, f.model, f.st);
+    }
+    Color at(int x, int y) const { return canvas.pixel(x, y); }
+    // Column x of channel row r from the high to the low level row.
+    bool edgeAt(int x, int row) const {
+        for (int y = kRowHeight * row + kHighLevelY; y <= kRowHeight * row + kLowLevelY; ++y)
+            if (at(x, y) != kBlack) return false;
+        return true;
+    }
+    std::vector<std::string> textsIn(CanvasFont font) const {
+        std::vector<std::string> out;
+        for (const DrawnText& t : canvas.texts)
+            if (t.font == font) out.push_back(t.text);
+        return out;
+    }
+};
+
+TEST_F(WaveformRendererTest, LevelsAndEdgesOnePixelPerSample) {
+    f.setRecord(100, [](std::uint32_t i) { return i < 10 ? 1 : 0; });
+    lay(128);
+    paint();
+    EXPECT_EQ(at(95, 3), kBlack);  // channel 1 high
+    EXPECT_EQ(at(95, 27), kWhite);
+    EXPECT_EQ(at(105, 27), kBlack);  // then low
+    EXPECT_EQ(at(105, 3), kWhite);
+    EXPECT_TRUE(edgeAt(99, 0));  // edge at the last high sample's column
+    EXPECT_FALSE(edgeAt(98, 0));
+    EXPECT_EQ(at(150, 57), kBlack);  // channel 2 low all along
+    EXPECT_EQ(at(150, 33), kWhite);
+    EXPECT_EQ(at(89, 27), kWhite);  // nothing left of the plot
+}
+
+TEST_F(WaveformRendererTest, TwoPixelsPerSample) {
+    f.setRecord(100, [](std::uint32_t i) { return i < 10 ? 1 : 0; });
+    lay(256);
+    paint();
+    EXPECT_EQ(at(108, 3), kBlack);
+    EXPECT_TRUE(edgeAt(109, 0));
+    EXPECT_EQ(at(110, 27), kBlack);
+    EXPECT_EQ(at(110, 3), kWhite);
+}
+
+TEST_F(WaveformRendererTest, ManySamplesPerColumnShowAChangeAsAnEdge) {
+    f.setRecord(1000, [](std::uint32_t i) { return i < 200 ? 1 : 0; });
+    lay(1);  // 128 samples per column
+    paint();
+    EXPECT_EQ(at(90, 3), kBlack);
+    EXPECT_EQ(at(90, 27), kWhite);
+    EXPECT_TRUE(edgeAt(91, 0));  // samples 128..256 hold the change
+    EXPECT_EQ(at(92, 27), kBlack);
+    EXPECT_EQ(at(92, 3), kWhite);
+    // A change on a column boundary is seen by the column before it too.
+    f.setRecord(1000, [](std::uint32_t i) { return i < 256 ? 1 : 0; });
+    paint();
+    EXPECT_TRUE(edgeAt(91, 0));
+    EXPECT_FALSE(edgeAt(92, 0));
+    EXPECT_EQ(at(92, 27), kBlack);
+}
+
+TEST_F(WaveformRendererTest, DisabledChannelsHaveNoTrace) {
+    f.setRecord(100, [](std::uint32_t) { return 0; });
+    f.channels[1].enabled = 0;
+    lay(128);
+    paint();
+    EXPECT_EQ(at(150, 57), kWhite);
+    EXPECT_EQ(at(150, 27), kBlack);
+}
+
+TEST_F(WaveformRendererTest, SelectionColour) {
+    f.setRecord(100, [](std::uint32_t) { return 0; });
+    lay(128);
+    setSelection(f.model, 20, 40);
+    paint();
+    EXPECT_EQ(at(120, 15), kSelection);
+    EXPECT_EQ(at(110, 45), kSelection);
+    EXPECT_EQ(at(109, 15), kWhite);
+    EXPECT_EQ(at(130, 15), kWhite);
+    EXPECT_EQ(at(120, 27), kBlack);  // the trace lies over it
+    EXPECT_EQ(at(120, 70), kWhite);  // only over the plot height
+}
+
+TEST_F(WaveformRendererTest, Grid) {
+    f.setRecord(100, [](std::uint32_t) { return 0; });
+    f.settings.gridShow = 1;
+    lay(128);  // spacing 20
+    paint();
+    EXPECT_EQ(at(90, 10), kGrid);
+    EXPECT_EQ(at(110, 10), kGrid);
+    EXPECT_EQ(at(111, 10), kWhite);
+    EXPECT_EQ(at(270, 10), kGrid);
+    EXPECT_EQ(at(290, 10), kGrid);
+    EXPECT_EQ(at(292, 10), kWhite);  // lines stop 8 pixels short of the right edge
+    EXPECT_EQ(at(150, 29), kGrid);   // row separators
+    EXPECT_EQ(at(150, 59), kGrid);
+    EXPECT_EQ(at(50, 29), kWhite);  // under the names' opaque boxes
+    EXPECT_EQ(at(110, 65), kWhite);
+    // Scrolled by 5 samples the lines move with the samples.
+    f.view.viewStart = 5;
+    paint();
+    EXPECT_EQ(at(105, 10), kGrid);
+    EXPECT_EQ(at(110, 10), kWhite);
+}
+
+TEST_F(WaveformRendererTest, NamesTakeTheirColourFromMarkAndEnabled) {
+    f.settings.channelCount = 3;
+    f.channels[0].viewMark = 1;
+    f.channels[1].enabled = 0;
+    f.channels[2].name = std::string(40, 'x');
+    lay(128);
+    paint();
+    ASSERT_EQ(canvas.texts.size(), 3u);
+    EXPECT_EQ(canvas.texts[0].text, " 1 : C1");
+    EXPECT_EQ(canvas.texts[0].color, kMarkedNameColor);
+    EXPECT_EQ(canvas.texts[1].color, kDisabledNameColor);
+    EXPECT_EQ(canvas.texts[2].color, kBlack);
+    EXPECT_EQ(canvas.texts[2].text.size(), 31u);
+    EXPECT_EQ(canvas.texts[1].y, 35);
+    EXPECT_EQ(at(12, 10), kMarkedNameColor);  // a glyph of the first name
+}
+
+TEST_F(WaveformRendererTest, TimeScaleLabels) {
+    f.settings.timeScale = 1;
+    f.settings.logicRate = 1000000;
+    lay(128);
+    paint();
+    EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0", "80.00 us", "160.00 us"}));
+    f.settings.captureMode = 2;  // Delta: no time to show
+    paint();
+    EXPECT_TRUE(textsIn(CanvasFont::Small).empty());
+}
+
+TEST_F(WaveformRendererTest, RemarksAndMarkers) {
+    f.settings.showRemarks = 1;
+    f.setRecord(100, [](std::uint32_t) { return 0; });
+    f.buffer.setRemark(10, "|");
+    f.buffer.setRemark(30, "ACK");
+    lay(128);
+    paint();
+    EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"ACK"}));
+    const DrawnText& t = canvas.texts.back();
+    EXPECT_EQ(t.x, 120);
+    EXPECT_EQ(t.y, 63);
+    EXPECT_EQ(at(100, 15), kGrid ^ kRemarkMarkerXor);
+    EXPECT_EQ(at(100, 60), kGrid ^ kRemarkMarkerXor);
+}
+
+TEST_F(WaveformRendererTest, TrackingLineByInversion) {
+    f.setRecord(100, [](std::uint32_t) { return 0; });
+    lay(128);
+    paint();
+    showTrack(f.st, 150);
+    EXPECT_TRUE(renderer.render(canvas, f.model, f.st).trackMoved);
+    EXPECT_EQ(at(150, 10), 0x0A1EF0u);  // the cursor colour over white
+    EXPECT_EQ(at(150, 27), kBlack ^ 0x0A1EF0 ^ kWhite);
+    hideTrack(f.st);
+    renderer.render(canvas, f.model, f.st);
+    EXPECT_EQ(at(150, 10), kWhite);
+    EXPECT_EQ(at(150, 27), kBlack);
+}
+
+// Every change reaches the image, and a partial update leaves it exactly as a full redraw would.
+TEST_F(WaveformRendererTest, RenderRedrawsOnlyWhatChanged) {
+    f.settings.gridShow = 1;
+    f.settings.timeScale = 1;
+    f.settings.showRemarks = 1;
+    f.setRecord(1000, [](std::uint32_t i) { return static_cast<std::uint8_t>(i / 7); });
+    lay(128);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool full;
+        bool drew;
+    } steps[] = {
+        {"first", [] {}, true, true},
+        {"nothing", [] {}, false, false},
+        {"samples", [&] { f.buffer.samples[50] ^= 3; }, false, true},
+        {"selection", [&] { setSelection(f.model, 20, 60); }, false, true},
+        {"selection grows", [&] { setSelection(f.model, 20, 70); }, false, true},
+        {"selection hidden", [&] { f.view.selShown = 0; }, false, true},
+        {"track", [&] { showTrack(f.st, 120); }, false, true},
+        {"samples under track", [&] { f.buffer.samples[30] ^= 1; }, false, true},
+        {"track moves", [&] { showTrack(f.st, 200); }, false, true},
+        {"scroll", [&] { f.view.viewStart = 3; }, true, true},
+        {"remark", [&] { f.buffer.setRemark(40, "X"); }, true, true},
+        {"name", [&] { f.channels[0].name = "SCL"; }, true, true},
+        {"zoom",
+         [&] {
+             f.settings.zoom = 1;
+             relayout(f.st, f.model);
+         },
+         true, true},
+        {"samples zoomed out", [&] { f.buffer.samples[700] ^= 1; }, false, true},
+        {"sample out of view", [&] { f.buffer.samples[32767] ^= 1; }, false, false},
+        {"view at the buffer's end", [&] { f.view.viewStart = 32700; }, true, true},
+        {"last sample", [&] { f.buffer.samples[32767] ^= 1; }, false, true},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        const RenderResult r = renderer.render(canvas, f.model, f.st);
+        EXPECT_EQ(r.full, s.full) << s.what;
+        EXPECT_EQ(r.drew(), s.drew) << s.what;
+        if (!s.full && s.drew && std::string(s.what).rfind("track", 0) != 0) {
+            EXPECT_GT(r.columns, 0) << s.what;
+            EXPECT_LT(r.columns, canvas.width()) << s.what;
+        }
+        ImageCanvas fresh(canvas.width(), canvas.height());
+        WaveformRenderer other;
+        other.paintAll(fresh, f.model, f.st);
+        int differing = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                differing += canvas.pixel(x, y) != fresh.pixel(x, y);
+        EXPECT_EQ(differing, 0) << s.what;
+    }
+}
+
+TEST_F(WaveformRendererTest, EmptyOrTinyViewsDrawSafely) {
+    lay(128);
+    f.buffer.release();
+    paint();  // no storage: background and names only
+    EXPECT_EQ(at(150, 27), kWhite);
+    ImageCanvas tiny(0, 0);
+    f.lay(10, 1024, 4);
+    renderer.render(tiny, f.model, f.st);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace zf
