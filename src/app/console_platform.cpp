@@ -11,8 +11,12 @@ namespace {
 
 class ConsoleProgress : public ProgressWindow {
 public:
-    ConsoleProgress(std::string_view title, std::atomic<bool>* cancel)
-        : title_(title), cancel_(cancel), tty_(::isatty(STDERR_FILENO) == 1) {}
+    ConsoleProgress(std::string_view title, std::atomic<bool>* cancel,
+                    std::function<bool()> check)
+        : title_(title),
+          cancel_(cancel),
+          check_(std::move(check)),
+          tty_(::isatty(STDERR_FILENO) == 1) {}
     ~ConsoleProgress() override {
         if (tty_ && shown_) std::fputs("\n", stderr);
     }
@@ -26,11 +30,12 @@ public:
     void setPosition(int) override {}
     void setStep(int) override {}
     void stepIt() override {}
-    bool pollCancel() override { return cancel_ && cancel_->load(); }
+    bool pollCancel() override { return (cancel_ && cancel_->load()) || (check_ && check_()); }
 
 private:
     std::string title_;
     std::atomic<bool>* cancel_;
+    std::function<bool()> check_;
     bool tty_;
     bool shown_ = false;
 };
@@ -46,8 +51,8 @@ MsgResult ConsolePlatform::messageBox(std::string_view text, std::string_view ca
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                      static_cast<int>(text.size()), text.data());
     if (question) return assumeYes ? MsgResult::Yes : MsgResult::No;
-    if (buttons == MsgButtons::OkCancel || buttons == MsgButtons::RetryCancel)
-        return MsgResult::Cancel;
+    if (buttons == MsgButtons::OkCancel) return answerOk ? MsgResult::Ok : MsgResult::Cancel;
+    if (buttons == MsgButtons::RetryCancel) return MsgResult::Cancel;
     return MsgResult::Ok;
 }
 
@@ -56,7 +61,7 @@ void ConsolePlatform::setStatus(std::string_view text) {
 }
 
 std::unique_ptr<ProgressWindow> ConsolePlatform::openProgress(std::string_view title) {
-    return std::make_unique<ConsoleProgress>(title, cancelFlag);
+    return std::make_unique<ConsoleProgress>(title, cancelFlag, cancelCheck);
 }
 
 }  // namespace zf

@@ -2,6 +2,7 @@
 // The platform of the command line: messages go to stderr, prompts are answered by the options
 // the user gave, there are no file or colour dialogs, and progress shows only on a terminal.
 #include <atomic>
+#include <functional>
 
 #include "app/memory_clipboard.h"
 
@@ -14,6 +15,8 @@ public:
     bool assumeYes = false;                   // answer to yes/no prompts
     bool verbose = false;                     // print status texts
     std::atomic<bool>* cancelFlag = nullptr;  // set by a signal handler to cancel progress
+    std::function<bool()> cancelCheck;        // another reason to cancel (a time-out)
+    bool answerOk = false;                    // answer to OK/Cancel questions
 
     MsgResult messageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
                          MsgIcon icon) override;

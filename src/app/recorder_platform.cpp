@@ -14,6 +14,7 @@ public:
     void stepIt() override {}
     bool pollCancel() override {
         ++owner_.polls;
+        if (owner_.onPoll) owner_.onPoll(owner_.polls);
         return owner_.cancelAfterPolls >= 0 && owner_.polls > owner_.cancelAfterPolls;
     }
 

@@ -2,6 +2,7 @@
 // A platform for tests: records every message and status text, answers prompts and file choices
 // from queues the test fills, and keeps the clipboard in memory.
 #include <deque>
+#include <functional>
 
 #include "app/memory_clipboard.h"
 
@@ -26,6 +27,7 @@ public:
     std::deque<std::optional<std::uint32_t>> colorAnswers;
     MemoryClipboard clipboard;
     int cancelAfterPolls = -1;  // pollCancel reports Cancel once this many polls have passed
+    std::function<void(int)> onPoll;  // called with the poll count on every pollCancel
     int polls = 0;
     bool waitCursor = false;
 

@@ -1,25 +1,148 @@
 #include "app/workbench.h"
 
+#include <cstdlib>
 #include <new>
+#include <sys/stat.h>
 
 #include "app/messages.h"
+#include "app/path_utils.h"
 #include "decoders/builtin_decoders.h"
+#include "device/clock.h"
+#include "device/device_protocol.h"
+#include "device/firmware_update.h"
+#include "device/libusb_transport.h"
+#include "device/sim/sim_controller.h"
 
 namespace zf {
 
 namespace {
-// Result of a handshake with no controller link: nothing received in time.
-constexpr int kNoReply = -241;
+
+constexpr char kFirmwareImageName[] = "zefar_firmware.bin";
+constexpr char kFlasherName[] = "flasher.bin";
+
+bool knownScenario(std::string_view name) {
+    if (name.empty() || name == "default") return true;
+    for (std::string_view known : scenarioNames())
+        if (known == name) return true;
+    return false;
+}
+
+std::string scenarioList() {
+    std::string list;
+    for (std::string_view known : scenarioNames()) {
+        if (!list.empty()) list += ", ";
+        list += known;
+    }
+    return list;
+}
+
+bool regularFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
-Workbench::Workbench(Platform& p, AppPaths appPaths)
-    : platform(p), paths(std::move(appPaths)), logicBuffer(p, settings), scopeBuffer(p, settings) {
+std::optional<DeviceOptions> resolveDeviceOptions(bool simulateGiven, const std::string& scenario,
+                                                  const std::string& usbId, std::string* error) {
+    DeviceOptions o;
+    o.usbId = usbId;
+    if (simulateGiven) {
+        o.simulate = true;
+        o.scenario = scenario;
+    } else if (const char* env = std::getenv("ZFTOOL_DEVICE"); env && *env) {
+        const std::string_view v(env);
+        if (v == "sim") {
+            o.simulate = true;
+        } else if (v.rfind("sim:", 0) == 0) {
+            o.simulate = true;
+            o.scenario = std::string(v.substr(4));
+        } else if (v != "usb") {
+            if (error) *error = "ZFTOOL_DEVICE: expected sim, sim:SCENARIO or usb, got \"" +
+                                std::string(v) + "\"";
+            return std::nullopt;
+        }
+    }
+    if (o.simulate && !knownScenario(o.scenario)) {
+        if (error)
+            *error = "Unknown simulator scenario \"" + o.scenario + "\" (known: " +
+                     scenarioList() + ")";
+        return std::nullopt;
+    }
+    if (!o.usbId.empty() && !parseUsbIdPair(o.usbId)) {
+        if (error) *error = "Bad USB id \"" + o.usbId + "\": expected VID:PID in hexadecimal";
+        return std::nullopt;
+    }
+    return o;
+}
+
+Workbench::Workbench(Platform& p, AppPaths appPaths, DeviceOptions deviceOpts)
+    : platform(p),
+      paths(std::move(appPaths)),
+      logicBuffer(p, settings),
+      scopeBuffer(p, settings),
+      deviceOptions(std::move(deviceOpts)) {
     logicBuffer.create(kBufferCapacity);
     scopeBuffer.create(kBufferCapacity);
     registerBuiltInDecoders(decoders.registry);
 }
 
-Workbench::~Workbench() = default;
+Workbench::~Workbench() {
+    // The updater hooks into the link and the link refers to the transport and clock; the
+    // simulator refers to the clock too.
+    firmware.reset();
+    device.reset();
+    transport.reset();
+    clock.reset();
+}
+
+void Workbench::startDevice() {
+    firmware.reset();
+    device.reset();
+    transport.reset();
+    clock.reset();
+    if (deviceOptions.simulate) {
+        std::unique_ptr<SimulatedClock> simClock =
+            deviceOptions.pacedSimulation ? std::make_unique<PacedSimulatedClock>()
+                                          : std::make_unique<SimulatedClock>();
+        std::unique_ptr<SimController> sim = makeSimulator(deviceOptions.scenario, *simClock);
+        if (!sim) {
+            // Front ends check the name first; this keeps a bad one from going unnoticed.
+            const std::string text =
+                "Unknown simulator scenario \"" + deviceOptions.scenario + "\"";
+            platform.error(text);
+            return;
+        }
+        clock = std::move(simClock);
+        transport = std::move(sim);
+    } else {
+        UsbIds ids = usbIdsFromProfile(profile);
+        if (const auto pair = parseUsbIdPair(deviceOptions.usbId)) {
+            ids.vid = pair->vid;
+            ids.pid = pair->pid;
+        }
+        clock = std::make_unique<SystemClock>();
+        transport = std::make_unique<LibusbTransport>(ids);
+    }
+    device = std::make_unique<DeviceLink>(*transport, *clock, platform, settings);
+    firmware = std::make_unique<FirmwareUpdater>(*device, platform);
+
+    // The carried files: in the data directory, then the share directory, then beside the
+    // executable's folder (a build tree keeps them in build/firmware).
+    auto find = [this](const char* name) -> std::string {
+        if (auto f = findDataFile(paths.exeDir, std::string("firmware/") + name)) return *f;
+        std::string dir = executablePath();
+        stripLastComponent(dir);
+        if (dir.empty()) return {};
+        const std::string candidate = joinPath(joinPath(dir, "../firmware"), name);
+        return regularFile(candidate) ? candidate : std::string();
+    };
+    firmwareImagePath = find(kFirmwareImageName);
+    flasherPath = find(kFlasherName);
+    // A missing or damaged file leaves the image empty; the update then reports "Data error 16!".
+    if (!firmwareImagePath.empty()) firmware->image.loadFile(firmwareImagePath);
+    if (!flasherPath.empty()) loadCodeModuleFile(flasherPath, firmware->flasher);
+}
 
 void Workbench::startUp() {
     // The profile file is ours to rewrite: a write-protected one is made writable when saved.
@@ -57,11 +180,13 @@ void Workbench::startUp() {
         prepareDecoder(env);
     }
     resetChannels(channels);
+    startDevice();
     started_ = true;
 }
 
 void Workbench::shutDown(bool saveSettingsFile) {
     if (!started_) return;
+    if (device) device->closeLink();
     programArea.clear();
     programArea.shrink_to_fit();
     releaseChipCatalogue(decoders.catalogue);
@@ -77,12 +202,27 @@ int Workbench::setLastErrorText(const char* format, ...) {
     return 2;
 }
 
-int Workbench::handshake() { return kNoReply; }
-
 int Workbench::requireHardware() {
-    const int result = handshake();
+    const int result = device ? device->handshake() : kNoReply;
     if (result != 0) platform.error("Hardware not detected!");
     return result;
+}
+
+int Workbench::openController(bool showError) {
+    if (!device) {
+        if (!showError) return 1;
+        platform.error("Hardware Initialization error");
+        return 0;
+    }
+    device->resetLinkInfo();
+    if (device->connect(settings.devicePort) != 0) {
+        if (!showError) return 1;
+        // The link's error numbers have no text of their own.
+        platform.error("Hardware Initialization error");
+        return 0;
+    }
+    if (firmware) firmware->updateFirmware(0);
+    return 0;
 }
 
 }  // namespace zf

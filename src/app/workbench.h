@@ -5,6 +5,8 @@
 // Start-up builds them in order; shut-down releases them in the reverse order and saves the
 // settings. There are no globals: every front end and every test makes its own Workbench.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,20 +23,44 @@
 
 namespace zf {
 
+class Transport;
+class Clock;
+class DeviceLink;
+class FirmwareUpdater;
+
 inline constexpr std::size_t kProgramAreaBytes = 256 * 1024;
+
+// Which controller the front end talks to: the simulated one (with a scenario) or the real one
+// over USB (ids from --usb-id, else from the profile's [USB] section).
+struct DeviceOptions {
+    bool simulate = false;
+    std::string scenario;  // "" or "default": the default scenario
+    std::string usbId;     // "VID:PID"; empty: the profile's ids
+    // The window waits on the simulator as it would on hardware: simulated time then also
+    // passes in real time while the program waits. The command line and tests leave it off.
+    bool pacedSimulation = false;
+};
+
+// Combines the command-line choice with $ZFTOOL_DEVICE ("sim" or "sim:SCENARIO"; the option
+// wins) and checks the scenario name and the USB id. None, with *error filled, when either is
+// not usable.
+std::optional<DeviceOptions> resolveDeviceOptions(bool simulateGiven, const std::string& scenario,
+                                                  const std::string& usbId, std::string* error);
 
 class Workbench {
 public:
-    Workbench(Platform& platform, AppPaths paths);
+    Workbench(Platform& platform, AppPaths paths, DeviceOptions device = {});
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;
     ~Workbench();
 
     // Everything before the main window: settings, catalogue, clamps, the script area, the
-    // selected decoder and the channels' start state. Ends the process on a fatal failure.
+    // selected decoder and the channels' start state, then the device link (transport, clock,
+    // protocol, firmware updater with the carried image and flasher). Ends the process on a
+    // fatal failure.
     void startUp();
-    // Closes the device link, releases the script area and the catalogue, then saves the settings
-    // unless told not to (the command line leaves the file alone).
+    // Closes the device link first, releases the script area and the catalogue, then saves the
+    // settings unless told not to (the command line leaves the file alone).
     void shutDown(bool saveSettingsFile = true);
     bool started() const { return started_; }
 
@@ -45,6 +71,11 @@ public:
     // Runs the controller handshake; without an answer shows "Hardware not detected!" and
     // returns the handshake's result, else 0.
     int requireHardware();
+
+    // Resets the link information and connects at devicePort; on success the firmware check runs
+    // (updateFirmware with forced 0) and the result is 0. A failed connection shows the link's
+    // error text and gives 0 with showError, and gives 1 silently without it.
+    int openController(bool showError);
 
     int saveSettingsNow() { return saveSettings(settings, paths.settingsFile); }
 
@@ -60,8 +91,18 @@ public:
     DecoderState decoders;  // catalogue, channel table, run context, output, script hooks
     std::vector<std::uint8_t> programArea;  // compiled script code
 
+    const DeviceOptions deviceOptions;
+    // The device link, built by startUp. The transport and clock outlive the link built on them.
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<DeviceLink> device;
+    std::unique_ptr<FirmwareUpdater> firmware;
+    // Where the carried firmware image and flasher were found ("" when missing).
+    std::string firmwareImagePath;
+    std::string flasherPath;
+
 private:
-    int handshake();
+    void startDevice();
 
     std::string lastErrorText_;
     bool started_ = false;

@@ -63,18 +63,7 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
     wb.settings.captureMode = c.mode;
     (scope ? wb.settings.scopeRate : wb.settings.logicRate) = c.rate;
 
-    if (outType == FileType::Vcd || outType == FileType::Csv) {
-        const std::string text = outType == FileType::Vcd
-                                     ? exportVcd(*c.buffer, wb.channels, count, c.rate)
-                                     : exportCsv(*c.buffer, wb.channels, count, c.rate);
-        return writeWholeFile(wb.platform, out, text.data(), text.size()) == 0 ? kExitOk
-                                                                               : kExitError;
-    }
-    const CaptureKind kind = scope ? CaptureKind::Scope : CaptureKind::Logic;
-    const CaptureFormat format = outType == FileType::Rvd || outType == FileType::Rva
-                                     ? CaptureFormat::Native
-                                     : CaptureFormat::Raw;
-    return saveCapture(wb, kind, out, format) == 0 ? kExitOk : kExitError;
+    return saveCaptureOutput(wb, out, *c.buffer, count, c.rate);
 }
 
 struct CaptureArgs {

@@ -102,3 +102,29 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
 }
 
 }  // namespace zf::cli
+
+namespace zf::cli {
+
+int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer& buffer,
+                      std::uint32_t channels, std::uint32_t rate) {
+    const FileType type = typeOf(path);
+    if (type == FileType::Unknown) {
+        std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n",
+                     path.c_str());
+        return kExitUsage;
+    }
+    if (type == FileType::Vcd || type == FileType::Csv) {
+        const std::string text = type == FileType::Vcd
+                                     ? exportVcd(buffer, wb.channels, channels, rate)
+                                     : exportCsv(buffer, wb.channels, channels, rate);
+        return writeWholeFile(wb.platform, path, text.data(), text.size()) == 0 ? kExitOk
+                                                                                : kExitError;
+    }
+    const CaptureKind kind = type == FileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
+    const CaptureFormat format = type == FileType::Rvd || type == FileType::Rva
+                                     ? CaptureFormat::Native
+                                     : CaptureFormat::Raw;
+    return saveCapture(wb, kind, path, format) == 0 ? kExitOk : kExitError;
+}
+
+}  // namespace zf::cli

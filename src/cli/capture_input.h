@@ -29,4 +29,10 @@ struct LoadedCapture {
 int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateOption, bool toScope,
                      LoadedCapture& out);
 
+// Writes buffer (the logic buffer, or the scope buffer for .rva) to path in the format its
+// extension names. The settings fields the writers read (channelCount, captureMode, the rate)
+// must be set. Returns an exit code.
+int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer& buffer,
+                      std::uint32_t channels, std::uint32_t rate);
+
 }  // namespace zf::cli

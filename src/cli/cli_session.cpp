@@ -28,7 +28,14 @@ bool CliSession::open() {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    workbench_ = std::make_unique<Workbench>(platform_, pathsFor(*dir));
+    const std::string scenario = options_.simulate == "default" ? "" : options_.simulate;
+    const auto device =
+        resolveDeviceOptions(options_.simulateGiven, scenario, options_.usbId, &error);
+    if (!device) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    workbench_ = std::make_unique<Workbench>(platform_, pathsFor(*dir), *device);
     workbench_->startUp();
     return true;
 }

@@ -20,6 +20,7 @@ struct GlobalOptions {
     std::string home;
     std::string simulate;  // scenario name; "default" for the default one
     bool simulateGiven = false;
+    std::string usbId;  // --usb-id VID:PID
 };
 
 class CliSession {
@@ -43,5 +44,6 @@ using Action = std::function<int()>;
 void addSettingsCommand(CLI::App& app, const GlobalOptions& options, Action& action);
 void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& action);
+void addDeviceCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 
 }  // namespace zf::cli

@@ -18,11 +18,13 @@ int main(int argc, char** argv) {
     CLI::Option* simulate =
         app.add_option("--simulate", options.simulate,
                        "Use the simulated controller (--simulate or --simulate=SCENARIO)");
+    app.add_option("--usb-id", options.usbId, "USB ids of the controller, VID:PID in hexadecimal");
 
     Action action;
     addSettingsCommand(app, options, action);
     addCaptureCommands(app, options, action);
     addDecoderCommands(app, options, action);
+    addDeviceCommands(app, options, action);
 
     // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
     std::vector<std::string> args;

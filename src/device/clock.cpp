@@ -27,4 +27,9 @@ void SystemClock::sleepUs(std::uint32_t us) {
     }
 }
 
+void PacedSimulatedClock::sleepMs(std::uint32_t ms) {
+    SimulatedClock::sleepMs(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 }  // namespace zf

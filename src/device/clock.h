@@ -37,4 +37,12 @@ private:
     std::uint64_t nowUs_ = 0;
 };
 
+// Simulated time for the window: it still moves only while the program waits, but each wait
+// also passes in real time, so a time-out or a trigger wait on the simulator lasts as long as
+// on hardware and the progress window can be seen and cancelled.
+class PacedSimulatedClock : public SimulatedClock {
+public:
+    void sleepMs(std::uint32_t ms) override;
+};
+
 }  // namespace zf

@@ -66,6 +66,12 @@ inline constexpr std::uint32_t kFlasherGuard = 0xF1A5C0DEu;   // sent to the sta
 inline constexpr std::uint16_t kFlasherAck = 0x4B4Fu;         // the flasher's "started" word
 inline constexpr std::uint32_t kInfoFlagUpdatable = 1u << 4;  // infoFlags: update allowed
 
+// Our firmware files: the descriptor starts with this tag, and the boot header the boot loader
+// is given ahead of the blocks names the image format. Each block's trailer is the 16-bit sum
+// of its payload bytes.
+inline constexpr char kFirmwareMagic[4] = {'Z', 'F', 'F', 'W'};
+inline constexpr std::uint8_t kBootHeader[8] = {'Z', 'F', 'B', 'O', 'O', 'T', 0, 1};
+
 // Memory areas of MEM_READ / MEM_WRITE.
 inline constexpr std::uint8_t kAreaStaging = 1;   // firmware staging memory
 inline constexpr std::uint8_t kAreaEmulator = 3;  // emulator configuration and module

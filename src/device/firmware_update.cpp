@@ -10,7 +10,6 @@ namespace zf {
 
 namespace {
 
-constexpr char kFirmwareMagic[4] = {'Z', 'F', 'F', 'W'};
 constexpr std::uint32_t kBootBlockAnswerMs = 1700;
 constexpr std::uint32_t kBootFinalAnswerMs = 1200;
 constexpr int kWaitRounds = 5000;
@@ -125,7 +124,6 @@ std::vector<std::uint8_t> makeFirmwareImage(std::uint32_t version, std::uint32_t
     std::vector<std::uint8_t> out(kFirmwareDescriptorBytes + blocks * kFirmwareBlockStride, 0);
     std::memcpy(out.data(), kFirmwareMagic, sizeof kFirmwareMagic);
     putLe32(out.data() + 4, imageSize);
-    static constexpr char kBootHeader[8] = {'Z', 'F', 'B', 'O', 'O', 'T', 0, 1};
     std::memcpy(out.data() + 16, kBootHeader, sizeof kBootHeader);
     putLe32(out.data() + 24, version);
     Filler fill(seed);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "app/file_utils.h"
 #include "app/recorder_platform.h"
+#include "device/device_protocol.h"
+#include "device/firmware_update.h"
 #include "temp_dir.h"
 
 namespace zf {
@@ -115,6 +118,59 @@ TEST(Workbench, StartUpKeepsAValidChipAndDerivesItsGroup) {
         EXPECT_EQ(wb.decoders.catalogue.entryCount(), 54u);
         EXPECT_TRUE(wb.lastErrorText().empty());
     }
+}
+
+}  // namespace
+}  // namespace zf
+
+namespace zf {
+namespace {
+
+TEST(Workbench, DeviceOptionsFromOptionsAndEnvironment) {
+    std::string error;
+    ::unsetenv("ZFTOOL_DEVICE");
+    auto o = resolveDeviceOptions(true, "uart", "", &error);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->simulate);
+    EXPECT_EQ(o->scenario, "uart");
+    EXPECT_FALSE(resolveDeviceOptions(true, "nosuch", "", &error));
+    EXPECT_NE(error.find("nosuch"), std::string::npos);
+    EXPECT_FALSE(resolveDeviceOptions(false, "", "12:zz", &error));
+    o = resolveDeviceOptions(false, "", "1234:5678", &error);
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->simulate);
+
+    ::setenv("ZFTOOL_DEVICE", "sim:can", 1);
+    o = resolveDeviceOptions(false, "", "", &error);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->simulate);
+    EXPECT_EQ(o->scenario, "can");
+    o = resolveDeviceOptions(true, "onewire", "", &error);  // the option wins
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->scenario, "onewire");
+    ::setenv("ZFTOOL_DEVICE", "serial", 1);
+    EXPECT_FALSE(resolveDeviceOptions(false, "", "", &error));
+    ::unsetenv("ZFTOOL_DEVICE");
+}
+
+TEST(Workbench, SimulatedDeviceIsBuiltAndClosedAtShutDown) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    DeviceOptions options;
+    options.simulate = true;
+    Workbench wb(ui, pathsFor(dir.path()), options);
+    wb.startUp();
+    ASSERT_TRUE(wb.device && wb.firmware && wb.transport && wb.clock);
+    // The build writes the carried files; the test finds them beside its executable's folder.
+    EXPECT_FALSE(wb.firmware->image.empty()) << wb.firmwareImagePath;
+    EXPECT_FALSE(wb.firmware->flasher.empty()) << wb.flasherPath;
+    EXPECT_NE(wb.requireHardware(), 0);  // not connected yet
+    ui.messages.clear();
+    ASSERT_EQ(wb.openController(false), 0);
+    EXPECT_EQ(wb.requireHardware(), 0);
+    EXPECT_TRUE(ui.messages.empty());
+    wb.shutDown(false);
+    EXPECT_EQ(wb.device->linkState, LinkClosed);
 }
 
 }  // namespace

@@ -15,10 +15,13 @@ struct GuiOptions {
     std::string home;
     bool simulate = false;
     std::string scenario;
+    std::string usbId;
 };
 
 void printUsage() {
-    std::printf("Usage: zftool [--home DIR] [--simulate[=SCENARIO]] [--version] [--help]\n");
+    std::printf(
+        "Usage: zftool [--home DIR] [--simulate[=SCENARIO]] [--usb-id VID:PID] [--version] "
+        "[--help]\n");
 }
 
 }  // namespace
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("--simulate=", 0) == 0) {
             options.simulate = true;
             options.scenario = arg.substr(11);
+        } else if (arg == "--usb-id" && i + 1 < argc) {
+            options.usbId = argv[++i];
+        } else if (arg.rfind("--usb-id=", 0) == 0) {
+            options.usbId = arg.substr(9);
         }
         // Anything else is left to Qt (-platform, -style, ...).
     }
@@ -59,13 +66,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    auto device = zf::resolveDeviceOptions(options.simulate, options.scenario, options.usbId, &error);
+    if (!device) {
+        QMessageBox::critical(nullptr, QStringLiteral("ZFTOOL"), QString::fromStdString(error));
+        return 1;
+    }
+    device->pacedSimulation = true;
+
     zf::QtPlatform platform;
-    zf::Workbench workbench(platform, zf::pathsFor(*dir));
+    zf::Workbench workbench(platform, zf::pathsFor(*dir), *device);
     workbench.startUp();
     int rc = 0;
     {
         zf::MainShell window(workbench, platform);
         window.show();
+        workbench.openController(true);
         rc = QApplication::exec();
     }
     workbench.shutDown();

@@ -395,11 +395,21 @@ std::unique_ptr<Scenario> makeCounter() {
                                               256 * sim_traffic::kCounterStepNs);
 }
 
+// ---- idle -----------------------------------------------------------------------------------
+
+// Nothing attached: every input stays high, so a triggered recording waits forever.
+class IdleScenario : public Scenario {
+public:
+    std::string_view name() const override { return "idle"; }
+    std::uint8_t levelsAt(std::uint64_t) const override { return 0xFF; }
+    std::uint64_t nextChangeAfter(std::uint64_t) const override { return kNever; }
+};
+
 }  // namespace
 
 const std::vector<std::string_view>& scenarioNames() {
-    static const std::vector<std::string_view> names = {"i2c-eeprom", "uart",    "spi-eeprom",
-                                                        "can",        "onewire", "counter"};
+    static const std::vector<std::string_view> names = {
+        "i2c-eeprom", "uart", "spi-eeprom", "can", "onewire", "counter", "idle"};
     return names;
 }
 
@@ -411,6 +421,7 @@ std::unique_ptr<Scenario> makeScenario(std::string_view name) {
     if (name == "can") return makeCan();
     if (name == "onewire") return makeOneWire();
     if (name == "counter") return makeCounter();
+    if (name == "idle") return std::make_unique<IdleScenario>();
     return nullptr;
 }
 

@@ -90,6 +90,8 @@ inline constexpr std::array<std::uint8_t, 2> kCanData2 = {0x00, 0x00};
 inline constexpr std::array<std::uint8_t, 7> kOneWireRomBody = {0x28, 0x1D, 0x39, 0xA4,
                                                                 0x05, 0x00, 0x00};
 
+// idle: nothing attached; all inputs stay high and never change (a trigger never comes).
+
 // counter: C1..C8 carry an 8-bit binary counter (C1 = bit 0) that counts up every 10 us.
 inline constexpr std::uint64_t kCounterStepNs = 10000;
 

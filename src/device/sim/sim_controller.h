@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/clock.h"
+#include "device/device_constants.h"
 #include "device/sim/scenarios.h"
 #include "device/transport.h"
 
@@ -30,13 +31,14 @@ enum class SimFault : std::uint32_t {
     RefuseUpdateBlock = 1u << 8,  // the boot loader refuses one image block
 };
 
-// Values the controller's firmware shares with the host program. The host must use the same.
+// Values the controller's firmware shares with the host program: by default the ones our
+// firmware uses. Tests may change them to see the host refuse a foreign controller.
 struct SimSecrets {
-    std::uint32_t infoFlagsMask = 0x5AC3A53Cu;  // XORed over the INFO flags word
-    std::uint8_t serialMask = 0xA5;             // XORed over each serial number byte
-    std::uint32_t guardA = 0x7A0B00D5u;         // after BOOT_UPDATE
-    std::uint32_t guardB = 0xF1A5E2C3u;         // to the started flasher
-    std::uint16_t flasherAck = 0x4B46u;         // the flasher's "started" word
+    std::uint32_t infoFlagsMask = kInfoFlagsMask;  // XORed over the INFO flags word
+    std::uint8_t serialMask = kSerialMask;         // XORed over each serial number byte
+    std::uint32_t guardA = kBootGuard;             // after BOOT_UPDATE
+    std::uint32_t guardB = kFlasherGuard;          // to the started flasher
+    std::uint16_t flasherAck = kFlasherAck;        // the flasher's "started" word
 };
 
 // Controller error codes this simulator uses besides 253 (no trigger yet).
@@ -52,7 +54,6 @@ inline constexpr std::uint8_t kSimBootBadGuard = 0x01;
 inline constexpr std::uint8_t kSimBootBadSize = 0x02;
 inline constexpr std::uint8_t kSimBootBadImage = 0x03;
 inline constexpr std::uint8_t kSimBootBadTrailer = 0x0C;
-inline constexpr std::uint8_t kSimBootBadSum = 0x0F;
 
 // System code of a pipe whose controller has gone (unplugged or re-enumerating).
 inline constexpr int kSimDeviceGone = 1167;
@@ -116,6 +117,10 @@ public:
     void setReenumerationMs(std::uint32_t ms) { reenumerationMs_ = ms; }
     // Image blocks must carry the trailer of simFirmwareTrailer (on by default).
     void setCheckTrailers(bool on) { checkTrailers_ = on; }
+    // The version the firmware programmed through the boot loader reports once it runs. The
+    // boot loader is given no descriptor, so it cannot read the version word itself; the real
+    // controller finds it inside the firmware code.
+    void setBootImageVersion(std::uint16_t version) { bootImageVersion_ = version ? version : 1; }
 
     // The scope input: a sine or a triangle between 28 and 228 counts (700 Hz sine at first).
     enum class Waveform { Sine, Triangle };
@@ -244,7 +249,7 @@ private:
     std::uint8_t bootError_ = 0;
     std::uint32_t bootBlock_ = 0;
     std::vector<std::uint8_t> bootBlockBytes_;
-    std::uint32_t bootSum_ = 0;
+    std::uint16_t bootImageVersion_ = 0x0100;
 
     // Faults and their settings.
     std::uint32_t faults_ = 0;
@@ -266,9 +271,9 @@ private:
 // name is unknown.
 std::unique_ptr<SimController> makeSimulator(std::string_view scenario, Clock& clock);
 
-// Firmware images the simulator accepts: the descriptor (size at 4, boot header at 16: the
-// version word then the 32-bit sum of all payload bytes; version word at 24), then blocks of
-// up to 256 payload bytes each followed by its trailer, the 16-bit sum of its payload bytes.
+// Firmware images the simulator accepts (the host's format): the 28-byte descriptor ("ZFFW",
+// size at 4, boot header "ZFBOOT\0\1" at 16, version word at 24), then blocks of up to 256
+// payload bytes 258 bytes apart, each followed by its trailer, the 16-bit sum of its payload.
 std::vector<std::uint8_t> makeSimFirmwareImage(std::uint32_t versionWord, std::uint32_t size,
                                                std::uint32_t seed);
 std::uint16_t simFirmwareTrailer(const std::uint8_t* payload, std::size_t n);

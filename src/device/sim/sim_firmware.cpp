@@ -1,6 +1,7 @@
 // Code modules, the flasher started from application mode, and the boot loader's block
 // transfer.
 #include <algorithm>
+#include <iterator>
 
 #include "device/sim/sim_controller.h"
 
@@ -44,28 +45,22 @@ std::vector<std::uint8_t> makeSimFirmwareImage(std::uint32_t versionWord, std::u
         blocks == 0 ? kDescriptor
                     : kDescriptor + 258u * (blocks - 1) + blockPayload(size, blocks - 1) + 2;
     std::vector<std::uint8_t> img(total, 0);
-    img[0] = 'Z';
-    img[1] = 'F';
-    img[2] = 'I';
-    img[3] = 'M';
+    std::copy(std::begin(kFirmwareMagic), std::end(kFirmwareMagic), img.begin());
     writeWord32(&img[4], size);
     writeWord32(&img[8], seed);
     std::uint32_t x = seed * 2654435761u + 1;
-    std::uint32_t sum = 0;
     for (std::uint32_t i = 0; i < blocks; ++i) {
         const std::uint32_t c = blockPayload(size, i);
         std::uint8_t* p = &img[kDescriptor + 258u * i];
         for (std::uint32_t k = 0; k < c; ++k) {
             x = x * 1664525u + 1013904223u;
             p[k] = static_cast<std::uint8_t>(x >> 24);
-            sum += p[k];
         }
         const std::uint16_t t = simFirmwareTrailer(p, c);
         p[c] = static_cast<std::uint8_t>(t & 0xFF);
         p[c + 1] = static_cast<std::uint8_t>(t >> 8);
     }
-    writeWord32(&img[16], versionWord);  // boot header: version word, payload sum
-    writeWord32(&img[20], sum);
+    std::copy(std::begin(kBootHeader), std::end(kBootHeader), img.begin() + 16);
     writeWord32(&img[24], versionWord);
     return img;
 }
@@ -93,6 +88,9 @@ std::uint8_t SimController::checkStagedImage(std::uint16_t* version) const {
     const std::uint32_t size = readWord32(a + 4);
     const std::uint32_t word = readWord32(a + 24);
     const std::uint32_t blocks = (size + 255) / 256;
+    if (!std::equal(std::begin(kFirmwareMagic), std::end(kFirmwareMagic), a) ||
+        !std::equal(std::begin(kBootHeader), std::end(kBootHeader), a + 16))
+        return kSimBootBadImage;
     if (size < kMinImage || blocks > kMaxBlocks || kStagingBlock + size > area1_.size())
         return kSimBootBadSize;
     if (word == 0 || word == 0xFFFFFFFFu) return kSimBootBadImage;
@@ -130,8 +128,9 @@ void SimController::bootUpdateStart(const std::vector<std::uint8_t>& c) {
     if (guard != secrets_.guardA) bootError_ = kSimBootBadGuard;
     else if (bootSize_ < kMinImage || (bootSize_ + 255) / 256 > kMaxBlocks)
         bootError_ = kSimBootBadSize;
+    else if (!std::equal(bootHeader_.begin(), bootHeader_.end(), std::begin(kBootHeader)))
+        bootError_ = kSimBootBadImage;  // not an image of ours
     bootBlock_ = 0;
-    bootSum_ = 0;
     bootBlockBytes_.clear();
     mode_ = Mode::BootBlocks;
 }
@@ -157,17 +156,15 @@ void SimController::bootByte(std::uint8_t b) {
         mode_ = Mode::Command;
         return;
     }
-    for (std::uint32_t i = 0; i < payload; ++i) bootSum_ += p[i];
     bootBlockBytes_.clear();
     ++bootBlock_;
     pushBare({0}, at);
     if (bootBlock_ < (bootSize_ + 255) / 256) return;
 
+    // Every block passed its trailer check: programmed.
     mode_ = Mode::Command;
-    const std::uint32_t versionWord = readWord32(&bootHeader_[0]);
-    const std::uint8_t final = bootSum_ == readWord32(&bootHeader_[4]) ? 0 : kSimBootBadSum;
-    pushBare({final}, at + 5);
-    if (final == 0) scheduleReboot(static_cast<std::uint16_t>(versionWord & 0xFFFF));
+    pushBare({0}, at + 5);
+    scheduleReboot(bootImageVersion_);
 }
 
 }  // namespace zf

@@ -51,6 +51,12 @@ TEST(Scenarios, RepeatWithTheirPeriodAndReportEveryChange) {
         auto s = makeScenario(name);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->name(), name);
+        if (name == "idle") {
+            // The one scenario without traffic: nothing ever changes.
+            EXPECT_EQ(s->nextChangeAfter(0), Scenario::kNever);
+            EXPECT_EQ(s->levelsAt(123456789), s->levelsAt(0));
+            continue;
+        }
         const std::uint64_t period = periodOf(*s);
         ASSERT_GT(period, 0u);
         // Sampled on a fine grid, levels only change where nextChangeAfter says.

@@ -611,7 +611,7 @@ TEST(SimSelection, ScenarioNames) {
             EXPECT_EQ(sim->scenario().name(), c.got);
         }
     }
-    EXPECT_EQ(scenarioNames().size(), 6u);
+    EXPECT_EQ(scenarioNames().size(), 7u);
     EXPECT_EQ(scenarioNames().front(), kDefaultScenario);
 }
 

@@ -60,7 +60,8 @@ TEST(SimImage, LayoutOfGeneratedImages) {
     EXPECT_EQ(blocksOf(img), 157u);
     EXPECT_EQ(img.size(), kDesc + 258u * 156 + 64 + 2);
     EXPECT_EQ(rd32(img, 24), 0x101u);
-    EXPECT_EQ(rd32(img, 16), 0x101u);
+    EXPECT_EQ(std::string(img.begin(), img.begin() + 4), "ZFFW");
+    EXPECT_EQ(std::string(img.begin() + 16, img.begin() + 24), std::string("ZFBOOT\0\1", 8));
     const auto last = blockBytes(img, 156, true);
     ASSERT_EQ(last.size(), 66u);
     unsigned sum = 0;
@@ -117,6 +118,7 @@ BootRun bootTransfer(Host& h, const std::vector<std::uint8_t>& img, std::uint32_
 TEST(SimBootLoader, UpdateComesBackInApplicationModeWithTheNewVersion) {
     Host h;
     h.sim->setFirmwareVersion(0);
+    h.sim->setBootImageVersion(0x0105);
     ASSERT_EQ(h.open(), 0);
     const auto img = makeSimFirmwareImage(0x0105, 40000, 11);
     const BootRun run = bootTransfer(h, img, h.sim->secrets().guardA, 40000);
@@ -153,9 +155,9 @@ TEST(SimBootLoader, FailedTransfersLeaveItInTheBootLoader) {
         {"damaged block", [](SimController&, std::vector<std::uint8_t>& img, auto&, auto&) {
              img[kDesc + 258 * 5 + 17] ^= 0x40;
          }, 5, kSimBootBadTrailer},
-        {"wrong payload sum", [](SimController&, std::vector<std::uint8_t>& img, auto&, auto&) {
+        {"foreign boot header", [](SimController&, std::vector<std::uint8_t>& img, auto&, auto&) {
              img[20] ^= 0x01;
-         }, 157, kSimBootBadSum},
+         }, 0, kSimBootBadImage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +183,7 @@ TEST(SimBootLoader, FailedTransfersLeaveItInTheBootLoader) {
         EXPECT_EQ(infoVersion(h, &code), 0);
         EXPECT_EQ(code, 5);
         h.sim->clearFaults();
+        h.sim->setBootImageVersion(0x0200);
         const auto good = makeSimFirmwareImage(0x0200, 32768, 6);
         const BootRun again = bootTransfer(h, good, h.sim->secrets().guardA, 32768);
         EXPECT_EQ(again.finalStatus, 0);

@@ -1,0 +1,181 @@
+// The host's link, protocol and firmware update against the simulated controller: the two
+// sides were written apart, so these tests check that they agree.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/recorder_platform.h"
+#include "device/device_protocol.h"
+#include "device/firmware_update.h"
+#include "device/sim/sim_controller.h"
+
+namespace zf {
+namespace {
+
+struct LinkSim : ::testing::Test {
+    LinkSim() { makeNewSettings(settings); }
+    SimulatedClock clock;
+    std::unique_ptr<SimController> sim = makeSimulator("", clock);
+    RecorderPlatform ui;
+    SettingsRecord settings{};
+    DeviceLink link{*sim, clock, ui, settings};
+    FirmwareUpdater fw{link, ui};
+};
+
+TEST_F(LinkSim, ConnectReadsTheIdentity) {
+    sim->setFirmwareVersion(0x0123);
+    sim->setInfoFlags(0x10);
+    ASSERT_EQ(link.connect(0), 0);
+    EXPECT_EQ(link.linkState, LinkReady);
+    ASSERT_EQ(link.readInfo(), 0);
+    EXPECT_EQ(link.deviceInfo.firmwareVersion, 0x0123);
+    EXPECT_EQ(link.deviceInfo.deviceType, kDeviceType);
+    EXPECT_EQ(link.deviceInfo.infoFlags, 0x10u);
+    std::uint8_t serial[16];
+    ASSERT_EQ(link.readSerial(serial), 0);
+    EXPECT_EQ(formatSerial(serial), "5A21-0017-102C-8304-9E61-0B72-D435-E84F");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(LinkSim, AForeignControllerIsNotTakenForOurs) {
+    // A controller with other masks unscrambles to other flags: no update is ever offered.
+    SimSecrets foreign;
+    foreign.infoFlagsMask ^= 0x10;
+    sim->setSecrets(foreign);
+    ASSERT_EQ(link.connect(0), 0);
+    EXPECT_EQ(link.deviceInfo.infoFlags & kInfoFlagUpdatable, 0u);
+}
+
+TEST_F(LinkSim, FaultsDuringConnect) {
+    struct Case {
+        SimFault fault;
+        int linkErrorTextId;
+    };
+    const Case cases[] = {
+        {SimFault::Silence, DeviceLink::kLinkErrorHandshake},
+        {SimFault::BadChecksum, DeviceLink::kLinkErrorHandshake},
+        {SimFault::ShortReply, DeviceLink::kLinkErrorHandshake},
+        {SimFault::BusyStorm, DeviceLink::kLinkErrorHandshake},
+        {SimFault::Unplug, DeviceLink::kLinkErrorOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        sim->clearFaults();
+        link.closeLink();
+        link.linkErrorTextId = 0;
+        sim->setFault(c.fault);
+        const std::uint64_t start = clock.nowMs();
+        EXPECT_EQ(link.connect(0), 1);
+        EXPECT_NE(link.linkState, LinkReady);
+        EXPECT_EQ(link.linkErrorTextId, c.linkErrorTextId);
+        // Simulated time: the 6000 ms retry (and a storm's deadline) pass at once, and end.
+        EXPECT_LT(clock.nowMs() - start, 120000u);
+    }
+    sim->clearFaults();
+    link.closeLink();
+    EXPECT_EQ(link.connect(0), 0);
+}
+
+TEST_F(LinkSim, SixSecondTimeOutsPassAtOnce) {
+    ASSERT_EQ(link.connect(0), 0);
+    sim->setFault(SimFault::Silence);
+    link.sendByte(cmd::INFO);
+    std::uint8_t buf[8];
+    const std::uint64_t start = clock.nowMs();
+    EXPECT_EQ(link.readReply(buf, sizeof buf, 6000), kNoReply);
+    EXPECT_GE(clock.nowMs() - start, 6000u);
+}
+
+TEST_F(LinkSim, BusyStormEndsOnCancel) {
+    ASSERT_EQ(link.connect(0), 0);
+    sim->setFault(SimFault::BusyStorm);
+    auto progress = ui.openProgress("Test");
+    ProgressRegistration reg(link, progress.get());
+    ui.cancelAfterPolls = 10;
+    link.sendByte(cmd::INFO);
+    std::uint8_t buf[8];
+    EXPECT_EQ(link.readReply(buf, sizeof buf, 6000), kNoReply);
+    EXPECT_TRUE(link.takeCancel());
+    EXPECT_EQ(ui.polls, 11);
+}
+
+TEST_F(LinkSim, RecordLogicRequestIsParsedByTheController) {
+    ASSERT_EQ(link.connect(0), 0);
+    sim->clearCommandLog();
+    link.queueByte(cmd::RECORD_LOGIC);
+    for (std::uint8_t b : {0x00, 0xFF, 0x00, 0x00}) link.queueByte(b);
+    link.queueWord32(1000000);
+    link.queueWord32(300);
+    ASSERT_EQ(link.flushQueue(), 0);
+    std::vector<std::uint8_t> samples(300);
+    EXPECT_EQ(link.readReply(samples.data(), samples.size(), 6000), 300);
+    ASSERT_EQ(sim->commandLog().size(), 1u);
+    EXPECT_EQ(sim->commandLog()[0].bytes,
+              (std::vector<std::uint8_t>{0xA3, 0, 0xFF, 0, 0, 0x40, 0x42, 0x0F, 0, 0x2C, 1, 0, 0}));
+}
+
+// ---- firmware update ------------------------------------------------------------------------
+
+TEST_F(LinkSim, UpdateFromTheApplication) {
+    sim->setFirmwareVersion(0x0100);
+    ASSERT_TRUE(fw.image.load(makeFirmwareImage(0x0101, 40000)) == 0);
+    fw.flasher = makeFlasherModule();
+    ASSERT_EQ(link.connect(0), 0);
+    EXPECT_EQ(fw.updateFirmware(0), 0);
+    EXPECT_EQ(sim->updatesCompleted(), 1);
+    EXPECT_EQ(link.linkState, LinkReady);
+    ASSERT_EQ(link.readInfo(), 0);
+    EXPECT_EQ(link.deviceInfo.firmwareVersion, 0x0101);
+    EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{"Update Firmware?"}));
+    // Up to date now: nothing more is asked.
+    EXPECT_EQ(fw.updateFirmware(0), 0);
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(LinkSim, UpdateThroughTheBootLoaderWhileConnecting) {
+    sim->setFirmwareVersion(0);
+    sim->setBootImageVersion(0x0200);
+    ASSERT_EQ(fw.image.load(makeFirmwareImage(0x0200, 32768)), 0);
+    fw.flasher = makeFlasherModule();
+    EXPECT_EQ(link.connect(0), 0);
+    EXPECT_EQ(link.linkState, LinkReady);
+    EXPECT_EQ(sim->updatesCompleted(), 1);
+    EXPECT_FALSE(sim->inBootLoader());
+    ASSERT_EQ(link.readInfo(), 0);
+    EXPECT_EQ(link.deviceInfo.firmwareVersion, 0x0200);
+    const auto texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Warning!", 0), 0u);
+    EXPECT_EQ(texts[1], "Update Firmware?");
+}
+
+TEST_F(LinkSim, RefusedBootBlockLeavesTheControllerInItsBootLoader) {
+    sim->setFirmwareVersion(0);
+    sim->setFault(SimFault::RefuseUpdateBlock);
+    sim->setRefusedBlock(3, 0x05);
+    ASSERT_EQ(fw.image.load(makeFirmwareImage(0x0200, 32768)), 0);
+    EXPECT_NE(link.connect(0), 0);
+    EXPECT_NE(link.linkState, LinkReady);
+    EXPECT_TRUE(sim->inBootLoader());
+    const auto texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[2], "Update error 05 at 768");
+}
+
+TEST_F(LinkSim, FlasherRefusesAForeignGuard) {
+    SimSecrets other;
+    other.guardB ^= 1;
+    sim->setSecrets(other);
+    sim->setFirmwareVersion(0x0100);
+    ASSERT_EQ(fw.image.load(makeFirmwareImage(0x0101, 32768)), 0);
+    fw.flasher = makeFlasherModule();
+    ASSERT_EQ(link.connect(0), 0);
+    EXPECT_EQ(fw.updateFirmware(0), kSimBootBadGuard);
+    EXPECT_EQ(sim->updatesCompleted(), 0);
+    const auto texts = ui.messageTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "Hard Error 2-1");
+}
+
+}  // namespace
+}  // namespace zf
