@@ -155,15 +155,15 @@ ScrollResult onScroll(WaveformState& st, ViewState& view, ScrollCode code, int t
 // delta: the raw signed wheel amount (120 per notch).
 ScrollResult onMouseWheel(WaveformState& st, ViewState& view, int delta);
 
-// --- tracking line
-// -------------------------------------------------------------------------------- Shown only left
-// of the client's right edge. The renderer inverts it into its image.
+// --- tracking line ---
+
+// Shown only left of the client's right edge. The renderer inverts it into its image.
 void showTrack(WaveformState& st, int x);
 void hideTrack(WaveformState& st);
 
-// --- cursor and selection
-// ------------------------------------------------------------------------- Sets the cursor, held
-// to 0..markLimit.
+// --- cursor and selection ---
+
+// Sets the cursor, held to 0..markLimit.
 void setCursor(WaveformModel& m, std::uint32_t pos);
 // Sets both marks in ascending order, each held to 0..markLimit, and shows the selection.
 void setSelection(WaveformModel& m, std::int64_t a, std::int64_t b);

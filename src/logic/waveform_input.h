@@ -82,9 +82,9 @@ inline constexpr const char* kNoRoomText = "No room to instertion";
 std::string dataBitsStatus(const SettingsRecord& settings, const SampleBuffer& buffer,
                            std::uint32_t pos);
 
-// --- keys
-// ------------------------------------------------------------------------------------------ The
-// panel's key hook, given every key press first. With Ctrl held it acts only on A (select all). It
+// --- keys ---
+
+// The panel's key hook, given every key press first. With Ctrl held it acts only on A (select all). It
 // reports each key it acted on as handled, so that the press is not delivered to onKeyDown as well:
 // every key acts once.
 ViewUpdate handleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);

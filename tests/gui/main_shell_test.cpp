@@ -7,18 +7,13 @@
 
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "gui_app.h"
 #include "temp_dir.h"
 
 namespace zf {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
+QApplication& app() { return test::guiApp(); }
 
 TEST(MainShell, OpensOnTheStoredModeAndKeepsTheSelection) {
     app();

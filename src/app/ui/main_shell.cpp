@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "logic/ui/waveform_widget.h"
 
 namespace zf {
 
@@ -22,6 +24,11 @@ MainShell::MainShell(Workbench& workbench, QtPlatform& platform)
         page->setObjectName(QString::fromLatin1(name));
         tabs_->addTab(page, tr(name));
     }
+    // The Logic page shows the capture; its panel controls come with the Logic panel.
+    auto* logicLayout = new QVBoxLayout(tabs_->widget(2));
+    logicLayout->setContentsMargins(0, 0, 0, 0);
+    waveform_ = new WaveformWidget(workbench_, tabs_->widget(2));
+    logicLayout->addWidget(waveform_);
     setCentralWidget(tabs_);
     statusBar()->addWidget(status_, 1);
     platform.setWindow(this);

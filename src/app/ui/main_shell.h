@@ -10,6 +10,7 @@ namespace zf {
 
 class Workbench;
 class QtPlatform;
+class WaveformWidget;
 
 inline constexpr int kModeCount = 6;
 
@@ -19,6 +20,7 @@ class MainShell : public QMainWindow {
 public:
     MainShell(Workbench& workbench, QtPlatform& platform);
     QTabWidget* tabs() const { return tabs_; }
+    WaveformWidget* waveform() const { return waveform_; }
     QString statusText() const;
 
 private:
@@ -27,6 +29,7 @@ private:
     Workbench& workbench_;
     QTabWidget* tabs_;
     QLabel* status_;
+    WaveformWidget* waveform_ = nullptr;
 };
 
 }  // namespace zf
