@@ -2,6 +2,8 @@
 // sides were written apart, so these tests check that they agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "app/recorder_platform.h"
@@ -112,6 +114,56 @@ TEST_F(LinkSim, RecordLogicRequestIsParsedByTheController) {
     ASSERT_EQ(sim->commandLog().size(), 1u);
     EXPECT_EQ(sim->commandLog()[0].bytes,
               (std::vector<std::uint8_t>{0xA3, 0, 0xFF, 0, 0, 0x40, 0x42, 0x0F, 0, 0x2C, 1, 0, 0}));
+}
+
+// Each operation's request as the controller's own parser took it, byte for byte.
+TEST_F(LinkSim, OperationRequestsAreParsedByTheController) {
+    ASSERT_EQ(link.connect(0), 0);
+    using Bytes = std::vector<std::uint8_t>;
+    const std::uint8_t data[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::uint8_t back[4] = {};
+    struct Case {
+        const char* what;
+        std::function<int()> run;
+        Bytes request;
+    };
+    const Case cases[] = {
+        {"SET_VCC", [&] { return link.setVcc(3300); }, {0x47, 0xE4, 0x0C}},
+        {"SET_VCC capped", [&] { return link.setVcc(12000); }, {0x47, 0x88, 0x13}},
+        {"PIN_A_HIGH", [&] { return link.setPin(3, 1); }, {0x33}},
+        {"PIN_A_LOW", [&] { return link.setPin(0, 0); }, {0x28}},
+        {"PIN_B_LOW", [&] { return link.setPin(9, 0); }, {0x11}},
+        {"PIN_B_HIGH", [&] { return link.setPin(15, 1); }, {0x27}},
+        {"PIN_EXT", [&] { return link.setPin(17, 1); }, {0x39, 17}},
+        {"READ_PORT", [&] { return link.readInputs() < 0; }, {0x40, 0x06}},
+        {"GENERATOR", [&] { return link.setGenerator(1000); }, {0x96, 0xE8, 0x03, 0, 0}},
+        {"MEM_WRITE", [&] { return link.writeMemory(3, 0x10, 4, data); },
+         {0xA1, 3, 0x10, 0, 0, 0, 4, 0, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF}},
+        {"MEM_READ", [&] { return link.readMemory(3, 0x10, 4, back) < 0; },
+         {0xA0, 3, 0x10, 0, 0, 0, 4, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        sim->clearCommandLog();
+        EXPECT_EQ(c.run(), 0) << c.what;
+        bool found = false;
+        for (const SimCommand& cmd : sim->commandLog()) found = found || cmd.bytes == c.request;
+        EXPECT_TRUE(found) << c.what;
+    }
+    EXPECT_EQ(std::memcmp(back, data, 4), 0);  // the write reached the controller's memory
+}
+
+TEST_F(LinkSim, ModuleDownloadIsAcceptedByTheController) {
+    ASSERT_EQ(link.connect(0), 0);
+    sim->clearCommandLog();
+    const auto module = makeFlasherModule();
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ(link.downloadModule(module.data(), module.size()), 0);
+    EXPECT_EQ(sim->modulesAccepted(), 1);
+    ASSERT_FALSE(sim->commandLog().empty());
+    const std::vector<std::uint8_t>& sent = sim->commandLog().back().bytes;
+    ASSERT_EQ(sent.size(), 1 + module.size());
+    EXPECT_EQ(sent[0], 0x9D);
+    EXPECT_TRUE(std::equal(module.begin(), module.end(), sent.begin() + 1));
 }
 
 // ---- firmware update ------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "app/ui/main_shell.h"
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "capture/capture_file.h"
+#include "logic/ui/waveform_widget.h"
 
 namespace {
 
@@ -16,12 +18,13 @@ struct GuiOptions {
     bool simulate = false;
     std::string scenario;
     std::string usbId;
+    std::string capture;
 };
 
 void printUsage() {
     std::printf(
         "Usage: zftool [--home DIR] [--simulate[=SCENARIO]] [--usb-id VID:PID] [--version] "
-        "[--help]\n");
+        "[--help] [CAPTURE]\n");
 }
 
 }  // namespace
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
             options.usbId = argv[++i];
         } else if (arg.rfind("--usb-id=", 0) == 0) {
             options.usbId = arg.substr(9);
+        } else if (!arg.empty() && arg[0] != '-' && options.capture.empty()) {
+            options.capture = arg;  // a capture to open, as from a file manager
         }
         // Anything else is left to Qt (-platform, -style, ...).
     }
@@ -81,6 +86,9 @@ int main(int argc, char** argv) {
         zf::MainShell window(workbench, platform);
         window.show();
         workbench.openController(true);
+        if (!options.capture.empty() &&
+            zf::openCaptureFile(workbench, zf::CaptureKind::Logic, options.capture) == 0)
+            window.waveform()->captureChanged();
         rc = QApplication::exec();
     }
     workbench.shutDown();
