@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/can_decoder.h"
-#include "decoders/decoder_context.h"
-#include "decoders/generic_decoders.h"
-#include "decoders/line_code_decoders.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
 
-constexpr std::uint32_t kSamples = 32768;
-constexpr std::uint32_t kRate = 1000000;
+constexpr std::uint32_t kSamples = DecoderBench::kCapacity;
+constexpr std::uint32_t kRate = DecoderBench::kRate;
 
 constexpr std::uint32_t kSerialSync = 42;
 constexpr std::uint32_t kManchester = 45;
@@ -29,42 +25,16 @@ constexpr std::uint32_t kParallelBus = 51;
 using Bits = std::vector<int>;
 using Samples = std::vector<std::uint8_t>;
 
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
+struct Bench : DecoderBench {
     Bench(std::uint32_t chip, const Samples& samples) {
-        settings.channelCount = 8;
-        settings.bufferSize = kSamples;
-        settings.logicRate = kRate;
         settings.viewHex = 1;
-        logicBuffer.create(kSamples);
-        Samples s = samples;
-        s.resize(kSamples, s.empty() ? 0 : s.back());
-        logicBuffer.writeSamples(0, s);
-        logicBuffer.recordLength = kSamples;
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerCanVanDecoders(decoders.registry);
-        registerLineCodeDecoders(decoders.registry);
-        registerGenericDecoders(decoders.registry);
-        settings.chipIndex = chip;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
-    }
-    void param(std::size_t i, std::uint32_t value) {
-        const ChipEntry& entry = decoders.catalogue.entries[settings.chipIndex];
-        decoders.catalogue.paramsOf(entry)[i].value = value;
+        load(samples);
+        select(chip);
     }
     void measure(benchmark::State& state) {
         std::string out;
-        DecoderEnv e = decoderEnv(*this);
         for (auto _ : state) {
-            decoders.output.decoderResetOutput(1);
-            runDecoderFrame(e, out, kSectionRead, 1);
+            out = frame();
             benchmark::DoNotOptimize(out.data());
         }
         state.SetItemsProcessed(state.iterations() * kSamples);

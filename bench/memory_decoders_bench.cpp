@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
-#include "decoders/i2c_decoder.h"
-#include "decoders/memory_decoders.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
 
-constexpr std::uint32_t kSamples = 32768;
+constexpr std::uint32_t kSamples = DecoderBench::kCapacity;
 
 struct Wave {
     std::vector<std::uint8_t> s;
@@ -149,43 +146,21 @@ struct Setup {
 };
 
 void runBench(benchmark::State& state, const Setup& setup, bool dump) {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    settings.channelCount = 8;
-    settings.bufferSize = kSamples;
-    settings.logicRate = 1000000;
-    settings.viewHex = 1;
-    settings.decoderDumpView = dump;
-    SampleBuffer logicBuffer{platform, settings};
-    logicBuffer.create(kSamples);
-    ChannelDescriptors channels{};
-    resetChannels(channels);
-    DecoderState decoders;
-    installBuiltInCatalogue(decoders.catalogue);
-    registerI2cDecoders(decoders.registry);
-    registerMemoryDecoders(decoders.registry);
+    DecoderBench b;
+    b.settings.viewHex = 1;
+    b.settings.decoderDumpView = dump;
 
     Wave w;
     w.lv = 1;  // CS inactive for the SPI chips
     for (std::uint32_t k = 0; w.s.size() < kSamples; ++k) setup.frame(w, k);
     w.s.resize(kSamples);
     w.s.back() ^= 0x80;  // a last change beyond the traffic
-    logicBuffer.writeSamples(0, w.s);
+    b.logicBuffer.writeSamples(0, w.s);
 
-    struct Env {
-        SettingsRecord& settings;
-        SampleBuffer& logicBuffer;
-        ChannelDescriptors& channels;
-        Platform& platform;
-        DecoderState& decoders;
-    } holder{settings, logicBuffer, channels, platform, decoders};
-    DecoderEnv env = decoderEnv(holder);
-    settings.chipIndex = setup.chip;
-    prepareDecoder(env);
-    std::string out;
+    b.select(setup.chip);
     std::size_t length = 0;
     for (auto _ : state) {
-        runDecoderFrame(env, out, kSectionRead, 1);
+        const std::string out = b.frame();
         length = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
-#include "decoders/onewire_decoder.h"
-#include "decoders/rs232_decoder.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
 
-constexpr std::uint32_t kSamples = 32768;
+constexpr std::uint32_t kSamples = DecoderBench::kCapacity;
 
 // Levels of one line at a fractional number of samples per time unit.
 struct Wave {
@@ -48,28 +45,13 @@ struct Wave {
     }
 };
 
-struct Capture {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
+struct Capture : DecoderBench {
     explicit Capture(std::uint32_t chip) {
-        settings.channelCount = 8;
-        settings.bufferSize = kSamples;
-        settings.logicRate = 1000000;
         settings.viewHex = 1;
         settings.viewDec = 1;
-        logicBuffer.create(kSamples);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerRs232Decoders(decoders.registry);
-        registerOneWireDecoders(decoders.registry);
-        settings.chipIndex = chip;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
+        select(chip);
     }
+    // Each wave ORs its line into the capture; past its end the line idles high.
     void put(const Wave& w, unsigned channel) {
         for (std::uint32_t p = 0; p < kSamples; ++p) {
             const std::uint8_t level = p < w.levels.size() ? w.levels[p] : 1;
@@ -79,10 +61,7 @@ struct Capture {
     void run(benchmark::State& state) {
         std::size_t chars = 0;
         for (auto _ : state) {
-            DecoderEnv e = decoderEnv(*this);
-            decoders.run.runStart = 0;
-            std::string out;
-            runDecoderFrame(e, out, kSectionRead, 1);
+            const std::string out = DecoderBench::run(0);
             chars = out.size();
             benchmark::DoNotOptimize(out.data());
         }

@@ -1,57 +1,6 @@
-// Any text must give either an accepted capture within the limits or an error, and a rejected
-// text must leave the capture in memory as it was.
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include "app/recorder_platform.h"
-#include "app/settings.h"
-#include "capture/interchange.h"
-
-namespace {
-constexpr std::uint32_t kMaxSamples = 100000;
-}
+// Import of any text as a value change dump, then our own export of what was accepted read back.
+#include "interchange_fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static zf::RecorderPlatform platform;
-    static zf::SettingsRecord settings = [] {
-        zf::SettingsRecord s{};
-        zf::makeNewSettings(s);
-        return s;
-    }();
-    zf::SampleBuffer buffer(platform, settings);
-    buffer.create(256);
-    buffer.recordLength = 256;
-    buffer.setSample(0, 0xa5);
-    zf::ChannelDescriptors channels{};
-    zf::resetChannels(channels);
-    // The first byte picks a rate, so resampling both ways gets exercised.
-    static constexpr std::uint32_t kRates[] = {1000000, 3000000, 1, 4294967295u};
-    const std::uint32_t rate = size > 0 ? kRates[data[0] % 4] : 1000000;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-
-    const zf::InterchangeResult r = zf::importVcd(text, rate, kMaxSamples, buffer, channels);
-    if (r.ok) {
-        if (r.length == 0 || r.length > kMaxSamples) std::abort();
-        if (buffer.recordLength != r.length) std::abort();
-        if (r.channelCount == 0 || r.channelCount > 8) std::abort();
-        for (const auto& ch : channels)
-            if (ch.name.size() > zf::kMaxImportedNameLength) std::abort();
-        // What we accepted must come back sample for sample through our own export.
-        const std::string again = zf::exportVcd(buffer, channels, r.channelCount, rate);
-        zf::SampleBuffer copy(platform, settings);
-        copy.create(256);
-        zf::ChannelDescriptors names{};
-        const zf::InterchangeResult back = zf::importVcd(again, rate, kMaxSamples, copy, names);
-        if (!back.ok || back.length != r.length || back.channelCount != r.channelCount)
-            std::abort();
-        const auto mask = static_cast<std::uint8_t>((1u << r.channelCount) - 1);
-        for (std::uint32_t i = 0; i < r.length; ++i)
-            if (copy.getSample(i) != (buffer.getSample(i) & mask)) std::abort();
-    } else {
-        if (r.error.empty() || buffer.recordLength != 256 || buffer.capacity != 256) std::abort();
-        if (buffer.getSample(0) != 0xa5 || channels[0].name != "C1") std::abort();
-    }
-    return 0;
+    return zf::fuzz::checkImport(data, size, zf::importVcd, zf::exportVcd);
 }

@@ -262,20 +262,7 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
 InterchangeResult importCsv(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
                             SampleBuffer& out, ChannelDescriptors& channels) {
     CsvReader reader(text, rate, maxSamples);
-    if (!reader.run()) {
-        InterchangeResult r;
-        r.error = reader.error;
-        return r;
-    }
-    InterchangeResult r = interchange_detail::commitImage(reader.image, out);
-    if (!r.ok) return r;
-    r.channelCount = static_cast<std::uint32_t>(reader.names.size());
-    r.truncated = reader.truncated;
-    for (std::size_t ch = 0; ch < reader.names.size(); ++ch) {
-        channels[ch].name = reader.names[ch];
-        channels[ch].enabled = 1;
-    }
-    return r;
+    return interchange_detail::runImport(reader, out, channels);
 }
 
 }  // namespace zf

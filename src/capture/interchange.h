@@ -76,6 +76,29 @@ inline InterchangeResult commitImage(std::span<const std::uint8_t> image, Sample
     return r;
 }
 
+// Runs a text reader and, when it accepted the text, commits its image and puts its channel
+// names (enabled) into the table; the reader's error otherwise. The reader offers run(), error,
+// image, names and truncated.
+template <typename Reader>
+InterchangeResult runImport(Reader& reader, SampleBuffer& out, ChannelDescriptors& channels) {
+    if (!reader.run()) {
+        InterchangeResult r;
+        r.error = reader.error;
+        return r;
+    }
+    InterchangeResult r = commitImage(reader.image, out);
+    if (!r.ok) return r;
+    // The readers stop at the table's size; the bound keeps a reader fault out of the table.
+    const std::size_t count = std::min(reader.names.size(), channels.size());
+    r.channelCount = static_cast<std::uint32_t>(count);
+    r.truncated = reader.truncated;
+    for (std::size_t ch = 0; ch < count; ++ch) {
+        channels[ch].name = reader.names[ch];
+        channels[ch].enabled = 1;
+    }
+    return r;
+}
+
 }  // namespace interchange_detail
 
 // Bare sample bytes (one per sample, bit i = channel i+1), at most maxSamples of them; the buffer

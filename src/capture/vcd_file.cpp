@@ -126,6 +126,8 @@ private:
     // The tokens up to the next $end (at most kMaxDeclTokens of them).
     bool tokensToEnd(std::string_view keyword, std::vector<std::string_view>& toks);
     bool skipToEnd(std::string_view keyword);
+    // Reads up to $end, keeping the tokens in `toks` when given (a bounded number of them).
+    bool toEnd(std::string_view keyword, std::vector<std::string_view>* toks);
 
     bool readDefinitions();
     bool readTimescale();
@@ -198,24 +200,21 @@ VcdReader::Next VcdReader::next(std::string_view& tok) {
 
 bool VcdReader::tokensToEnd(std::string_view keyword, std::vector<std::string_view>& toks) {
     toks.clear();
-    std::string_view tok;
-    for (;;) {
-        const Next n = next(tok);
-        if (n == Next::Failed) return false;
-        if (n == Next::End) return fail("missing $end after " + std::string(keyword));
-        if (tok == "$end") return true;
-        if (toks.size() == kMaxDeclTokens) return fail("malformed " + std::string(keyword));
-        toks.push_back(tok);
-    }
+    return toEnd(keyword, &toks);
 }
 
-bool VcdReader::skipToEnd(std::string_view keyword) {
+bool VcdReader::skipToEnd(std::string_view keyword) { return toEnd(keyword, nullptr); }
+
+bool VcdReader::toEnd(std::string_view keyword, std::vector<std::string_view>* toks) {
     std::string_view tok;
     for (;;) {
         const Next n = next(tok);
         if (n == Next::Failed) return false;
         if (n == Next::End) return fail("missing $end after " + std::string(keyword));
         if (tok == "$end") return true;
+        if (!toks) continue;
+        if (toks->size() == kMaxDeclTokens) return fail("malformed " + std::string(keyword));
+        toks->push_back(tok);
     }
 }
 
@@ -528,20 +527,7 @@ std::string exportVcd(const SampleBuffer& buffer, const ChannelDescriptors& chan
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
                             SampleBuffer& out, ChannelDescriptors& channels) {
     VcdReader reader(text, rate, maxSamples);
-    if (!reader.run()) {
-        InterchangeResult r;
-        r.error = reader.error;
-        return r;
-    }
-    InterchangeResult r = interchange_detail::commitImage(reader.image, out);
-    if (!r.ok) return r;
-    r.channelCount = static_cast<std::uint32_t>(reader.names.size());
-    r.truncated = reader.truncated;
-    for (std::size_t ch = 0; ch < reader.names.size(); ++ch) {
-        channels[ch].name = reader.names[ch];
-        channels[ch].enabled = 1;
-    }
-    return r;
+    return interchange_detail::runImport(reader, out, channels);
 }
 
 }  // namespace zf

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
@@ -16,52 +15,12 @@ constexpr std::uint32_t kPulseWidth = 48;
 constexpr std::uint32_t kParallelBus = 51;
 
 // The members a workbench gives the decoder commands, built small for each test.
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
-    explicit Bench(std::uint32_t capacity = 32768) {
-        settings.channelCount = 8;
-        settings.bufferSize = capacity;
-        settings.logicRate = 1000000;
+struct Bench : DecoderBench {
+    explicit Bench(std::uint32_t capacity = kCapacity) : DecoderBench(capacity) {
         settings.showRemarks = 1;
-        logicBuffer.create(capacity);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerGenericDecoders(decoders.registry);
-    }
-    void views(bool hex, bool dec, bool ascii, bool bin) {
-        settings.viewHex = hex;
-        settings.viewDec = dec;
-        settings.viewAscii = ascii;
-        settings.viewBin = bin;
-    }
-    void select(std::uint32_t index) {
-        settings.chipIndex = index;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
     }
     void param(std::uint32_t index, std::size_t i, std::uint32_t value) {
-        const ChipEntry& entry = decoders.catalogue.entries[index];
-        decoders.catalogue.paramsOf(entry)[i].value = value;
-    }
-    // The capture, its last sample held to the end of the buffer.
-    void load(std::vector<std::uint8_t> samples) {
-        if (!samples.empty() && samples.size() < logicBuffer.capacity)
-            samples.resize(logicBuffer.capacity, samples.back());
-        logicBuffer.writeSamples(0, samples);
-        logicBuffer.recordLength = static_cast<std::uint32_t>(samples.size());
-    }
-    std::string run(std::uint32_t runStart = 0) {
-        DecoderEnv e = decoderEnv(*this);
-        decoders.run.runStart = runStart;
-        decoders.output.decoderResetOutput(1);
-        std::string out;
-        runDecoderFrame(e, out, kSectionRead, 1);
-        return out;
+        entryParam(index, i).value = value;
     }
 };
 

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
@@ -82,35 +81,13 @@ struct I2cWave {
     }
 };
 
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
-    Bench() {
-        settings.channelCount = 8;
-        settings.bufferSize = 32768;
-        settings.logicRate = 1000000;
-        settings.viewHex = 1;
-        logicBuffer.create(32768);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerI2cDecoders(decoders.registry);
-    }
-    // The capture, then its last level to the end of the buffer.
-    void load(const std::vector<std::uint8_t>& samples) {
-        logicBuffer.writeSamples(0, samples);
-        for (std::size_t p = samples.size(); p < logicBuffer.capacity; ++p)
-            logicBuffer.setSample(static_cast<std::uint32_t>(p), samples.back());
-    }
+struct Bench : DecoderBench {
+    Bench() { settings.viewHex = 1; }
     std::string run(std::uint32_t chip) {
-        settings.chipIndex = chip;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
-        std::string out;
-        EXPECT_EQ(runDecoderFrame(e, out, kSectionRead, 1), 0);
+        select(chip);
+        int result = -1;
+        std::string out = frame(&result);
+        EXPECT_EQ(result, 0);
         return out;
     }
     DecoderParam& param(std::size_t i) { return decoders.catalogue.paramList(ParamListId::P1)[i]; }

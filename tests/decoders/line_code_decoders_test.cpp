@@ -5,62 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
 
 constexpr std::uint32_t kManchester = 45;
 constexpr std::uint32_t kBiPhase = 46;
-constexpr std::uint32_t kRate = 1000000;
+constexpr std::uint32_t kRate = DecoderBench::kRate;
 
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
-    explicit Bench(std::uint32_t chip, std::uint32_t capacity = 32768) {
-        settings.channelCount = 8;
-        settings.bufferSize = capacity;
-        settings.logicRate = kRate;
-        settings.viewHex = 1;
-        settings.showRemarks = 1;
-        logicBuffer.create(capacity);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerLineCodeDecoders(decoders.registry);
-        settings.chipIndex = chip;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
-    }
-    void views(bool hex, bool dec, bool ascii, bool bin) {
-        settings.viewHex = hex;
-        settings.viewDec = dec;
-        settings.viewAscii = ascii;
-        settings.viewBin = bin;
-    }
-    void baudRate(std::uint32_t value) {
-        const ChipEntry& entry = decoders.catalogue.entries[settings.chipIndex];
-        decoders.catalogue.paramsOf(entry)[0].value = value;
-    }
-    // Levels of RX on channel 0, one entry per sample; the last level is held to the end.
-    void load(std::vector<std::uint8_t> levels) {
-        if (!levels.empty() && levels.size() < logicBuffer.capacity)
-            levels.resize(logicBuffer.capacity, levels.back());
-        logicBuffer.writeSamples(0, levels);
-        logicBuffer.recordLength = logicBuffer.capacity;
-    }
-    std::string run(std::uint32_t runStart = 0) {
-        DecoderEnv e = decoderEnv(*this);
-        decoders.run.runStart = runStart;
-        decoders.output.decoderResetOutput(1);
-        std::string out;
-        runDecoderFrame(e, out, kSectionRead, 1);
-        return out;
-    }
+struct Bench : SelectedBench {
+    using SelectedBench::SelectedBench;
+    void baudRate(std::uint32_t value) { param(0, value); }
 };
 
 using Levels = std::vector<std::uint8_t>;

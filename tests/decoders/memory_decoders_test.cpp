@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
@@ -70,39 +69,21 @@ struct Wave {
     }
 };
 
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
-    Bench() {
-        settings.channelCount = 8;
-        settings.bufferSize = 32768;
-        settings.logicRate = 1000000;
-        settings.viewHex = 1;
-        logicBuffer.create(32768);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerMemoryDecoders(decoders.registry);
-    }
+struct Bench : DecoderBench {
+    Bench() { settings.viewHex = 1; }
     // The capture, then its last level to the end of the buffer, where C8 (no signal of these
     // decoders) changes once: the scan stops before the last change, and this keeps every
     // change of the capture itself inside the scan.
     void load(const std::vector<std::uint8_t>& samples) {
-        logicBuffer.writeSamples(0, samples);
-        for (std::size_t p = samples.size(); p < logicBuffer.capacity; ++p)
-            logicBuffer.setSample(static_cast<std::uint32_t>(p), samples.back());
+        DecoderBench::load(samples);
         const std::uint32_t last = logicBuffer.capacity - 1;
         logicBuffer.setSample(last, logicBuffer.getSample(last) ^ 0x80);
     }
     std::string run(std::uint32_t chip) {
-        settings.chipIndex = chip;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
-        std::string out;
-        EXPECT_EQ(runDecoderFrame(e, out, kSectionRead, 1), 0);
+        select(chip);
+        int result = -1;
+        std::string out = frame(&result);
+        EXPECT_EQ(result, 0);
         return out;
     }
 };

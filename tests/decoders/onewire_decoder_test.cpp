@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
 
-constexpr std::uint32_t kCapture = 32768;
+constexpr std::uint32_t kCapture = DecoderBench::kCapacity;
 constexpr std::uint32_t kDallas = 47;
 
 // The data line timed in microseconds at a given sample rate; it idles high.
@@ -47,39 +46,13 @@ private:
     double t_ = 0;
 };
 
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
+struct Bench : DecoderBench {
     Bench() {
-        settings.channelCount = 8;
-        settings.bufferSize = kCapture;
-        settings.logicRate = 1000000;
         settings.viewHex = 1;
-        logicBuffer.create(kCapture);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerOneWireDecoders(decoders.registry);
-        settings.chipIndex = kDallas;
-        DecoderEnv e = decoderEnv(*this);
-        prepareDecoder(e);
+        select(kDallas);
     }
     // The line on channel 1, held at its last level to the end of the buffer.
-    void put(const Line& line) {
-        const std::uint8_t last = line.levels.empty() ? 1 : line.levels.back();
-        for (std::uint32_t p = 0; p < kCapture; ++p)
-            logicBuffer.setSample(p, p < line.levels.size() ? line.levels[p] : last);
-    }
-    std::string run(std::uint32_t runStart = 0) {
-        DecoderEnv e = decoderEnv(*this);
-        decoders.run.runStart = runStart;
-        std::string out;
-        runDecoderFrame(e, out, kSectionRead, 1);
-        return out;
-    }
+    void put(const Line& line) { putLine(line.levels, 0); }
 };
 
 TEST(OneWireDecoderTest, Decoding) {

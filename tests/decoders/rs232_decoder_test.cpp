@@ -9,13 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "decoders/decoder_context.h"
+#include "decoder_bench.h"
 
 namespace zf {
 namespace {
 
-constexpr std::uint32_t kCapture = 32768;
+constexpr std::uint32_t kCapture = DecoderBench::kCapacity;
 constexpr std::uint32_t kSerialAsync = 43;
 constexpr std::uint32_t kSerialDuplex = 44;
 
@@ -53,49 +52,14 @@ private:
     double t_ = 0;
 };
 
-struct Bench {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
-    ChannelDescriptors channels{};
-    DecoderState decoders;
-
-    Bench() {
-        settings.channelCount = 8;
-        settings.bufferSize = kCapture;
-        settings.logicRate = 1000000;
-        settings.viewHex = 1;
-        logicBuffer.create(kCapture);
-        resetChannels(channels);
-        installBuiltInCatalogue(decoders.catalogue);
-        registerRs232Decoders(decoders.registry);
-    }
-    DecoderEnv env() { return decoderEnv(*this); }
-    void select(std::uint32_t index) {
-        settings.chipIndex = index;
-        DecoderEnv e = env();
-        prepareDecoder(e);
-    }
+struct Bench : DecoderBench {
+    Bench() { settings.viewHex = 1; }
     std::uint32_t& param(ParamListId list, std::size_t i) {
         return decoders.catalogue.paramList(list)[i].value;
     }
     // Puts the wave on a channel; the rest of the buffer keeps the wave's last level, so the
     // last change of the capture is the wave's last edge.
-    void put(const Wave& w, unsigned channel) {
-        const std::uint8_t last = w.levels.empty() ? 1 : w.levels.back();
-        for (std::uint32_t p = 0; p < kCapture; ++p) {
-            const std::uint8_t level = p < w.levels.size() ? w.levels[p] : last;
-            const std::uint8_t bit = static_cast<std::uint8_t>(1u << channel);
-            logicBuffer.setSample(p, (logicBuffer.getSample(p) & ~bit) | (level ? bit : 0));
-        }
-    }
-    std::string run(std::uint32_t runStart = 0) {
-        DecoderEnv e = env();
-        decoders.run.runStart = runStart;
-        std::string out;
-        runDecoderFrame(e, out, kSectionRead, 1);
-        return out;
-    }
+    void put(const Wave& w, unsigned channel) { putLine(w.levels, channel); }
 };
 
 struct Views {

@@ -145,7 +145,9 @@ TEST(Record, FaultsEndCleanly) {
             ASSERT_FALSE(b.ui.statusTexts.empty());
             EXPECT_EQ(b.ui.statusTexts.back(), c.status);
         }
-        if (c.result != kRecordNoHardware) EXPECT_EQ(b.wb.logicBuffer.recordLength, 1u);
+        if (c.result != kRecordNoHardware) {
+            EXPECT_EQ(b.wb.logicBuffer.recordLength, 1u);
+        }
     }
 }
 

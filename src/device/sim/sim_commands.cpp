@@ -263,14 +263,7 @@ void SimController::recordLogic(const std::vector<std::uint8_t>& c) {
     const bool trigger = c[3] != 0;
     const std::uint32_t rate = word32(c, 5);
     const std::uint32_t count = word32(c, 9);
-    if (rate == 0) {
-        replyError(kSimErrBadRate, rate, start);
-        return;
-    }
-    if (count > 0xFFFF) {
-        replyError(kSimErrBadCount, count, start);
-        return;
-    }
+    if (!recordingArgsOk(rate, count, start)) return;
     std::uint64_t t0 = start * 1000000ull;
     if (trigger) {
         bool miss = hasFault(SimFault::NoTrigger);
@@ -280,8 +273,7 @@ void SimController::recordLogic(const std::vector<std::uint8_t>& c) {
         }
         const std::uint64_t change = miss ? Scenario::kNever : scenario_->nextChangeAfter(t0);
         if (change == Scenario::kNever) {
-            busyUntilMs_ = start + kTriggerWindowMs;
-            replyError(kSimErrNoTrigger, 0, busyUntilMs_);
+            replyNoTrigger(start);
             return;
         }
         triggerMissed_ = 0;
@@ -293,9 +285,31 @@ void SimController::recordLogic(const std::vector<std::uint8_t>& c) {
     // Delivered newest first.
     for (std::uint32_t i = 0; i < count; ++i)
         samples[count - 1 - i] = inputsAt(t0 + sampleTimeNs(i, rate));
-    const std::uint64_t endNs = t0 + sampleTimeNs(count, rate);
-    const std::uint64_t ready = std::max(start, ceilMs(endNs));
-    busyMeanwhile(start, ready);
+    replyRecording(samples, start, t0 + sampleTimeNs(count, rate));
+}
+
+bool SimController::recordingArgsOk(std::uint32_t rate, std::uint32_t count,
+                                    std::uint64_t startMs) {
+    if (rate == 0) {
+        replyError(kSimErrBadRate, rate, startMs);
+        return false;
+    }
+    if (count > 0xFFFF) {
+        replyError(kSimErrBadCount, count, startMs);
+        return false;
+    }
+    return true;
+}
+
+void SimController::replyNoTrigger(std::uint64_t startMs) {
+    busyUntilMs_ = startMs + kTriggerWindowMs;
+    replyError(kSimErrNoTrigger, 0, busyUntilMs_);
+}
+
+void SimController::replyRecording(const std::vector<std::uint8_t>& samples, std::uint64_t startMs,
+                                   std::uint64_t endNs) {
+    const std::uint64_t ready = std::max(startMs, ceilMs(endNs));
+    busyMeanwhile(startMs, ready);
     busyUntilMs_ = ready;
     replyData(samples.data(), samples.size(), ready);
 }
@@ -312,14 +326,7 @@ void SimController::recordScope(const std::vector<std::uint8_t>& c) {
     const std::uint8_t level = c[2] != 0 ? c[2] : 128;
     const std::uint32_t count = word32(c, 3);
     const std::uint32_t rate = word32(c, 7);
-    if (rate == 0) {
-        replyError(kSimErrBadRate, rate, start);
-        return;
-    }
-    if (count > 0xFFFF) {
-        replyError(kSimErrBadCount, count, start);
-        return;
-    }
+    if (!recordingArgsOk(rate, count, start)) return;
     std::uint64_t t0 = start * 1000000ull;
     if (edge == 1 || edge == 2) {
         // Look for the crossing of the level in the asked direction; keep one sample before it.
@@ -338,17 +345,13 @@ void SimController::recordScope(const std::vector<std::uint8_t>& c) {
             prev = cur;
         }
         if (!found) {
-            busyUntilMs_ = start + kTriggerWindowMs;
-            replyError(kSimErrNoTrigger, 0, busyUntilMs_);
+            replyNoTrigger(start);
             return;
         }
     }
     std::vector<std::uint8_t> samples(count);
     for (std::uint32_t i = 0; i < count; ++i) samples[i] = analogAt(t0 + sampleTimeNs(i, rate));
-    const std::uint64_t ready = std::max(start, ceilMs(t0 + sampleTimeNs(count, rate)));
-    busyMeanwhile(start, ready);
-    busyUntilMs_ = ready;
-    replyData(samples.data(), samples.size(), ready);
+    replyRecording(samples, start, t0 + sampleTimeNs(count, rate));
 }
 
 void SimController::memRead(const std::vector<std::uint8_t>& c) {

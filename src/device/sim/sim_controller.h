@@ -190,6 +190,13 @@ private:
     void recordLogic(const std::vector<std::uint8_t>& c);
     void recordScope(const std::vector<std::uint8_t>& c);
     void busyMeanwhile(std::uint64_t startMs, std::uint64_t readyMs);
+    // The checks and replies both recordings share. recordingArgsOk gives false after replying
+    // with the error of a zero rate or a count beyond one reply.
+    bool recordingArgsOk(std::uint32_t rate, std::uint32_t count, std::uint64_t startMs);
+    void replyNoTrigger(std::uint64_t startMs);
+    // The samples, ready once the last of them (at endNs) was taken, busy frames meanwhile.
+    void replyRecording(const std::vector<std::uint8_t>& samples, std::uint64_t startMs,
+                        std::uint64_t endNs);
     void memRead(const std::vector<std::uint8_t>& c);
     void memWrite(const std::vector<std::uint8_t>& c);
     void measure(int n);
