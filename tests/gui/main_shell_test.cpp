@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
+#include "app/recorder_platform.h"
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "capture/capture_file.h"
 #include "gui_app.h"
 #include "temp_dir.h"
 
@@ -14,6 +23,37 @@ namespace zf {
 namespace {
 
 QApplication& app() { return test::guiApp(); }
+
+std::vector<std::string> menuTitles(const MainShell& shell) {
+    std::vector<std::string> titles;
+    for (QAction* a : shell.menuBar()->actions()) titles.push_back(a->text().toStdString());
+    return titles;
+}
+
+// A workbench on a recording platform, optionally with the simulated controller connected.
+struct ShellFixture {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    Workbench wb;
+    explicit ShellFixture(bool simulate = false, int mode = kModeGenerator)
+        : wb(ui, pathsFor(dir.path()), options(simulate)) {
+        app();
+        wb.startUp();
+        wb.settings.activeMode = static_cast<std::uint8_t>(mode);
+        if (simulate) {
+            wb.settings.bufferSize = 32768;
+            wb.settings.logicRate = 1000000;
+            wb.settings.channelCount = 8;
+            EXPECT_EQ(wb.openController(false), 0);
+        }
+    }
+    ~ShellFixture() { wb.shutDown(false); }
+    static DeviceOptions options(bool simulate) {
+        DeviceOptions o;
+        o.simulate = simulate;
+        return o;
+    }
+};
 
 TEST(MainShell, OpensOnTheStoredModeAndKeepsTheSelection) {
     app();
@@ -39,16 +79,157 @@ TEST(MainShell, OpensOnTheStoredModeAndKeepsTheSelection) {
     EXPECT_EQ(back.activeMode, 2);
 }
 
-TEST(MainShell, AStoredModeOutOfRangeOpensTheFirstTab) {
-    app();
-    test::TempDir dir;
-    QtPlatform platform;
-    Workbench wb(platform, pathsFor(dir.path()));
-    wb.startUp();
-    wb.settings.activeMode = 9;
-    MainShell shell(wb, platform);
-    EXPECT_EQ(shell.tabs()->currentIndex(), 0);
-    wb.shutDown(false);
+TEST(MainShell, AStoredModeOutOfRangeOpensTheLastTab) {
+    ShellFixture f(false, 9);
+    MainShell shell(f.wb, f.ui);
+    EXPECT_EQ(shell.tabs()->currentIndex(), kModeLog);
+    EXPECT_EQ(f.wb.settings.activeMode, kModeLog);
+    EXPECT_EQ(menuTitles(shell),
+              (std::vector<std::string>{"&File", "&Edit", "&View", "Tools", "Options", "&Help"}));
+}
+
+TEST(MainShell, SwitchingTabsSwapsMenusAndPanels) {
+    ShellFixture f;
+    MainShell shell(f.wb, f.ui);
+    EXPECT_TRUE(shell.panelActive(kModeGenerator));
+    EXPECT_EQ(menuTitles(shell), (std::vector<std::string>{"&File", "Tools", "Options", "&Help"}));
+
+    shell.tabs()->setCurrentIndex(kModeLogic);
+    EXPECT_EQ(shell.model().currentTab(), kModeLogic);
+    EXPECT_FALSE(shell.panelActive(kModeGenerator));
+    EXPECT_TRUE(shell.panelActive(kModeLogic));
+    EXPECT_EQ(menuTitles(shell), (std::vector<std::string>{"&File", "&Edit", "&View", "Tools",
+                                                           "Decoder", "Options", "&Help"}));
+    // Wired commands are enabled with their shortcut; items without an action are disabled and
+    // their shortcut only shown.
+    struct Case {
+        int id;
+        bool enabled;
+        const char* shortcut;
+    };
+    const Case cases[] = {
+        {kCmdRecord, true, "F5"},   {kCmdRun, true, "F7"},    {kCmdRunFromPoint, true, "F8"},
+        {kCmdOpen, true, "Ctrl+O"}, {kCmdCrop, true, ""},     {kCmdUndo, false, ""},
+        {kCmdPrint, false, ""},     {kCmdRemarks, false, ""},
+    };
+    for (const Case& c : cases) {
+        QAction* a = shell.commandAction(c.id);
+        ASSERT_NE(a, nullptr) << c.id;
+        EXPECT_EQ(a->isEnabled(), c.enabled) << c.id;
+        EXPECT_EQ(a->shortcut().toString().toStdString(), c.shortcut) << c.id;
+    }
+    EXPECT_TRUE(shell.commandAction(kCmdUndo)->text().contains("Ctrl+Z"));
+
+    shell.tabs()->setCurrentIndex(kModeLog);
+    EXPECT_FALSE(shell.panelActive(kModeLogic));
+    EXPECT_TRUE(shell.panelActive(kModeLog));
+    EXPECT_EQ(shell.commandAction(kCmdRecord), nullptr);
+    EXPECT_EQ(shell.statusText(), "Log");
+}
+
+TEST(MainShell, CommandsOnTheWrongTabSayWrongTab) {
+    ShellFixture f;
+    MainShell shell(f.wb, f.ui);
+    QAction* open = shell.commandAction(kCmdOpen);
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    EXPECT_EQ(f.ui.messageTexts(), std::vector<std::string>{"Wrong tab!"});
+    EXPECT_TRUE(shell.panelActive(kModeGenerator));  // a refused command never stops the panel
+    // Record does nothing on the Generator tab.
+    f.ui.messages.clear();
+    EXPECT_EQ(shell.runMenuCommand(kCmdRecord), DispatchResult::NoEffect);
+    EXPECT_TRUE(f.ui.messages.empty());
+}
+
+TEST(MainShell, RecordFillsTheCaptureAndRunAppendsToTheLog) {
+    ShellFixture f(true, kModeLogic);
+    MainShell shell(f.wb, f.ui);
+    f.wb.logicBuffer.recordLength = 1;
+    QTest::mouseClick(shell.recordButton(), Qt::LeftButton);
+    EXPECT_GT(f.wb.logicBuffer.recordLength, 1u);
+    EXPECT_TRUE(shell.logicInfo()->text().startsWith("Record length"))
+        << shell.logicInfo()->text().toStdString();
+    EXPECT_TRUE(shell.panelActive(kModeLogic));
+
+    QAction* run = shell.commandAction(kCmdRun);
+    ASSERT_NE(run, nullptr);
+    run->trigger();
+    EXPECT_FALSE(shell.logText().empty());
+    EXPECT_FALSE(shell.logView()->toPlainText().isEmpty());
+    const std::size_t once = shell.logText().size();
+    run->trigger();
+    EXPECT_GT(shell.logText().size(), once);  // appended, not replaced
+}
+
+TEST(MainShell, TheMenuShortcutsRecordAndRun) {
+    ShellFixture f(true, kModeLogic);
+    MainShell shell(f.wb, f.ui);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    f.wb.logicBuffer.recordLength = 1;
+    QTest::keyClick(&shell, Qt::Key_F5);
+    EXPECT_GT(f.wb.logicBuffer.recordLength, 1u);
+    QTest::keyClick(&shell, Qt::Key_F7);
+    EXPECT_FALSE(shell.logText().empty());
+}
+
+// A capture of 100 samples counting up on the Logic tab.
+void fillCounterCapture(Workbench& wb) {
+    wb.settings.channelCount = 8;
+    for (std::uint32_t i = 0; i < 100; ++i) wb.logicBuffer.setSample(i, i);
+    wb.logicBuffer.extendLast(100);
+    wb.logicBuffer.recordLength = 100;
+}
+
+TEST(MainShell, EditCommandsChangeTheCaptureOnTheLogicTabOnly) {
+    ShellFixture f(false, kModeLogic);
+    fillCounterCapture(f.wb);
+    MainShell shell(f.wb, f.ui);
+    EXPECT_EQ(shell.runMenuCommand(kCmdInvert), DispatchResult::Done);
+    EXPECT_EQ(f.wb.logicBuffer.samples[5], static_cast<std::uint8_t>(~5u));
+    shell.tabs()->setCurrentIndex(kModeScope);
+    shell.runMenuCommand(kCmdCrop);
+    EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
+}
+
+TEST(MainShell, RecentFileSubmenuOpensTheCapture) {
+    ShellFixture f(false, kModeLogic);
+    fillCounterCapture(f.wb);
+    const std::string path = f.dir.file("counter.rvd");
+    ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, path, CaptureFormat::Native), 0);
+    f.wb.profile.addRecentFile(path);
+    f.wb.logicBuffer.recordLength = 1;
+    MainShell shell(f.wb, f.ui);
+    QMenu* recent = nullptr;
+    for (QMenu* m : shell.menuBar()->findChildren<QMenu*>())
+        if (m->title() == "Recent File") recent = m;
+    ASSERT_NE(recent, nullptr);
+    ASSERT_TRUE(recent->isEnabled());
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_TRUE(recent->actions()[0]->text().endsWith("counter.rvd"));
+    recent->actions()[0]->trigger();
+    EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
+    EXPECT_EQ(f.wb.logicBuffer.samples[42], 42);
+}
+
+TEST(MainShell, PlacementIsWidenedOnOpenAndStoredOnClose) {
+    ShellFixture f;
+    WindowGeometry stored;
+    stored.x = 10;
+    stored.y = 20;
+    stored.w = 300;
+    stored.h = 200;
+    f.wb.settings.windowPlacement = placementFromGeometry(stored);
+    MainShell shell(f.wb, f.ui);
+    EXPECT_EQ(shell.geometry().width(), kMinPlacedWidth);
+    EXPECT_EQ(shell.geometry().height(), kMinPlacedHeight);
+    f.wb.settings.windowPlacement = {};
+    shell.close();
+    EXPECT_TRUE(shell.model().closed());
+    EXPECT_FALSE(shell.panelActive(kModeGenerator));
+    const WindowGeometry back = geometryFromPlacement(f.wb.settings.windowPlacement);
+    EXPECT_EQ(back.w, kMinPlacedWidth);
+    EXPECT_EQ(back.h, kMinPlacedHeight);
 }
 
 }  // namespace

@@ -82,10 +82,11 @@ int main(int argc, char** argv) {
     zf::Workbench workbench(platform, zf::pathsFor(*dir), *device);
     workbench.startUp();
     int rc = 0;
+    // The controller is opened before the window, which then opens on the stored mode.
+    workbench.openController(true);
     {
         zf::MainShell window(workbench, platform);
         window.show();
-        workbench.openController(true);
         if (!options.capture.empty() &&
             zf::openCaptureFile(workbench, zf::CaptureKind::Logic, options.capture) == 0)
             window.waveform()->captureChanged();

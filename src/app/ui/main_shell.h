@@ -1,35 +1,90 @@
 #pragma once
-// The main window's frame: one tab per mode, a status line, and the stored mode selected at
-// start. The panels fill the tabs as they are built.
+// The main window: one tab per mode, the mode's menu bar, a status line and the activity
+// indicator, all driven by MainWindowModel. The window renders what the model asks for and
+// plugs in the command handlers of the parts built so far; the other menu items stay disabled.
 #include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/main_window_model.h"
 
 class QTabWidget;
 class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QAction;
 
 namespace zf {
 
 class Workbench;
-class QtPlatform;
+class Platform;
 class WaveformWidget;
 
-inline constexpr int kModeCount = 6;
-
-class MainShell : public QMainWindow {
+class MainShell : public QMainWindow, public MainWindowView {
     Q_OBJECT
 
 public:
-    MainShell(Workbench& workbench, QtPlatform& platform);
+    // Messages of the window (such as "Wrong tab!") go to platform; a QtPlatform also gets the
+    // window as the parent of its dialogs and the status line as its status sink.
+    MainShell(Workbench& workbench, Platform& platform);
+    ~MainShell() override;
+
     QTabWidget* tabs() const { return tabs_; }
     WaveformWidget* waveform() const { return waveform_; }
+    QPlainTextEdit* logView() const { return log_; }
+    QPushButton* recordButton() const { return recordButton_; }
+    QLabel* logicInfo() const { return logicInfo_; }
     QString statusText() const;
+    bool indicatorOn() const;
+    MainWindowModel& model() { return model_; }
+    const CommandHandlers& handlers() const { return handlers_; }
+    // Whether the panel of a mode was started (activate(1)) and not stopped since.
+    bool panelActive(int mode) const;
+    // The decoder text appended so far, byte for byte (line ends as the decoder wrote them).
+    const std::string& logText() const { return logText_; }
+    // The action of a command in the current menu bar; nullptr when the bar has none.
+    QAction* commandAction(int commandId) const;
+    // Runs a command as its menu item does.
+    DispatchResult runMenuCommand(int commandId);
+
+    // MainWindowView
+    void showPanel(int mode, bool visible) override;
+    void setMenuBar(const MenuBar& bar) override;
+    void setStatusText(std::string_view text) override;
+    void setIndicator(bool on) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    class ModePanel;
+
+    void buildLogicPage(QWidget* page);
+    void buildLogPage(QWidget* page);
+    void plugHandlers();
     void onTabChanged(int index);
+    void openRecentFile(const std::string& path);
+    void captureChanged();
+    void appendLog(std::string_view text);
+    WindowGeometry currentGeometry() const;
 
     Workbench& workbench_;
+    Platform& platform_;
+    MainWindowModel model_;
+    CommandHandlers handlers_;
+    std::array<std::unique_ptr<ModePanel>, kModeCount> panels_;
     QTabWidget* tabs_;
     QLabel* status_;
+    QRadioButton* indicator_;
     WaveformWidget* waveform_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QLabel* logicInfo_ = nullptr;
+    QPlainTextEdit* log_ = nullptr;
+    std::string logText_;
+    CloseReason closeReason_ = CloseReason::CloseBox;
+    bool switchingTabs_ = false;
 };
 
 }  // namespace zf
