@@ -215,7 +215,9 @@ int decodePulseWidth(DecoderJob& job) {
         if (++count == n) {
             if (msbFirst) value = reverseBits(value, n);
             if (run.hex) out.decoderPrint(" %02XH", value);
-            if (run.ascii && value >= 32) out.decoderPrint(" %c", static_cast<int>(value & 0xFFu));
+            // Only a printable byte: a wider value would put its low byte, maybe a NUL, in the text.
+            if (run.ascii && value >= 32 && value <= 255)
+                out.decoderPrint(" %c", static_cast<int>(value));
             out.decoderPrint("\r\n");
             value = 0;
             count = 0;

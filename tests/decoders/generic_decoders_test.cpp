@@ -298,6 +298,9 @@ TEST(PulseWidthTest, Directions) {
         {"size 99 is 32", 0, 99, true, bitsOf(0x80000001u, 32, true), true, false, false,
          " 80000001H\r\n"},
         {"no view: line ends only", 0, 8, true, bitsOf(0x41, 8, true), false, false, false, "\r\n"},
+        // A value wider than a byte has no character (its low byte 00 must not reach the text).
+        {"ascii of a 9-bit value", 0, 9, true, bitsOf(0x100, 9, true), true, true, false,
+         " 100H\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

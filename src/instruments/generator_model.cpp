@@ -1,0 +1,44 @@
+#include "instruments/generator_model.h"
+
+#include "app/settings.h"
+
+namespace zf {
+
+int clampGeneratorPattern(SettingsRecord& settings) {
+    if (settings.generatorPattern > static_cast<std::uint32_t>(kGeneratorLastEntry))
+        settings.generatorPattern = static_cast<std::uint32_t>(kGeneratorLastEntry);
+    return static_cast<int>(static_cast<std::uint32_t>(settings.generatorPattern));
+}
+
+GeneratorTick generatorTick(std::uint32_t count, std::uint32_t generatorValue, bool linkReady) {
+    GeneratorTick step;
+    step.count = generatorValue == 0 ? 0 : count;
+    if (linkReady) {
+        step.indicator = (step.count & 1u) != 0;
+        ++step.count;
+    }
+    return step;
+}
+
+int GeneratorModel::initPanel() {
+    const int index = clampGeneratorPattern(settings_);
+    generatorValue_ = generatorTable[static_cast<std::size_t>(index)].hz;
+    return index;
+}
+
+std::optional<std::uint32_t> GeneratorModel::select(int index) {
+    if (index < 0 || index > kGeneratorLastEntry) return std::nullopt;
+    settings_.generatorPattern = static_cast<std::uint32_t>(index);
+    generatorValue_ = generatorTable[static_cast<std::size_t>(index)].hz;
+    return generatorValue_;
+}
+
+std::optional<bool> GeneratorModel::tick(bool linkReady) {
+    const GeneratorTick step = generatorTick(tickCount_, generatorValue_, linkReady);
+    tickCount_ = step.count;
+    return step.indicator;
+}
+
+void GeneratorModel::setRunning(bool on) { running_ = on; }
+
+}  // namespace zf

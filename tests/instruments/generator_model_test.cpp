@@ -1,0 +1,109 @@
+#include "instruments/generator_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+
+namespace zf {
+namespace {
+
+TEST(GeneratorTable, TextsAndFrequencies) {
+    const struct {
+        int index;
+        std::uint32_t hz;
+        const char* text;
+    } cases[] = {
+        {0, 0, "Off"},
+        {1, 2, "  2  Hz"},
+        {3, 10, " 10  Hz"},
+        {8, 500, "500  Hz"},
+        {9, 1000, "  1 KHz"},
+        {12, 10000, " 10 KHz"},
+        {17, 500000, "500 KHz"},
+        {18, 1000000, "  1 MHz"},
+        {21, 6000000, "  6 MHz"},
+        {23, 12000000, " 12 MHz"},
+        {24, 16000000, " 16 MHz"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(generatorTable[c.index].hz, c.hz) << c.index;
+        EXPECT_EQ(generatorTable[c.index].text, c.text) << c.index;
+    }
+    // The list is ordered by frequency and every text but "Off" is 7 characters wide.
+    for (int i = 1; i < kGeneratorEntries; ++i) {
+        EXPECT_GT(generatorTable[i].hz, generatorTable[i - 1].hz) << i;
+        EXPECT_EQ(generatorTable[i].text.size(), 7u) << i;
+    }
+}
+
+TEST(GeneratorModel, StoredPatternIsClampedOntoTheList) {
+    const std::pair<std::uint32_t, int> cases[] = {{0, 0},   {9, 9},   {24, 24},
+                                                   {25, 24}, {30, 24}, {0xFFFFFFFF, 24}};
+    for (const auto& [stored, selected] : cases) {
+        SettingsRecord settings{};
+        settings.generatorPattern = stored;
+        GeneratorModel model(settings);
+        EXPECT_EQ(model.initPanel(), selected) << stored;
+        EXPECT_EQ(settings.generatorPattern, static_cast<std::uint32_t>(selected)) << stored;
+        EXPECT_EQ(model.generatorValue(), generatorTable[selected].hz) << stored;
+        EXPECT_FALSE(model.running());
+    }
+}
+
+TEST(GeneratorModel, SelectionStoresTheEntryAndGivesItsFrequency) {
+    SettingsRecord settings{};
+    GeneratorModel model(settings);
+    model.initPanel();
+    EXPECT_EQ(model.select(24), std::optional<std::uint32_t>(16000000));
+    EXPECT_EQ(settings.generatorPattern, 24u);
+    EXPECT_EQ(model.select(0), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(model.generatorValue(), 0u);
+
+    // No selection (or an index off the list) changes nothing.
+    settings.generatorPattern = 9;
+    model.select(9);
+    EXPECT_EQ(model.select(-1), std::nullopt);
+    EXPECT_EQ(model.select(25), std::nullopt);
+    EXPECT_EQ(settings.generatorPattern, 9u);
+    EXPECT_EQ(model.generatorValue(), 1000u);
+}
+
+TEST(GeneratorTick, StepTable) {
+    const struct {
+        std::uint32_t count, value;
+        bool ready;
+        std::uint32_t nextCount;
+        std::optional<bool> indicator;
+    } cases[] = {
+        {0, 1000, true, 1, false},         {1, 1000, true, 2, true}, {2, 1000, true, 3, false},
+        {5, 1000, false, 5, std::nullopt}, {7, 0, true, 1, false},   {7, 0, false, 0, std::nullopt},
+        {0xFFFFFFFF, 1000, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        const GeneratorTick step = generatorTick(c.count, c.value, c.ready);
+        EXPECT_EQ(step.count, c.nextCount) << c.count << " " << c.value;
+        EXPECT_EQ(step.indicator, c.indicator) << c.count << " " << c.value;
+    }
+}
+
+TEST(GeneratorModel, IndicatorBlinksOnlyWhileAClockRunsOnAReadyLink) {
+    SettingsRecord settings{};
+    settings.generatorPattern = 9;
+    GeneratorModel model(settings);
+    model.initPanel();
+    model.setRunning(true);
+    std::vector<std::optional<bool>> shown;
+    for (int i = 0; i < 4; ++i) shown.push_back(model.tick(true));
+    shown.push_back(model.tick(false));
+    EXPECT_EQ(shown, (std::vector<std::optional<bool>>{false, true, false, true, std::nullopt}));
+
+    model.select(0);  // "Off": the panel keeps running with the indicator still
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(model.tick(true), std::optional<bool>(false));
+    EXPECT_TRUE(model.running());
+}
+
+}  // namespace
+}  // namespace zf
