@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "app/file_utils.h"
 #include "app/path_utils.h"
 #include "capture/capture_file.h"
@@ -17,14 +19,21 @@ namespace {
 constexpr std::size_t kMaxTextCapture = 256u * 1024 * 1024;
 
 bool readText(const std::string& path, std::string& text) {
-    text.assign(kMaxTextCapture + 1, '\0');
-    std::size_t got = 0;
-    if (readWholeFile(path, text.data(), text.size(), &got) != 0) {
+    // Sized from the file, not from the limit: filling a 256 MiB buffer for every small VCD cost
+    // more than the import. A file that grows meanwhile is read up to the size seen here.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr, "Error open file:\n%s\n", path.c_str());
         return false;
     }
-    if (got > kMaxTextCapture) {
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxTextCapture) {
         std::fprintf(stderr, "%s: file too large\n", path.c_str());
+        return false;
+    }
+    text.assign(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    if (readWholeFile(path, text.data(), text.size(), &got) != 0) {
+        std::fprintf(stderr, "Error open file:\n%s\n", path.c_str());
         return false;
     }
     text.resize(got);
@@ -121,9 +130,8 @@ int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer
                                                                                 : kExitError;
     }
     const CaptureKind kind = type == FileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
-    const CaptureFormat format = type == FileType::Rvd || type == FileType::Rva
-                                     ? CaptureFormat::Native
-                                     : CaptureFormat::Raw;
+    const CaptureFormat format =
+        type == FileType::Rvd || type == FileType::Rva ? CaptureFormat::Native : CaptureFormat::Raw;
     return saveCapture(wb, kind, path, format) == 0 ? kExitOk : kExitError;
 }
 
