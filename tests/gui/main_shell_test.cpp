@@ -1,5 +1,7 @@
 #include "app/ui/main_shell.h"
 
+#include "logic/ui/logic_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,43 +19,20 @@
 #include "app/workbench.h"
 #include "capture/capture_file.h"
 #include "gui_app.h"
+#include "shell_fixture.h"
 #include "temp_dir.h"
 
 namespace zf {
 namespace {
 
 QApplication& app() { return test::guiApp(); }
+using test::ShellFixture;
 
 std::vector<std::string> menuTitles(const MainShell& shell) {
     std::vector<std::string> titles;
     for (QAction* a : shell.menuBar()->actions()) titles.push_back(a->text().toStdString());
     return titles;
 }
-
-// A workbench on a recording platform, optionally with the simulated controller connected.
-struct ShellFixture {
-    test::TempDir dir;
-    RecorderPlatform ui;
-    Workbench wb;
-    explicit ShellFixture(bool simulate = false, int mode = kModeGenerator)
-        : wb(ui, pathsFor(dir.path()), options(simulate)) {
-        app();
-        wb.startUp();
-        wb.settings.activeMode = static_cast<std::uint8_t>(mode);
-        if (simulate) {
-            wb.settings.bufferSize = 32768;
-            wb.settings.logicRate = 1000000;
-            wb.settings.channelCount = 8;
-            EXPECT_EQ(wb.openController(false), 0);
-        }
-    }
-    ~ShellFixture() { wb.shutDown(false); }
-    static DeviceOptions options(bool simulate) {
-        DeviceOptions o;
-        o.simulate = simulate;
-        return o;
-    }
-};
 
 TEST(MainShell, OpensOnTheStoredModeAndKeepsTheSelection) {
     app();
@@ -145,10 +124,9 @@ TEST(MainShell, RecordFillsTheCaptureAndRunAppendsToTheLog) {
     ShellFixture f(true, kModeLogic);
     MainShell shell(f.wb, f.ui);
     f.wb.logicBuffer.recordLength = 1;
-    QTest::mouseClick(shell.recordButton(), Qt::LeftButton);
+    QTest::mouseClick(shell.logicPanel()->recordButton(), Qt::LeftButton);
     EXPECT_GT(f.wb.logicBuffer.recordLength, 1u);
-    EXPECT_TRUE(shell.logicInfo()->text().startsWith("Record length"))
-        << shell.logicInfo()->text().toStdString();
+    EXPECT_EQ(shell.logicPanel()->lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength);
     EXPECT_TRUE(shell.panelActive(kModeLogic));
 
     QAction* run = shell.commandAction(kCmdRun);

@@ -87,9 +87,7 @@ int main(int argc, char** argv) {
     {
         zf::MainShell window(workbench, platform);
         window.show();
-        if (!options.capture.empty() &&
-            zf::openCaptureFile(workbench, zf::CaptureKind::Logic, options.capture) == 0)
-            window.waveform()->captureChanged();
+        if (!options.capture.empty()) window.openDroppedOrNamed(options.capture);
         rc = QApplication::exec();
     }
     workbench.shutDown();

@@ -1,6 +1,13 @@
 #include "app/ui/main_shell.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -17,13 +24,16 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/format.h"
 #include "app/ui/qt_platform.h"
+#include "device/device_protocol.h"
 #include "app/workbench.h"
 #include "capture/buffer_edits.h"
 #include "capture/capture_file.h"
 #include "decoders/decoder_run.h"
 #include "logic/measurement.h"
 #include "logic/recording.h"
+#include "logic/ui/logic_panel.h"
 #include "logic/ui/waveform_widget.h"
 
 namespace zf {
@@ -75,6 +85,7 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
         model_.setPanel(mode, panels_[static_cast<std::size_t>(mode)].get());
     }
     buildLogicPage(tabs_->widget(kModeLogic));
+    model_.setPanel(kModeLogic, logic_);
     buildLogPage(tabs_->widget(kModeLog));
     setCentralWidget(tabs_);
     // The indicator shows state only; the user cannot toggle it.
@@ -104,6 +115,60 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
 
     model_.initialize();
     connect(tabs_, &QTabWidget::currentChanged, this, &MainShell::onTabChanged);
+
+    // USB arrival and removal: the transport notices changes of the attached controllers; the
+    // window checks twice a second, the stand-in for the desktop's device-change message.
+    setAcceptDrops(true);
+    if (workbench_.device) {
+        workbench_.device->deviceChangeHandler = [this] { deviceChanged(); };
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] {
+            if (!model_.busy() && workbench_.device && workbench_.device->pollDeviceChange())
+                deviceChanged();
+        });
+        poll->start(500);
+    }
+}
+
+void MainShell::deviceChanged() {
+    DeviceChangeHooks hooks;
+    DeviceLink& link = *workbench_.device;
+    hooks.checkDeviceChange = [&link] { return link.checkDeviceChange(); };
+    hooks.linkClosed = [&link] { return link.linkState == LinkClosed; };
+    hooks.reopen = [this] { return workbench_.openController(false); };
+    model_.deviceChanged(kDeviceNodesChanged, hooks);
+}
+
+void MainShell::openDroppedOrNamed(const std::string& path) {
+    // A capture dropped on the window (or named on the command line) opens on the Logic tab.
+    if (model_.busy()) return;
+    if (model_.currentTab() != kModeLogic && !model_.selectTab(kModeLogic)) return;
+    openRecentFile(path);
+}
+
+void MainShell::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainShell::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    const std::string path = urls.front().toLocalFile().toStdString();
+    // Opening asks questions; let the drag end first.
+    QTimer::singleShot(0, this, [this, path] { openDroppedOrNamed(path); });
+}
+
+void MainShell::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the window without storing its placement; Enter does nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeReason_ = CloseReason::Escape;
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+    QMainWindow::keyPressEvent(event);
 }
 
 MainShell::~MainShell() {
@@ -121,22 +186,12 @@ MainShell::~MainShell() {
 void MainShell::buildLogicPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    waveform_ = new WaveformWidget(workbench_, page);
-    layout->addWidget(waveform_, 1);
-    auto* row = new QHBoxLayout;
-    recordButton_ = new QPushButton(tr("Record"), page);
-    logicInfo_ = new QLabel(tr("Ready"), page);
-    row->addWidget(recordButton_);
-    row->addWidget(logicInfo_, 1);
-    layout->addLayout(row);
-    connect(recordButton_, &QPushButton::clicked, this, [this] { runMenuCommand(kCmdRecord); });
-    connect(waveform_, &WaveformWidget::cursorMoved, this, [this](bool measure) {
-        const std::string text =
-            measure ? measurementText(workbench_.settings, workbench_.viewState, kDisplayTime)
-                    : std::string();
-        logicInfo_->setText(text.empty() ? tr("Ready") : qText(text));
-    });
-    panels_[kModeLogic]->onRefresh = [this] { waveform_->captureChanged(); };
+    logic_ = new LogicPanel(workbench_, page);
+    layout->addWidget(logic_);
+    page->setFocusProxy(logic_);
+    waveform_ = logic_->waveform();
+    logic_->runCommand = [this](int id) { runMenuCommand(id); };
+    logic_->setStatus = [this](std::string_view text) { model_.setStatus(text); };
 }
 
 void MainShell::buildLogPage(QWidget* page) {
@@ -156,7 +211,7 @@ void MainShell::appendLog(std::string_view text) {
     cursor.insertText(qText(text));
 }
 
-void MainShell::captureChanged() { waveform_->captureChanged(); }
+void MainShell::captureChanged() { logic_->refreshView(); }
 
 void MainShell::plugHandlers() {
     auto& c = handlers_.commands;
@@ -184,9 +239,7 @@ void MainShell::plugHandlers() {
     };
     c[kCmdRecord] = logicOnly([this] {
         RecordHooks hooks;
-        hooks.showRecordLength = [this](std::uint32_t len) {
-            logicInfo_->setText(tr("Record length: %1").arg(len));
-        };
+        hooks.showRecordLength = [this](std::uint32_t len) { logic_->showRecordLength(len); };
         hooks.repaint = [this] { captureChanged(); };
         const int result = record(workbench_, hooks);
         captureChanged();
@@ -224,6 +277,40 @@ void MainShell::plugHandlers() {
     };
     c[kCmdJoinFile] = fileEdit(joinFile);
     c[kCmdAppendFile] = fileEdit(appendFile);
+    c[kCmdNew] = [this](int mode) {
+        if (mode != kModeLogic) return false;  // the Scope panel brings its own
+        workbench_.logicBuffer.clearAll();
+        captureChanged();
+        return true;
+    };
+    auto zoom = [this, logicOnly](std::uint32_t z) {
+        return logicOnly([this, z] {
+            workbench_.settings.zoom = z;
+            captureChanged();
+            return true;
+        });
+    };
+    // "100%" is two pixels per sample.
+    c[kCmdZoomMin] = zoom(1);
+    c[kCmdZoom100] = zoom(256);
+    c[kCmdZoomMax] = zoom(1024);
+    c[kCmdPlay] = logicOnly([this] {
+        platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok, MsgIcon::None);
+        return false;
+    });
+    c[kCmdPowerOn] = [this](int) { return workbench_.device && workbench_.device->setPower(1) == 0; };
+    c[kCmdPowerOff] = [this](int) { return workbench_.device && workbench_.device->setPower(0) == 0; };
+    c[kCmdRenameChannels] = [this](int) {
+        DecoderEnv env = decoderEnv(workbench_);
+        renameChannels(env);
+        return true;
+    };
+    c[kCmdHelp] = [this](int) {
+        const std::string path = helpFilePath(workbench_.paths.exeDir);
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(qText(path)))) return true;
+        platform_.error(formatText("Cannot open the help file %s", path.c_str()));
+        return false;
+    };
     handlers_.autorun = [this] {
         DecoderEnv env = decoderEnv(workbench_);
         autorun(env);
@@ -244,6 +331,7 @@ QString MainShell::statusText() const { return status_->text(); }
 bool MainShell::indicatorOn() const { return indicator_->isChecked(); }
 
 bool MainShell::panelActive(int mode) const {
+    if (mode == kModeLogic) return logic_->active();
     return mode >= 0 && mode < kModeCount && panels_[static_cast<std::size_t>(mode)]->active();
 }
 

@@ -21,6 +21,7 @@ namespace zf {
 class Workbench;
 class Platform;
 class WaveformWidget;
+class LogicPanel;
 
 class MainShell : public QMainWindow, public MainWindowView {
     Q_OBJECT
@@ -34,8 +35,7 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     WaveformWidget* waveform() const { return waveform_; }
     QPlainTextEdit* logView() const { return log_; }
-    QPushButton* recordButton() const { return recordButton_; }
-    QLabel* logicInfo() const { return logicInfo_; }
+    LogicPanel* logicPanel() const { return logic_; }
     QString statusText() const;
     bool indicatorOn() const;
     MainWindowModel& model() { return model_; }
@@ -55,8 +55,16 @@ public:
     void setStatusText(std::string_view text) override;
     void setIndicator(bool on) override;
 
+    // Opens a capture on the Logic tab, as a drop on the window does.
+    void openDroppedOrNamed(const std::string& path);
+    // A change of the attached controllers was noticed.
+    void deviceChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class ModePanel;
@@ -79,8 +87,7 @@ private:
     QLabel* status_;
     QRadioButton* indicator_;
     WaveformWidget* waveform_ = nullptr;
-    QPushButton* recordButton_ = nullptr;
-    QLabel* logicInfo_ = nullptr;
+    LogicPanel* logic_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     std::string logText_;
     CloseReason closeReason_ = CloseReason::CloseBox;

@@ -114,16 +114,34 @@ WaveformWidget::WaveformWidget(Workbench& workbench, QWidget* parent)
 
 WaveformWidget::~WaveformWidget() = default;
 
-int WaveformWidget::clientWidth() const { return width(); }
+// The core works in device pixels, so lines and text stay crisp on hi-DPI screens; widget
+// coordinates are scaled on the way in and the image is blitted one to one.
+qreal WaveformWidget::pixelRatio() const { return std::max<qreal>(1.0, devicePixelRatioF()); }
+
+int WaveformWidget::toDevice(int logical) const {
+    return static_cast<int>(std::lround(logical * pixelRatio()));
+}
+
+int WaveformWidget::clientWidth() const { return toDevice(width()); }
 
 int WaveformWidget::clientHeight() const {
-    return height() - (scrollBar_->isVisible() ? scrollBar_->sizeHint().height() : 0);
+    return toDevice(height() - (scrollBar_->isVisible() ? scrollBar_->sizeHint().height() : 0));
+}
+
+QFont WaveformWidget::deviceFont() const {
+    QFont f = font();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * pixelRatio());
+    else
+        f.setPixelSize(toDevice(f.pixelSize()));
+    return f;
 }
 
 void WaveformWidget::doLayout() {
     const QFontMetrics fm(font());
-    const LayoutResult r = zf::layout(state_, model_, clientWidth(), clientHeight(),
-                                  fm.horizontalAdvance(QLatin1Char('0')), fm.height());
+    const LayoutResult r =
+        zf::layout(state_, model_, clientWidth(), clientHeight(),
+                   toDevice(fm.horizontalAdvance(QLatin1Char('0'))), toDevice(fm.height()));
     const bool wasShown = scrollBar_->isVisible();
     scrollBar_->setVisible(r.scrollBarShown);
     if (wasShown != r.scrollBarShown)  // the client height changed with the bar
@@ -175,40 +193,44 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
     if (image_.width() != w || image_.height() != h) {
         canvas_.reset();
         image_ = QImage(w, h, QImage::Format_RGB32);
-        canvas_ = std::make_unique<QtImageCanvas>(image_, font());
+        canvas_ = std::make_unique<QtImageCanvas>(image_, deviceFont());
         renderer_.invalidate();
     }
     renderer_.render(*canvas_, model_, state_);
     QPainter p(this);
+    const qreal r = pixelRatio();
     const QColor background =
         QColor::fromRgb(ImageCanvas::toRgb32(workbench_.settings.colors[kBackgroundColor]));
-    p.fillRect(QRect(0, 0, w, kImageTop), background);
-    p.drawImage(0, kImageTop, image_);
-    p.fillRect(QRect(0, kImageTop + h, w, std::max(0, clientHeight() - kImageTop - h)), background);
+    p.fillRect(rect(), background);
+    p.drawImage(QRectF(0, kImageTop / r, w / r, h / r), image_);
+}
+
+QPoint WaveformWidget::devicePoint(const QPointF& logical) const {
+    return (logical * pixelRatio()).toPoint();
 }
 
 void WaveformWidget::resizeEvent(QResizeEvent*) { doLayout(); }
 
 void WaveformWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt = devicePoint(e->position());
     apply(leftButtonDown(model_, state_, pt.x(), pt.y(), modifiersOf(e->modifiers())));
 }
 
 void WaveformWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt = devicePoint(e->position());
     apply(leftButtonUp(model_, state_, pt.x(), pt.y()));
 }
 
 void WaveformWidget::mouseMoveEvent(QMouseEvent* e) {
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt = devicePoint(e->position());
     apply(pointerMove(model_, state_, pt.x(), pt.y()));
 }
 
 void WaveformWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt = devicePoint(e->position());
     apply(leftDoubleClick(model_, state_, pt.x(), pt.y()));
 }
 
@@ -230,7 +252,9 @@ bool WaveformWidget::handlePanelKey(QKeyEvent* e) {
 
 void WaveformWidget::keyPressEvent(QKeyEvent* e) {
     // The panel's hook runs first, so a key acts once even while the view has the focus.
-    if (handlePanelKey(e)) return;
+    const bool viewHandled = handlePanelKey(e);
+    if (panelKeys && panelKeys(e)) return;
+    if (viewHandled) return;
     const ViewUpdate u = onKeyDown(model_, state_, viewKeyOf(e), modifiersOf(e->modifiers()));
     apply(u);
     if (!u.handled) QWidget::keyPressEvent(e);
@@ -241,7 +265,7 @@ void WaveformWidget::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void WaveformWidget::contextMenuEvent(QContextMenuEvent* e) {
-    const auto items = contextMenuRequest(model_, state_, e->pos().x(), e->pos().y());
+    const auto items = contextMenuRequest(model_, state_, toDevice(e->pos().x()), toDevice(e->pos().y()));
     if (items.empty()) return;
     QMenu menu(this);
     for (const ContextMenuItem& item : items) {

@@ -3,6 +3,7 @@
 // it, and forwards sizes, mouse, wheel, keys and the scroll bar to the core view functions.
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "logic/waveform_geometry.h"
@@ -28,6 +29,8 @@ public:
     // Offered every key press first by the panel; true when the view acted on it.
     bool handlePanelKey(QKeyEvent* event);
     WaveformState& state() { return state_; }
+    // The panel's own keys, tried after the view's handler saw the key; true ends handling.
+    std::function<bool(QKeyEvent*)> panelKeys;
 
 signals:
     // The panel shows the cursor position (and, with measure, the measurement).
@@ -49,6 +52,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    qreal pixelRatio() const;
+    int toDevice(int logical) const;
+    QPoint devicePoint(const QPointF& logical) const;
+    QFont deviceFont() const;
     int clientWidth() const;
     int clientHeight() const;
     void doLayout();

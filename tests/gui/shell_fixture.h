@@ -1,0 +1,38 @@
+#pragma once
+// A workbench for window tests, optionally with the simulated controller connected.
+#include <gtest/gtest.h>
+
+#include "app/main_window_model.h"
+#include "app/recorder_platform.h"
+#include "app/workbench.h"
+#include "gui_app.h"
+#include "temp_dir.h"
+
+namespace zf::test {
+
+// A workbench on a recording platform, optionally with the simulated controller connected.
+struct ShellFixture {
+    TempDir dir;
+    RecorderPlatform ui;
+    Workbench wb;
+    explicit ShellFixture(bool simulate = false, int mode = kModeGenerator)
+        : wb(ui, pathsFor(dir.path()), options(simulate)) {
+        guiApp();
+        wb.startUp();
+        wb.settings.activeMode = static_cast<std::uint8_t>(mode);
+        if (simulate) {
+            wb.settings.bufferSize = 32768;
+            wb.settings.logicRate = 1000000;
+            wb.settings.channelCount = 8;
+            EXPECT_EQ(wb.openController(false), 0);
+        }
+    }
+    ~ShellFixture() { wb.shutDown(false); }
+    static DeviceOptions options(bool simulate) {
+        DeviceOptions o;
+        o.simulate = simulate;
+        return o;
+    }
+};
+
+}  // namespace zf::test
