@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -310,6 +312,11 @@ void MainShell::plugHandlers() {
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(qText(path)))) return true;
         platform_.error(formatText("Cannot open the help file %s", path.c_str()));
         return false;
+    };
+    c[kCmdPrintSetup] = [this](int) {
+        if (!printer_) printer_ = std::make_unique<QPrinter>();
+        QPageSetupDialog dialog(printer_.get(), this);
+        return dialog.exec() == QDialog::Accepted;
     };
     handlers_.autorun = [this] {
         DecoderEnv env = decoderEnv(workbench_);

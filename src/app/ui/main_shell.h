@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QAction;
+class QPrinter;
 
 namespace zf {
 
@@ -90,6 +91,7 @@ private:
     LogicPanel* logic_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     std::string logText_;
+    std::unique_ptr<QPrinter> printer_;  // the page set up by Print Setup
     CloseReason closeReason_ = CloseReason::CloseBox;
     bool switchingTabs_ = false;
 };
