@@ -45,5 +45,6 @@ void addSettingsCommand(CLI::App& app, const GlobalOptions& options, Action& act
 void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 void addDeviceCommands(CLI::App& app, const GlobalOptions& options, Action& action);
+void addScopeCommand(CLI::App& app, const GlobalOptions& options, Action& action);
 
 }  // namespace zf::cli

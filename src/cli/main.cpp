@@ -6,6 +6,9 @@
 
 #include "cli/cli_session.h"
 
+namespace zf::cli {
+}
+
 int main(int argc, char** argv) {
     using namespace zf::cli;
     CLI::App app{"ZFTOOL command line: captures, decoders and the controller without a window",
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
     addCaptureCommands(app, options, action);
     addDecoderCommands(app, options, action);
     addDeviceCommands(app, options, action);
+    addScopeCommand(app, options, action);
 
     // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
     std::vector<std::string> args;

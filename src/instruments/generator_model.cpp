@@ -1,6 +1,8 @@
 #include "instruments/generator_model.h"
 
 #include "app/settings.h"
+#include "device/device_constants.h"
+#include "device/device_protocol.h"
 
 namespace zf {
 
@@ -40,5 +42,31 @@ std::optional<bool> GeneratorModel::tick(bool linkReady) {
 }
 
 void GeneratorModel::setRunning(bool on) { running_ = on; }
+
+void GeneratorModel::activateGenerator(bool on, DeviceLink& link) {
+    if (on) {
+        link.setPower(1);
+        link.setVcc(settings_.targetVcc);
+        if (status_) status_("Generator...");
+        link.setGenerator(generatorValue_);
+    } else {
+        if (status_) status_("");
+        if (indicator_) indicator_(false);
+    }
+    running_ = on;
+}
+
+bool GeneratorModel::selectionChanged(int index, DeviceLink& link) {
+    const std::optional<std::uint32_t> hz = select(index);
+    if (!hz) return false;
+    link.setGenerator(*hz);
+    if (*hz != 0) activateGenerator(true, link);
+    return true;
+}
+
+void GeneratorModel::timerTick(const DeviceLink& link) {
+    const std::optional<bool> shown = tick(link.linkState == LinkReady);
+    if (shown && indicator_) indicator_(*shown);
+}
 
 }  // namespace zf

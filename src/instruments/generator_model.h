@@ -3,11 +3,13 @@
 // the settings, and the activity indicator that blinks while a clock runs.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 namespace zf {
 
+class DeviceLink;
 struct SettingsRecord;
 
 struct GeneratorEntry {
@@ -77,12 +79,30 @@ public:
     // Bookkeeping of activateGenerator; the device commands and the timer are the caller's.
     void setRunning(bool on);
 
+    // --- With the controller ----------------------------------------------------------------
+    // The main window's status text and activity indicator.
+    void setStatusSink(std::function<void(std::string_view)> sink) { status_ = std::move(sink); }
+    void setIndicatorSink(std::function<void(bool)> sink) { indicator_ = std::move(sink); }
+
+    // on: powers the target, sends the selected frequency and marks the panel running (the
+    // caller (re)starts its 100 ms timer). off: clears the status text and the indicator; the
+    // controller keeps its clock until the next GENERATOR command or power-down. Command
+    // results are not looked at.
+    void activateGenerator(bool on, DeviceLink& link);
+    // A new list selection sent to the controller: GENERATOR with its frequency, and, for any
+    // frequency but "Off", activateGenerator(1). False when nothing was selected.
+    bool selectionChanged(int index, DeviceLink& link);
+    // The 100 ms timer's step on the link as it stands.
+    void timerTick(const DeviceLink& link);
+
     std::uint32_t generatorValue() const { return generatorValue_; }
     bool running() const { return running_; }
     std::uint32_t tickCount() const { return tickCount_; }
 
 private:
     SettingsRecord& settings_;
+    std::function<void(std::string_view)> status_;
+    std::function<void(bool)> indicator_;
     std::uint32_t generatorValue_ = 0;
     bool running_ = false;
     std::uint32_t tickCount_ = 0;

@@ -211,6 +211,47 @@ TEST(DecoderConfiguration, RowsRenderByKind) {
     EXPECT_LT(ok->x(), cancel->x());
 }
 
+// A description with an extra push button that edits the bound values while the dialog stays
+// open, as the dialogs built on the view may do.
+class ToggleDialog : public CDynDialogEx {
+public:
+    ToggleDialog() : CDynDialogEx("Toggle") {
+        addControl(kDynButton, "", kDynCheckBox | kDynTabStop, 0, DynRect{10, 8, 22, 20}, &check);
+        addControl(kDynEdit, "", kDynTabStop, kDynClientEdge, DynRect{30, 8, 90, 19}, &text);
+        addControl(kDynButton, "Flip", kDynPushButton | kDynTabStop, 0, DynRect{10, 30, 60, 44},
+                   {}, 300);
+    }
+    void onCommand(int id) override {
+        if (id != 300) return;
+        check = check ? 0 : 1;
+        text += "!";
+    }
+    std::uint32_t check = 0;
+    std::string text = "a";
+};
+
+TEST(DynDialogView, ExtraButtonsExchangeValuesBothWays) {
+    app();
+    ToggleDialog d;
+    DynDialogView v(d, nullptr, [](const std::string&) {});
+    v.show();
+    auto* box = dynamic_cast<QCheckBox*>(v.widget(kDynFirstAutoId));
+    auto* edit = dynamic_cast<QLineEdit*>(v.widget(kDynFirstAutoId + 1));
+    ASSERT_TRUE(box && edit);
+    EXPECT_EQ(edit->text(), "a");
+    edit->setText("typed");
+    QTest::mouseClick(dynamic_cast<QPushButton*>(v.widget(300)), Qt::LeftButton);
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(edit->text(), "typed!");
+    // Cancel keeps what the button did but reads nothing more back.
+    edit->setText("dropped");
+    QTest::mouseClick(dynamic_cast<QPushButton*>(v.widget(kDynIdCancel)), Qt::LeftButton);
+    EXPECT_EQ(v.result(), QDialog::Rejected);
+    EXPECT_EQ(d.text, "typed!");
+    EXPECT_EQ(d.check, 1u);
+}
+
 TEST(SetupChannels, ListsChannelsInUseAndClampsEvenOnCancel) {
     BenchFixture f;
     f.wb.settings.chipIndex = 0;
@@ -262,43 +303,6 @@ TEST(ChannelsDialog, RenamesAndEnablesTheChannelsInUse) {
     EXPECT_EQ(f.wb.channels[1].name, "C2");
     EXPECT_EQ(f.wb.channels[1].enabled, 1u);
     EXPECT_EQ(f.wb.channels[2].name, "C3");
-}
-
-TEST(TranspositionDialog, SetDefaultAndOkMoveTheChannels) {
-    BenchFixture f;
-    f.wb.logicBuffer.setSample(0, 0x01);
-    f.wb.settings.channelMap[0] = 2;
-    f.wb.settings.channelMap[1] = 1;
-    for (int i = 2; i < 8; ++i) f.wb.settings.channelMap[i] = static_cast<std::uint8_t>(i + 1);
-    whenShown<DynDialogView>([](DynDialogView& v) {
-        const std::vector<QComboBox*> lists = combos(v);
-        ASSERT_EQ(lists.size(), 8u);
-        EXPECT_EQ(lists[0]->currentIndex(), 1);
-        // "Set Default" shows the identity and keeps the dialog open.
-        auto* setDefault = dynamic_cast<QPushButton*>(v.widget(kDynIdSetDefault));
-        ASSERT_NE(setDefault, nullptr);
-        QTest::mouseClick(setDefault, Qt::LeftButton);
-        EXPECT_TRUE(v.isVisible());
-        EXPECT_EQ(lists[0]->currentIndex(), 0);
-        lists[0]->setCurrentIndex(2);
-        v.pressOk();
-    });
-    ASSERT_TRUE(runTranspositionDialog(f.wb, nullptr));
-    EXPECT_EQ(f.wb.settings.channelMap[0], 3u);
-    EXPECT_EQ(f.wb.logicBuffer.getSample(0), 0x04);
-}
-
-TEST(ResampleQuestion, ReturnsTheRateOrNone) {
-    RecorderPlatform ui;
-    app();
-    whenShown<DynDialogView>([](DynDialogView& v) {
-        EXPECT_EQ(v.windowTitle(), "Resample");
-        edits(v)[0]->setText("2000000");
-        v.pressOk();
-    });
-    EXPECT_EQ(askResampleRate(1000000, ui, nullptr), 2000000u);
-    whenShown<DynDialogView>([](DynDialogView& v) { v.reject(); });
-    EXPECT_EQ(askResampleRate(1000000, ui, nullptr), std::nullopt);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/ui/main_shell.h"
+#include "app/ui/qt_platform.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
 #include "logic/ui/waveform_widget.h"
@@ -127,6 +128,48 @@ TEST(LogicPanel, UnpluggingTheControllerClosesThePort) {
     shell.deviceChanged();
     EXPECT_EQ(shell.statusText(), "Found new Port");
     EXPECT_NE(f.wb.device->linkState, LinkClosed);
+}
+
+}  // namespace
+}  // namespace zf
+
+namespace zf {
+namespace {
+
+// Two windows, each with its own capture, exchange samples through the system clipboard.
+TEST(LogicPanel, CopyAndPasteBetweenTwoCapturesThroughTheClipboard) {
+    test::guiApp();
+    test::TempDir dirA, dirB;
+    QtPlatform platformA, platformB;
+    Workbench a(platformA, pathsFor(dirA.path()));
+    Workbench b(platformB, pathsFor(dirB.path()));
+    for (Workbench* wb : {&a, &b}) {
+        wb->startUp();
+        wb->settings.activeMode = kModeLogic;
+        wb->settings.channelCount = 8;
+    }
+    for (std::uint32_t i = 0; i < 100; ++i) a.logicBuffer.setSample(i, i);
+    a.logicBuffer.extendLast(100);
+    a.logicBuffer.recordLength = 100;
+    b.logicBuffer.clearAll();
+    b.logicBuffer.recordLength = 200;
+    {
+        MainShell shellA(a, platformA);
+        a.viewState.selStart = 10;
+        a.viewState.selEnd = 20;
+        a.viewState.selShown = 1;
+        QTest::keyClick(shellA.logicPanel()->waveform(), Qt::Key_C, Qt::ControlModifier);
+    }
+    {
+        MainShell shellB(b, platformB);
+        b.viewState.cursorPos = 50;
+        EXPECT_EQ(shellB.runMenuCommand(kCmdPaste), DispatchResult::Done);
+    }
+    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(b.logicBuffer.samples[50 + i], 10 + i) << i;
+    EXPECT_EQ(b.logicBuffer.samples[49], 0);
+    EXPECT_EQ(b.logicBuffer.samples[60], 0);
+    a.shutDown(false);
+    b.shutDown(false);
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/recorder_platform.h"
 #include "app/settings.h"
+#include "device/device_protocol.h"
+#include "device/sim/sim_controller.h"
 
 namespace zf {
 namespace {
@@ -103,6 +108,86 @@ TEST(GeneratorModel, IndicatorBlinksOnlyWhileAClockRunsOnAReadyLink) {
     model.select(0);  // "Off": the panel keeps running with the indicator still
     for (int i = 0; i < 3; ++i) EXPECT_EQ(model.tick(true), std::optional<bool>(false));
     EXPECT_TRUE(model.running());
+}
+
+// The device side against the simulated controller, checked by the controller's own parser.
+struct GeneratorSim : ::testing::Test {
+    using Bytes = std::vector<std::uint8_t>;
+    GeneratorSim() {
+        makeNewSettings(settings);
+        settings.generatorPattern = 9;  // "  1 KHz"
+        EXPECT_EQ(link.connect(0), 0);
+        model.initPanel();
+        model.setStatusSink([this](std::string_view t) { status.emplace_back(t); });
+        model.setIndicatorSink([this](bool on) { indicator.push_back(on); });
+        sim->clearCommandLog();
+    }
+    std::vector<Bytes> take() {
+        std::vector<Bytes> out;
+        for (const SimCommand& c : sim->commandLog()) out.push_back(c.bytes);
+        sim->clearCommandLog();
+        return out;
+    }
+    static bool contains(const std::vector<Bytes>& log, const Bytes& b) {
+        return std::find(log.begin(), log.end(), b) != log.end();
+    }
+
+    SimulatedClock clock;
+    std::unique_ptr<SimController> sim = makeSimulator("", clock);
+    RecorderPlatform ui;
+    SettingsRecord settings{};
+    DeviceLink link{*sim, clock, ui, settings};
+    GeneratorModel model{settings};
+    std::vector<std::string> status;
+    std::vector<bool> indicator;
+};
+
+TEST_F(GeneratorSim, SwitchingToTheTabPowersTheTargetAndSendsTheSelectedClock) {
+    model.activateGenerator(true, link);
+    EXPECT_TRUE(model.running());
+    const std::vector<Bytes> log = take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(contains(log, {0x46, 0xFF}));  // the power-up sequence
+    EXPECT_EQ(log.back(), (Bytes{0x96, 0xE8, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(sim->generatorHz(), 1000u);
+    EXPECT_EQ(sim->vccMillivolts(), settings.targetVcc);
+    EXPECT_EQ(status, std::vector<std::string>{"Generator..."});
+
+    // Leaving the tab sends nothing: the clock keeps running on the controller.
+    model.activateGenerator(false, link);
+    EXPECT_FALSE(model.running());
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(sim->generatorHz(), 1000u);
+    EXPECT_EQ(status.back(), "");
+    EXPECT_EQ(indicator, std::vector<bool>{false});
+}
+
+TEST_F(GeneratorSim, SelectionSendsItsFrequencyAndOnlyAClockPowersUp) {
+    ASSERT_TRUE(model.selectionChanged(24, link));
+    std::vector<Bytes> log = take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), (Bytes{0x96, 0x00, 0x24, 0xF4, 0x00}));
+    EXPECT_TRUE(contains(log, {0x46, 0xFF}));
+    EXPECT_TRUE(model.running());
+    EXPECT_EQ(settings.generatorPattern, 24u);
+
+    ASSERT_TRUE(model.selectionChanged(0, link));
+    log = take();
+    EXPECT_EQ(log, std::vector<Bytes>{(Bytes{0x96, 0, 0, 0, 0})});
+    EXPECT_EQ(sim->generatorHz(), 0u);
+    EXPECT_TRUE(model.running());  // still running, with the indicator still
+
+    EXPECT_FALSE(model.selectionChanged(-1, link));
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(GeneratorSim, TimerBlinksOnlyOnAReadyLink) {
+    model.activateGenerator(true, link);
+    model.timerTick(link);
+    model.timerTick(link);
+    link.linkState = LinkOpen;
+    model.timerTick(link);
+    EXPECT_EQ(indicator, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

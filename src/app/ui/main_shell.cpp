@@ -1,6 +1,7 @@
 #include "app/ui/main_shell.h"
 
 #include <QCloseEvent>
+#include <map>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPageSetupDialog>
@@ -35,7 +36,17 @@
 #include "decoders/decoder_run.h"
 #include "logic/measurement.h"
 #include "logic/recording.h"
+#include "dialogs/ui/device_setup_view.h"
+#include "dialogs/ui/dyn_dialog_view.h"
+#include "dialogs/ui/edit_dialogs_view.h"
+#include "dialogs/ui/option_dialogs_view.h"
+#include "dialogs/ui/select_type_dialog.h"
+#include "instruments/ui/emulator_panel.h"
+#include "instruments/ui/generator_panel.h"
+#include "instruments/ui/probe_panel.h"
+#include "instruments/ui/scope_panel.h"
 #include "logic/ui/logic_panel.h"
+#include "logview/ui/log_panel.h"
 #include "logic/ui/waveform_widget.h"
 
 namespace zf {
@@ -48,24 +59,20 @@ QString qText(std::string_view text) {
 
 }  // namespace
 
-// A mode page as the model sees it. Starting a mode shows its name in the status line; the
-// Logic page also redraws its view when asked.
+// The model's view of a mode page: forwards to the page's panel and remembers whether the mode
+// runs, so the window can tell which page was started.
 class MainShell::ModePanel : public Panel {
 public:
-    ModePanel(MainWindowModel& model, int mode) : model_(model), mode_(mode) {}
+    explicit ModePanel(Panel& inner) : inner_(inner) {}
     void activate(bool on) override {
         active_ = on;
-        if (on) model_.setStatus(modeName(mode_));
+        inner_.activate(on);
     }
-    void refresh() override {
-        if (onRefresh) onRefresh();
-    }
+    void refresh() override { inner_.refresh(); }
     bool active() const { return active_; }
-    std::function<void()> onRefresh;
 
 private:
-    MainWindowModel& model_;
-    int mode_;
+    Panel& inner_;
     bool active_ = false;
 };
 
@@ -78,17 +85,7 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
       indicator_(new QRadioButton(this)) {
     setWindowTitle(QStringLiteral("ZFTOOL"));
     setMinimumSize(kMinDragWidth, kMinDragHeight);
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        auto* page = new QWidget(tabs_);
-        const QString name = qText(modeName(mode));
-        page->setObjectName(name);
-        tabs_->addTab(page, name);
-        panels_[static_cast<std::size_t>(mode)] = std::make_unique<ModePanel>(model_, mode);
-        model_.setPanel(mode, panels_[static_cast<std::size_t>(mode)].get());
-    }
-    buildLogicPage(tabs_->widget(kModeLogic));
-    model_.setPanel(kModeLogic, logic_);
-    buildLogPage(tabs_->widget(kModeLog));
+    buildPanels();
     setCentralWidget(tabs_);
     // The indicator shows state only; the user cannot toggle it.
     indicator_->setEnabled(false);
@@ -99,7 +96,7 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
         qt->setWindow(this);
         qt->setStatusSink([this](const QString& text) { model_.setStatus(text.toStdString()); });
     }
-    workbench_.decoders.appendLog = [this](std::string_view text) { appendLog(text); };
+    workbench_.decoders.appendLog = [this](std::string_view text) { log_->append(text); };
     workbench_.decoders.redrawLogic = [this] {
         if (model_.currentTab() == kModeLogic) waveform_->update();
     };
@@ -185,47 +182,113 @@ MainShell::~MainShell() {
     }
 }
 
-void MainShell::buildLogicPage(QWidget* page) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    logic_ = new LogicPanel(workbench_, page);
-    layout->addWidget(logic_);
-    page->setFocusProxy(logic_);
-    waveform_ = logic_->waveform();
+void MainShell::buildPanels() {
+    auto status = [this](std::string_view text) { model_.setStatus(text); };
+    auto indicator = [this](bool on) { model_.setIndicator(on); };
+    std::array<Panel*, kModeCount> inner{};
+    std::array<QWidget*, kModeCount> widgets{};
+
+    generator_ = new GeneratorPanel(workbench_, platform_);
+    generator_->setStatusSink(status);
+    generator_->setIndicatorSink(indicator);
+    inner[kModeGenerator] = generator_;
+    widgets[kModeGenerator] = generator_;
+
+    probe_ = new ProbePanel(workbench_, platform_);
+    probe_->setStatusSink(status);
+    probe_->setIndicatorSink(indicator);
+    inner[kModeProbe] = probe_;
+    widgets[kModeProbe] = probe_;
+
+    logic_ = new LogicPanel(workbench_);
     logic_->runCommand = [this](int id) { runMenuCommand(id); };
-    logic_->setStatus = [this](std::string_view text) { model_.setStatus(text); };
-}
+    logic_->setStatus = status;
+    waveform_ = logic_->waveform();
+    inner[kModeLogic] = logic_;
+    widgets[kModeLogic] = logic_;
 
-void MainShell::buildLogPage(QWidget* page) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    log_ = new QPlainTextEdit(page);
-    log_->setReadOnly(true);
-    log_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(log_);
-}
+    scope_ = new ScopePanel(workbench_, platform_);
+    scope_->setStatusSink(status);
+    scope_->setIndicatorSink(indicator);
+    scope_->bufferDialog = [this] { return runBufferSetupDialog(workbench_, this); };
+    inner[kModeScope] = scope_;
+    widgets[kModeScope] = scope_;
 
-void MainShell::appendLog(std::string_view text) {
-    logText_.append(text);
-    // The document turns CR LF into one line break; the bytes themselves stay in logText_.
-    QTextCursor cursor(log_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(qText(text));
+    emulator_ = new EmulatorPanel(workbench_, platform_);
+    emulator_->setStatusSink(status);
+    inner[kModeEmulator] = emulator_;
+    widgets[kModeEmulator] = emulator_;
+
+    log_ = new LogPanel(workbench_, platform_);
+    log_->setStatusSink(status);
+    inner[kModeLog] = log_;
+    widgets[kModeLog] = log_;
+
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const auto i = static_cast<std::size_t>(mode);
+        QWidget* page = widgets[i];
+        const QString name = qText(modeName(mode));
+        page->setObjectName(name);
+        tabs_->addTab(page, name);
+        panels_[i] = std::make_unique<ModePanel>(*inner[i]);
+        model_.setPanel(mode, panels_[i].get());
+    }
 }
 
 void MainShell::captureChanged() { logic_->refreshView(); }
 
+const std::string& MainShell::logText() const { return log_->document().text(); }
+QPlainTextEdit* MainShell::logView() const { return log_->editor(); }
+
 void MainShell::plugHandlers() {
     auto& c = handlers_.commands;
-    auto logicOnly = [](auto op) { return [op](int mode) { return mode == kModeLogic && op(); }; };
-    c[kCmdOpen] = logicOnly([this] {
-        if (openCapture(workbench_, CaptureKind::Logic) != 0) return false;
-        captureChanged();
-        return true;
-    });
-    c[kCmdSave] = logicOnly([this] { return saveCurrent(workbench_, CaptureKind::Logic) == 0; });
-    c[kCmdSaveAs] =
-        logicOnly([this] { return saveCaptureAs(workbench_, CaptureKind::Logic) == 0; });
+    // Commands whose work depends on the tab; a tab without an entry has nothing to do.
+    using ModeOps = std::map<int, std::function<bool()>>;
+    auto byMode = [](ModeOps ops) {
+        return [ops = std::move(ops)](int mode) {
+            const auto it = ops.find(mode);
+            return it != ops.end() && it->second();
+        };
+    };
+    auto logicOnly = [byMode](std::function<bool()> op) { return byMode({{kModeLogic, op}}); };
+    // Edits of the logic capture: a changed record is redrawn at once.
+    auto edit = [this](int (*op)(Workbench&)) {
+        return [this, op] {
+            if (op(workbench_) != 0) return false;
+            captureChanged();
+            return true;
+        };
+    };
+    auto dialog = [this](bool (*run)(Workbench&, QWidget*)) {
+        return [this, run](int) { return run(workbench_, this); };
+    };
+
+    c[kCmdNew] = byMode({{kModeLogic,
+                          [this] {
+                              workbench_.logicBuffer.clearAll();
+                              captureChanged();
+                              return true;
+                          }},
+                         {kModeScope, [this] { return scope_->onNew(); }}});
+    c[kCmdOpen] = byMode({{kModeLogic,
+                           [this] {
+                               if (openCapture(workbench_, CaptureKind::Logic) != 0) return false;
+                               logic_->refreshLists();
+                               captureChanged();
+                               return true;
+                           }},
+                          {kModeScope, [this] { return scope_->onOpen(); }},
+                          {kModeEmulator, [this] { return emulator_->onOpen(); }},
+                          {kModeLog, [this] { return log_->onOpen(); }}});
+    c[kCmdSave] = byMode(
+        {{kModeLogic, [this] { return saveCurrent(workbench_, CaptureKind::Logic) == 0; }},
+         {kModeScope, [this] { return scope_->onSave(); }},
+         {kModeEmulator, [this] { return emulator_->onSave(); }}});
+    c[kCmdSaveAs] = byMode(
+        {{kModeLogic, [this] { return saveCaptureAs(workbench_, CaptureKind::Logic) == 0; }},
+         {kModeScope, [this] { return scope_->onSaveAs(); }},
+         {kModeEmulator, [this] { return emulator_->onSaveAs(); }},
+         {kModeLog, [this] { return log_->onSaveAs(); }}});
     c[kCmdExit] = [this](int) {
         closeReason_ = CloseReason::ExitCommand;
         close();
@@ -239,35 +302,40 @@ void MainShell::plugHandlers() {
         DecoderEnv env = decoderEnv(workbench_);
         return runFromPointCommand(env, workbench_.viewState.cursorPos) == 0;
     };
-    c[kCmdRecord] = logicOnly([this] {
-        RecordHooks hooks;
-        hooks.showRecordLength = [this](std::uint32_t len) { logic_->showRecordLength(len); };
-        hooks.repaint = [this] { captureChanged(); };
-        const int result = record(workbench_, hooks);
-        captureChanged();
-        if (result != kRecordOk) return false;
-        DecoderEnv env = decoderEnv(workbench_);
-        autorun(env);
-        return true;
-    });
+    c[kCmdRecord] = byMode({{kModeLogic,
+                             [this] {
+                                 RecordHooks hooks;
+                                 hooks.showRecordLength = [this](std::uint32_t len) {
+                                     logic_->showRecordLength(len);
+                                 };
+                                 hooks.repaint = [this] { waveform_->captureChanged(); };
+                                 const int result = record(workbench_, hooks);
+                                 captureChanged();
+                                 if (result != kRecordOk) return false;
+                                 DecoderEnv env = decoderEnv(workbench_);
+                                 autorun(env);
+                                 return true;
+                             }},
+                            {kModeScope, [this] { return scope_->onRecord(); }}});
 
-    // Edits of the logic capture: a changed record is redrawn at once.
-    auto edit = [this, logicOnly](int (*op)(Workbench&)) {
-        return logicOnly([this, op] {
-            if (op(workbench_) != 0) return false;
+    c[kCmdCut] = byMode({{kModeLogic, edit(cutSelection)}, {kModeScope, [this] { return scope_->onCut(); }}});
+    c[kCmdCopy] = byMode({{kModeLogic, edit(copySelection)}, {kModeScope, [this] { return scope_->onCopy(); }}});
+    c[kCmdPaste] = byMode({{kModeLogic, edit(pasteAtCursor)}, {kModeScope, [this] { return scope_->onPaste(); }}});
+    c[kCmdInvert] = byMode({{kModeLogic, edit(invertChannels)}, {kModeScope, [this] { return scope_->onInvert(); }}});
+    c[kCmdCrop] = logicOnly(edit(cropToSelection));
+    c[kCmdFillClock] = logicOnly(edit(fillClock));
+    c[kCmdFillCounter] = logicOnly(edit(fillCounter));
+    c[kCmdExpand] = logicOnly(edit(expandTime));
+    c[kCmdCompress] = logicOnly(edit(compressTime));
+    auto editDialog = [this, logicOnly](bool (*run)(Workbench&, QWidget*)) {
+        return logicOnly([this, run] {
+            if (!run(workbench_, this)) return false;
             captureChanged();
             return true;
         });
     };
-    c[kCmdCut] = edit(cutSelection);
-    c[kCmdCopy] = edit(copySelection);
-    c[kCmdPaste] = edit(pasteAtCursor);
-    c[kCmdCrop] = edit(cropToSelection);
-    c[kCmdInvert] = edit(invertChannels);
-    c[kCmdFillClock] = edit(fillClock);
-    c[kCmdFillCounter] = edit(fillCounter);
-    c[kCmdExpand] = edit(expandTime);
-    c[kCmdCompress] = edit(compressTime);
+    c[kCmdResample] = editDialog(runResampleDialog);
+    c[kCmdTransposition] = editDialog(runTranspositionDialog);
     auto fileEdit = [this, logicOnly](int (*op)(Workbench&, const std::string&)) {
         return logicOnly([this, op] {
             const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
@@ -279,12 +347,7 @@ void MainShell::plugHandlers() {
     };
     c[kCmdJoinFile] = fileEdit(joinFile);
     c[kCmdAppendFile] = fileEdit(appendFile);
-    c[kCmdNew] = [this](int mode) {
-        if (mode != kModeLogic) return false;  // the Scope panel brings its own
-        workbench_.logicBuffer.clearAll();
-        captureChanged();
-        return true;
-    };
+
     auto zoom = [this, logicOnly](std::uint32_t z) {
         return logicOnly([this, z] {
             workbench_.settings.zoom = z;
@@ -297,15 +360,44 @@ void MainShell::plugHandlers() {
     c[kCmdZoom100] = zoom(256);
     c[kCmdZoomMax] = zoom(1024);
     c[kCmdPlay] = logicOnly([this] {
-        platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok, MsgIcon::None);
+        platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok,
+                             MsgIcon::None);
         return false;
     });
     c[kCmdPowerOn] = [this](int) { return workbench_.device && workbench_.device->setPower(1) == 0; };
     c[kCmdPowerOff] = [this](int) { return workbench_.device && workbench_.device->setPower(0) == 0; };
+
+    // Decoder.
+    c[kCmdSelectType] = dialog(runSelectTypeDialog);
+    // The channels chosen so far are used whichever button closed the dialog.
+    c[kCmdSetupChannels] = [this](int) {
+        runSetupChannelsDialog(workbench_, this);
+        return true;
+    };
+    c[kCmdDecoderConfiguration] = dialog(runDecoderConfigurationDialog);
     c[kCmdRenameChannels] = [this](int) {
         DecoderEnv env = decoderEnv(workbench_);
         renameChannels(env);
         return true;
+    };
+
+    // Options and small dialogs.
+    c[kCmdChannels] = dialog(runChannelsDialog);
+    c[kCmdBuffer] = dialog(runBufferSetupDialog);
+    c[kCmdColors] = dialog(runColorsDialog);
+    c[kCmdViewOptions] = byMode({{kModeLogic, [this] { return runViewOptionsDialog(workbench_, this); }}});
+    // Autorun follows the Decoder Options dialog whichever way it closed.
+    c[kCmdDecoderOptions] = [this](int) {
+        runDecoderOptionsDialog(workbench_, this);
+        return true;
+    };
+    c[kCmdHardware] = dialog(runDeviceSetupDialog);
+    c[kCmdAbout] = dialog(runAboutDialog);
+    c[kCmdEmulatorConfigure] = byMode({{kModeEmulator, [this] { return emulator_->onConfigure(); }}});
+    c[kCmdPrintSetup] = [this](int) {
+        if (!printer_) printer_ = std::make_unique<QPrinter>();
+        QPageSetupDialog dialog(printer_.get(), this);
+        return dialog.exec() == QDialog::Accepted;
     };
     c[kCmdHelp] = [this](int) {
         const std::string path = helpFilePath(workbench_.paths.exeDir);
@@ -313,15 +405,11 @@ void MainShell::plugHandlers() {
         platform_.error(formatText("Cannot open the help file %s", path.c_str()));
         return false;
     };
-    c[kCmdPrintSetup] = [this](int) {
-        if (!printer_) printer_ = std::make_unique<QPrinter>();
-        QPageSetupDialog dialog(printer_.get(), this);
-        return dialog.exec() == QDialog::Accepted;
-    };
     handlers_.autorun = [this] {
         DecoderEnv env = decoderEnv(workbench_);
         autorun(env);
     };
+    handlers_.reopenController = [this] { workbench_.openController(true); };
 }
 
 DispatchResult MainShell::runMenuCommand(int commandId) {
@@ -338,7 +426,6 @@ QString MainShell::statusText() const { return status_->text(); }
 bool MainShell::indicatorOn() const { return indicator_->isChecked(); }
 
 bool MainShell::panelActive(int mode) const {
-    if (mode == kModeLogic) return logic_->active();
     return mode >= 0 && mode < kModeCount && panels_[static_cast<std::size_t>(mode)]->active();
 }
 
@@ -366,8 +453,9 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                     case MenuItemKind::RecentFiles: {
                         QMenu* recent = menu->addMenu(qText(item.label));
                         const auto files = workbench_.profile.recentFiles();
-                        // Only the Logic tab opens captures so far.
-                        recent->setEnabled(mode == kModeLogic && !files.empty());
+                        // Captures open on the Logic and Scope tabs.
+                        recent->setEnabled((mode == kModeLogic || mode == kModeScope) &&
+                                           !files.empty());
                         int n = 0;
                         for (const std::string& path : files) {
                             QAction* a = recent->addAction(
@@ -421,9 +509,15 @@ void MainShell::onTabChanged(int index) {
 }
 
 void MainShell::openRecentFile(const std::string& path) {
-    if (model_.busy() || model_.currentTab() != kModeLogic) return;
+    const int mode = model_.currentTab();
+    if (model_.busy() || (mode != kModeLogic && mode != kModeScope)) return;
     model_.activateCurrent(false);
-    if (openCaptureFile(workbench_, CaptureKind::Logic, path) == 0) captureChanged();
+    if (mode == kModeScope) {
+        scope_->openFile(path);
+    } else if (openCaptureFile(workbench_, CaptureKind::Logic, path) == 0) {
+        logic_->refreshLists();
+        captureChanged();
+    }
     model_.activateCurrent(true);
     setMenuBar(menuBarForMode(model_.currentTab()));  // the list order changed
 }

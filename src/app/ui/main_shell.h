@@ -23,6 +23,11 @@ class Workbench;
 class Platform;
 class WaveformWidget;
 class LogicPanel;
+class GeneratorPanel;
+class ProbePanel;
+class ScopePanel;
+class EmulatorPanel;
+class LogPanel;
 
 class MainShell : public QMainWindow, public MainWindowView {
     Q_OBJECT
@@ -35,7 +40,12 @@ public:
 
     QTabWidget* tabs() const { return tabs_; }
     WaveformWidget* waveform() const { return waveform_; }
-    QPlainTextEdit* logView() const { return log_; }
+    QPlainTextEdit* logView() const;
+    GeneratorPanel* generatorPanel() const { return generator_; }
+    ProbePanel* probePanel() const { return probe_; }
+    ScopePanel* scopePanel() const { return scope_; }
+    EmulatorPanel* emulatorPanel() const { return emulator_; }
+    LogPanel* logPanel() const { return log_; }
     LogicPanel* logicPanel() const { return logic_; }
     QString statusText() const;
     bool indicatorOn() const;
@@ -44,7 +54,7 @@ public:
     // Whether the panel of a mode was started (activate(1)) and not stopped since.
     bool panelActive(int mode) const;
     // The decoder text appended so far, byte for byte (line ends as the decoder wrote them).
-    const std::string& logText() const { return logText_; }
+    const std::string& logText() const;
     // The action of a command in the current menu bar; nullptr when the bar has none.
     QAction* commandAction(int commandId) const;
     // Runs a command as its menu item does.
@@ -70,13 +80,11 @@ protected:
 private:
     class ModePanel;
 
-    void buildLogicPage(QWidget* page);
-    void buildLogPage(QWidget* page);
+    void buildPanels();
     void plugHandlers();
     void onTabChanged(int index);
     void openRecentFile(const std::string& path);
     void captureChanged();
-    void appendLog(std::string_view text);
     WindowGeometry currentGeometry() const;
 
     Workbench& workbench_;
@@ -89,8 +97,11 @@ private:
     QRadioButton* indicator_;
     WaveformWidget* waveform_ = nullptr;
     LogicPanel* logic_ = nullptr;
-    QPlainTextEdit* log_ = nullptr;
-    std::string logText_;
+    GeneratorPanel* generator_ = nullptr;
+    ProbePanel* probe_ = nullptr;
+    ScopePanel* scope_ = nullptr;
+    EmulatorPanel* emulator_ = nullptr;
+    LogPanel* log_ = nullptr;
     std::unique_ptr<QPrinter> printer_;  // the page set up by Print Setup
     CloseReason closeReason_ = CloseReason::CloseBox;
     bool switchingTabs_ = false;

@@ -2,6 +2,7 @@
 // writes, or several in one write) and the handlers.
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "device/sim/sim_controller.h"
 
@@ -320,6 +321,11 @@ void SimController::busyMeanwhile(std::uint64_t startMs, std::uint64_t readyMs) 
     for (std::uint64_t k = startMs + gap; k < readyMs; k += gap) pushBusy(k);
 }
 
+std::uint64_t SimController::freeRunningScopePhaseNs() {
+    std::random_device seed;
+    return (std::uint64_t{seed()} << 32 | seed()) % 1000000000ull;
+}
+
 void SimController::recordScope(const std::vector<std::uint8_t>& c) {
     const std::uint64_t start = startTimeMs();
     const std::uint8_t edge = c[1];
@@ -376,7 +382,8 @@ void SimController::memWrite(const std::vector<std::uint8_t>& c) {
     std::vector<std::uint8_t>* m = memoryArea(c[1]);
     const std::uint32_t addr = word32(c, 2);
     const std::uint32_t len = word32(c, 6);
-    if (m == nullptr || addr > m->size() || len > m->size() - addr || c.size() != 10u + len) {
+    if (m == nullptr || addr > m->size() || len > m->size() - addr || c.size() != 10u + len ||
+        (refusedWriteArea_ != 0 && c[1] == refusedWriteArea_ && addr == refusedWriteAddress_)) {
         replyError(kSimErrBadMemory, addr, at);
         return;
     }

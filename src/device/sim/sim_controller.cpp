@@ -347,7 +347,8 @@ std::uint8_t SimController::inputsAt(std::uint64_t tNs) const {
 
 std::uint8_t SimController::analogAt(std::uint64_t tNs) const {
     const std::uint64_t periodNs = std::max<std::uint64_t>(1, 1000000000ull / waveHz_);
-    const double phase = static_cast<double>(tNs % periodNs) / static_cast<double>(periodNs);
+    const std::uint64_t at = (tNs % periodNs + scopePhaseNs_ % periodNs) % periodNs;
+    const double phase = static_cast<double>(at) / static_cast<double>(periodNs);
     double v;
     if (waveform_ == Waveform::Sine) {
         v = 128.0 + 100.0 * std::sin(2.0 * 3.14159265358979323846 * phase);

@@ -115,6 +115,12 @@ public:
     }
     // How long the controller stays off the bus after an update.
     void setReenumerationMs(std::uint32_t ms) { reenumerationMs_ = ms; }
+    // A MEM_WRITE whose data starts at this address of this area is refused (kSimErrBadMemory)
+    // and stores nothing; area 0 turns it off.
+    void setRefusedWrite(std::uint8_t area, std::uint32_t address) {
+        refusedWriteArea_ = area;
+        refusedWriteAddress_ = address;
+    }
     // Image blocks must carry the trailer of simFirmwareTrailer (on by default).
     void setCheckTrailers(bool on) { checkTrailers_ = on; }
     // The version the firmware programmed through the boot loader reports once it runs. The
@@ -129,6 +135,10 @@ public:
         waveHz_ = hz == 0 ? 1 : hz;
     }
     std::uint8_t analogAt(std::uint64_t tNs) const;
+    // Where the scope input's wave stands at time 0. Each simulator starts at a phase of its
+    // own, as a real signal runs freely against the moment a program starts, so free-running
+    // recordings of two runs differ; tests set it to repeat a trace.
+    void setScopePhaseNs(std::uint64_t ns) { scopePhaseNs_ = ns; }
 
     // Inputs as the controller sees them: scenario, output pins (wired-AND, loop-back) and the
     // generator's clock on C8.
@@ -189,6 +199,7 @@ private:
     void executeBoot(const std::vector<std::uint8_t>& c);
     void recordLogic(const std::vector<std::uint8_t>& c);
     void recordScope(const std::vector<std::uint8_t>& c);
+    static std::uint64_t freeRunningScopePhaseNs();
     void busyMeanwhile(std::uint64_t startMs, std::uint64_t readyMs);
     // The checks and replies both recordings share. recordingArgsOk gives false after replying
     // with the error of a zero rate or a count beyond one reply.
@@ -246,6 +257,7 @@ private:
     std::uint64_t generatorStartNs_ = 0;
     Waveform waveform_ = Waveform::Sine;
     std::uint32_t waveHz_ = 700;  // not a divisor of 1 ms, so free-running traces move
+    std::uint64_t scopePhaseNs_ = freeRunningScopePhaseNs();
     std::vector<std::uint8_t> area1_;
     std::vector<std::uint8_t> area3_;
     bool flasherArmed_ = false;
@@ -265,6 +277,8 @@ private:
     std::uint32_t refusedBlock_ = 3;
     std::uint8_t refusedStatus_ = 0x05;
     bool checkTrailers_ = true;
+    std::uint8_t refusedWriteArea_ = 0;
+    std::uint32_t refusedWriteAddress_ = 0;
     int noticeToggle_ = 0;
 
     std::deque<SimCommand> log_;

@@ -8,6 +8,7 @@
 
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "logic/ui/view_update.h"
 #include "logic/image_canvas.h"
 
 namespace zf {
@@ -167,24 +168,18 @@ void WaveformWidget::captureChanged() {
 }
 
 void WaveformWidget::apply(const ViewUpdate& u) {
-    if (u.takeFocus) setFocus(Qt::MouseFocusReason);
-    if (u.pointer) {
-        switch (*u.pointer) {
-        case PointerShape::Arrow: setCursor(Qt::ArrowCursor); break;
-        case PointerShape::Cross: setCursor(Qt::CrossCursor); break;
-        case PointerShape::Select: setCursor(Qt::IBeamCursor); break;
-        }
-    }
-    if (u.confine) {
-        if (u.confine->active)
-            grabMouse();
-        else
-            releaseMouse();
-    }
+    applyWidgetUpdate(*this, u);
     if (u.layoutChanged) doLayout();
     if (u.scrollBarMoved) syncScrollBar();
     if (u.repaint) update();
     if (u.panelUpdate || u.showCursor) emit cursorMoved(u.panelUpdate);
+    if (runViewCommand(workbench_, this, u, nullptr)) {
+        // The dialog may have renamed a channel or changed a remark (and moved the view).
+        if (u.command == ViewCommand::EditRemark)
+            apply(afterRemarkDialog(model_, state_));
+        else
+            update();
+    }
 }
 
 void WaveformWidget::paintEvent(QPaintEvent*) {

@@ -1,0 +1,15 @@
+#pragma once
+// The dialogs of the edit commands that ask for values, on Qt. Each runs the edit on OK.
+class QWidget;
+
+namespace zf {
+
+class Workbench;
+
+// Asks for the new rate and resamples the logic capture to it. True when left with OK and the
+// capture was changed (the caller redraws it).
+bool runResampleDialog(Workbench& workbench, QWidget* parent);
+// Asks where each channel goes and moves them. True when left with OK and the capture changed.
+bool runTranspositionDialog(Workbench& workbench, QWidget* parent);
+
+}  // namespace zf

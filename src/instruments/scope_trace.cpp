@@ -1,0 +1,241 @@
+#include "instruments/scope_trace.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/format.h"
+#include "app/workbench.h"
+#include "logic/waveform_renderer.h"
+
+namespace zf {
+
+namespace {
+
+constexpr int kRightMargin = 8;        // the trace area ends 8 pixels before the client's edge
+constexpr int kNumberBoxWidth = 26;    // margin numbers in x = 4..29
+constexpr int kNumberBoxHeight = 25;
+constexpr int kMaxGridSpacing = 1 << 20;
+// Columns past the buffer the trace may still walk over (they show the record's padding).
+constexpr std::uint64_t kPastEnd = 2;
+
+int traceRow(std::uint8_t v) { return 255 - v; }
+
+}  // namespace
+
+WaveformModel scopeWaveformModel(Workbench& wb) {
+    return {wb.platform, wb.settings, wb.scopeBuffer, wb.viewState, wb.channels};
+}
+
+int scopeToViewX(int x) { return x >= kScopePlotLeft ? x + kScopeShift : x; }
+
+int scopeClientWidth(const WaveformState& st) { return std::max(st.clientWidth - kScopeShift, 0); }
+
+LayoutResult scopeLayout(WaveformState& st, WaveformModel& m, int clientWidth, int clientHeight,
+                         int charWidth, int charHeight) {
+    const int w = std::clamp(clientWidth, 0, kMaxClientSize - kScopeShift);
+    return layout(st, m, w + kScopeShift, clientHeight, charWidth, charHeight);
+}
+
+std::uint32_t scopeSampleAt(const ViewState& view, std::uint32_t zoom, int x) {
+    return sampleAt(view, zoom, scopeToViewX(std::max(x, kScopePlotLeft)));
+}
+
+ViewUpdate scopeLeftButtonDown(WaveformModel& m, WaveformState& st, int x, int y,
+                               KeyModifiers mods) {
+    if (x >= kScopePlotLeft || x <= kScopeToggleRight)
+        return leftButtonDown(m, st, scopeToViewX(x), y, mods);
+    // Between the toggles and the plot a single click only takes the focus.
+    st.pointerX = x;
+    st.pointerY = y;
+    st.buttonDown = true;
+    ViewUpdate u;
+    u.takeFocus = true;
+    return u;
+}
+
+ViewUpdate scopeLeftButtonUp(WaveformModel& m, WaveformState& st, int x, int y) {
+    return leftButtonUp(m, st, scopeToViewX(x), y);
+}
+
+ViewUpdate scopeDoubleClick(WaveformModel& m, WaveformState& st, int x, int y) {
+    // 16 < x < 30 opens the channel's dialog; the logic view takes any x up to its plot.
+    if (x <= 16 || x >= kScopePlotLeft) return {};
+    return leftDoubleClick(m, st, x, y);
+}
+
+ViewUpdate scopePointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
+    return pointerMove(m, st, scopeToViewX(x), y);
+}
+
+std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformState& st, int x,
+                                                     int y) {
+    if (x <= kScopePlotLeft) {
+        st.contextChannel = 0;
+        return {};
+    }
+    return contextMenuRequest(m, st, scopeToViewX(x), y);
+}
+
+ViewUpdate scopeKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
+    if (key != ViewKey::F) return onKeyDown(m, st, key, mods);
+    // The frequency tool reads logicRate: hand it a record carrying the scope's rate, then
+    // take back whatever else the key changed.
+    SettingsRecord s = m.settings;
+    const std::uint32_t logicRate = m.settings.logicRate;
+    s.logicRate = m.settings.scopeRate;
+    WaveformModel scoped{m.platform, s, m.buffer, m.view, m.channels};
+    const ViewUpdate u = onKeyDown(scoped, st, key, mods);
+    s.logicRate = logicRate;
+    m.settings = s;
+    return u;
+}
+
+int scopeTrackX(const WaveformState& st) {
+    if (!st.trackShown) return -1;
+    const int x = st.trackX >= kPlotLeft ? st.trackX - kScopeShift : st.trackX;
+    return x >= 0 ? x : -1;
+}
+
+int scopeGridSpacing(const SettingsRecord& settings) {
+    if (settings.gridPoints == 0) return 32;
+    const std::uint64_t product = std::uint64_t{settings.gridPoints} * currentZoom(settings);
+    if (product < 512) return 4;
+    return static_cast<int>(std::min<std::uint64_t>(product / 128, kMaxGridSpacing));
+}
+
+std::uint8_t scopeTraceSample(const SampleBuffer& buffer, std::uint64_t p) {
+    if (!buffer.samples || buffer.capacity == 0) return 0;
+    if (p >= buffer.areaSize()) p = buffer.capacity - 1;
+    return buffer.samples[static_cast<std::size_t>(p)];
+}
+
+void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st) {
+    const SettingsRecord& set = m.settings;
+    if (set.zoom == 0) return;  // nothing to scale the trace by
+    const int width = canvas.width();
+    const int height = canvas.height();
+    canvas.setClip(0, width);
+    const SampleBuffer& buf = m.buffer;
+    const ViewState& view = m.view;
+    const std::uint32_t zoom = currentZoom(set);
+    const int client = scopeClientWidth(st);
+    const int s = client - kRightMargin;
+    const std::uint64_t first = view.viewStart;
+    const std::uint64_t k = st.visibleSamples;
+    const Color gridColor = set.colors[kGridColor];
+    const std::uint32_t record = buf.recordLength;
+
+    // 1..2. Background.
+    canvas.fillRect(0, 0, width, height, set.colors[kBackgroundColor]);
+
+    // 3. Selection.
+    const PixelSpan sel = selectionSpan(st, view, zoom);
+    if (sel.x1 > sel.x0)
+        canvas.fillRect(sel.x0 - kScopeShift, 0, sel.x1 - sel.x0, kScopeTraceRows,
+                        set.colors[kSelectionColor]);
+
+    // 4. Grid.
+    const int g = scopeGridSpacing(set);
+    if (set.gridShow) {
+        canvas.fillRect(kScopePlotLeft, 0, 1, kScopeTraceRows, gridColor);
+        const auto offset = static_cast<int>((first * zoom / 128) % static_cast<unsigned>(g));
+        for (std::int64_t x = kScopePlotLeft + g - offset; x < s; x += g)
+            canvas.fillRect(static_cast<int>(x), 0, 1, kScopeTraceRows, gridColor);
+        for (int y = 0; y < kScopeTraceRows; y += 32)
+            canvas.fillRect(kScopePlotLeft - 1, y, s - 31, 1, gridColor);
+    }
+
+    // 5. Trace.
+    if (s - kScopePlotLeft > 4 && buf.samples && buf.capacity > 0) {
+        const Color wave = set.colors[kWaveColor];
+        const std::uint64_t stopAt =
+            std::max<std::uint64_t>(buf.capacity, kBufferCapacity) + kPastEnd;
+        if (zoom < kZoomOne) {
+            const std::uint32_t per = 128 / zoom;
+            int px = kScopePlotLeft;
+            int py = traceRow(scopeTraceSample(buf, first));
+            for (std::int64_t col = 0;; ++col) {
+                const std::uint64_t o = first + static_cast<std::uint64_t>(col) * 128 / zoom;
+                if (o > stopAt) break;
+                std::uint32_t sum = 0;
+                for (std::uint32_t i = 0; i <= per; ++i)
+                    sum += static_cast<std::uint32_t>(traceRow(scopeTraceSample(buf, o + i)));
+                const int x = kScopePlotLeft + static_cast<int>(col);
+                const int y = static_cast<int>(sum / (per + 1));
+                canvas.line(px, py, x, y, wave);
+                px = x;
+                py = y;
+                if (o >= record || col + 1 >= s - kScopePlotLeft) break;
+            }
+        } else {
+            const int step = static_cast<int>(zoom / 128);
+            for (std::uint64_t j = 0;; ++j) {
+                const std::uint64_t p = first + j;
+                if (p > stopAt) break;
+                const int x = kScopePlotLeft + step * static_cast<int>(j);
+                canvas.line(x, traceRow(scopeTraceSample(buf, p)), x + step,
+                            traceRow(scopeTraceSample(buf, p + 1)), wave);
+                if (p >= record || j + 1 >= k) break;
+            }
+        }
+    }
+
+    // 6. Time scale and the margin numbers (whatever the capture mode).
+    const int cw = std::max(st.charWidth, 1);
+    if (set.timeScale) {
+        const std::int64_t labelStep = (9 * static_cast<std::int64_t>(cw) + g - 1) / g * g;
+        const std::uint64_t perStep = static_cast<std::uint64_t>(labelStep) * 128 / zoom;
+        const std::int64_t limit = static_cast<std::int64_t>(client) - 8 - 11 * cw;
+        std::uint64_t t = first;
+        for (std::int64_t x = kScopePlotLeft; x - kScopePlotLeft < limit && x < width;
+             x += labelStep, t += perStep) {
+            const auto xi = static_cast<int>(x);
+            canvas.text(xi, kScopeTimeScaleTop, 8 * cw, kScopeTimeScaleHeight,
+                        formatDuration(static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                           t, UINT32_MAX)),
+                                       set.scopeRate),
+                        kTimeScaleColor, CanvasFont::Small, std::nullopt);
+            if (set.gridShow) canvas.fillRect(xi, kScopeTraceRows, 1, 5, gridColor);
+        }
+        const int channels = static_cast<int>(usedChannelCount(set));
+        for (int i = 0; i <= channels; ++i)
+            canvas.text(4, kRowHeight * i, kNumberBoxWidth, kNumberBoxHeight,
+                        formatText("%2d", channels / 2 - i), kTimeScaleColor, CanvasFont::Small,
+                        std::nullopt);
+    }
+
+    // 7. Remarks.
+    if (set.showRemarks && buf.remarks) {
+        const int top = set.timeScale ? kScopeTimeScaleTop + kScopeTimeScaleHeight + 1
+                                      : kScopeTraceRows + 3;
+        const Color marker = gridColor ^ kRemarkMarkerXor;
+        const std::uint64_t end =
+            std::min<std::uint64_t>(first + k, std::uint64_t{buf.capacity} + 1);
+        const std::uint8_t* area = buf.remarks.get();
+        std::uint64_t freeFrom = 0;  // the previous text covers positions before this
+        for (std::uint64_t p = first; p < end; ++p) {
+            if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
+            const char* text = reinterpret_cast<const char*>(area + p);
+            const std::int64_t x =
+                pixelOf(view, zoom, static_cast<std::int64_t>(p)) - kScopeShift;
+            if (x >= width) break;
+            if (text[0] == '|') {
+                canvas.fillRect(static_cast<int>(x), 0, 1, kScopeTraceRows + 1, marker);
+            } else {
+                const std::size_t len = strnlen(text, buf.areaSize() - p);
+                const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (cw + 2);
+                canvas.text(static_cast<int>(x), top, w, kScopeRemarkHeight,
+                            std::string_view(text, len), kRemarkTextColor, CanvasFont::Small,
+                            std::nullopt);
+                freeFrom = p + len;
+            }
+        }
+    }
+
+    // 8. Tracking line.
+    const int track = scopeTrackX(st);
+    if (track >= 0 && track < width)
+        canvas.invertLine(track, 0, height, set.colors[kCursorColor] ^ 0xFFFFFFu);
+}
+
+}  // namespace zf

@@ -1,0 +1,103 @@
+#pragma once
+// The Scope page: Scope/Stop and Single Rec, the mode, rate and trigger lists, the position box,
+// the measurement, the buffer length and the voltage at the cursor on the left, the scope view
+// filling the rest. Continuous recording runs on a 20 ms timer while the page is active. The
+// decisions live in ScopeModel; this is its view.
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string_view>
+
+#include "app/main_window_model.h"
+#include "instruments/scope_model.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zf {
+
+class Workbench;
+class Platform;
+class ScopeViewWidget;
+
+class ScopePanel : public QWidget, public Panel {
+public:
+    ScopePanel(Workbench& workbench, Platform& platform, QWidget* parent = nullptr);
+    ~ScopePanel() override;
+
+    // Panel: on powers the target and starts continuous recording; off stops it.
+    void activate(bool on) override;
+    void refresh() override { refreshView(); }
+
+    // The main window's status line and activity indicator.
+    void setStatusSink(std::function<void(std::string_view)> sink);
+    void setIndicatorSink(std::function<void(bool)> sink);
+    // Runs the Buffer setup dialog; true when it was left with OK.
+    std::function<bool()> bufferDialog;
+
+    // Menu commands on the Scope tab.
+    bool onNew();
+    bool onOpen();
+    bool onSave();
+    bool onSaveAs();
+    bool onCut();
+    bool onCopy();
+    bool onPaste();
+    bool onInvert();
+    bool onRecord();  // Single Record
+    bool onScope();   // the Scope/Stop button and Ctrl+R
+    bool onBuffer();
+
+    // Opens a file as Open does after its dialog.
+    bool openFile(const std::string& path);
+
+    void refreshLists();
+    void refreshView();
+    void showCursor();
+    void showMeasure();
+    void showVoltage();
+
+    ScopeModel& model() { return model_; }
+    QTimer& timer() { return timer_; }
+    ScopeViewWidget* view() const { return view_; }
+    QPushButton* scopeButton() const { return scope_; }
+    QPushButton* singleButton() const { return single_; }
+    QComboBox* modeList() const { return modeList_; }
+    QComboBox* clockList() const { return clockList_; }
+    QComboBox* triggerList() const { return triggerList_; }
+    QLineEdit* positionBox() const { return position_; }
+    QLabel* measureLabel() const { return measure_; }
+    QLabel* bufferLabel() const { return bufferLength_; }
+    QLabel* voltageLabel() const { return voltage_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void applyLists(const ScopeListState& s);
+    bool handleKey(QKeyEvent* event);
+
+    Workbench& workbench_;
+    Platform& platform_;
+    ScopeModel model_;
+    QTimer timer_;
+    ScopeViewWidget* view_;
+    QPushButton* scope_;
+    QPushButton* single_;
+    QComboBox* modeList_;
+    QComboBox* clockList_;
+    QComboBox* triggerList_;
+    QLineEdit* position_;
+    QPushButton* go_;
+    QPushButton* display_;
+    QLabel* measure_;
+    QPushButton* buffer_;
+    QLabel* bufferLength_;
+    QLabel* voltage_;
+    std::function<void(std::string_view)> statusSink_;
+    std::function<void(bool)> indicatorSink_;
+};
+
+}  // namespace zf

@@ -1,0 +1,191 @@
+#include "logview/log_document.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/file_utils.h"
+#include "app/messages.h"
+#include "app/path_utils.h"
+
+namespace zf {
+
+namespace {
+
+constexpr std::string_view kSaveExtensions[] = {"log", "txt", "dmp"};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The directory part of a path ("." for a bare name), for the writability check.
+std::string directoryPart(std::string_view path) {
+    std::string dir(path);
+    const std::string name = fileNameOf(path);
+    dir.resize(dir.size() - name.size());
+    if (dir.empty()) return ".";
+    if (dir.size() > 1 && isPathSeparator(dir.back())) dir.pop_back();
+    return dir;
+}
+
+// Whether the file can be created or replaced at all. A failure here is an open failure; a
+// failure after it passed is a write failure.
+bool canCreate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
+    return ::access(directoryPart(path).c_str(), W_OK | X_OK) == 0;
+}
+
+// Length of the valid UTF-8 sequence at p (avail bytes there): 1..4; 0 when the bytes are not
+// UTF-8; -1 when they are a valid start cut off by the end.
+int sequenceLength(const unsigned char* p, std::size_t avail) {
+    const unsigned char b = p[0];
+    if (b < 0x80) return 1;
+    int n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) lo = 0xA0;  // no overlong forms
+        if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        if (static_cast<std::size_t>(i) >= avail) return -1;
+        const unsigned char c = p[i];
+        const unsigned char min = i == 1 ? lo : 0x80;
+        const unsigned char max = i == 1 ? hi : 0xBF;
+        if (c < min || c > max) return 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string displayUtf8(std::string_view bytes, bool holdBack, std::size_t* used) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const int n = sequenceLength(p + i, bytes.size() - i);
+        if (n < 0 && holdBack) break;
+        if (n > 0) {
+            if (p[i] == 0)
+                out.append("\xE2\x90\x80");
+            else
+                out.append(bytes.substr(i, static_cast<std::size_t>(n)));
+            i += static_cast<std::size_t>(n);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (p[i] >> 6)));
+            out.push_back(static_cast<char>(0x80 | (p[i] & 0x3F)));
+            ++i;
+        }
+    }
+    if (used) *used = i;
+    return out;
+}
+
+std::string LogDocument::displayText() {
+    shownUpTo_ = text_.size();
+    return displayUtf8(text_);
+}
+
+std::string LogDocument::displayTail() {
+    if (shownUpTo_ > text_.size()) shownUpTo_ = text_.size();
+    std::size_t used = 0;
+    std::string out = displayUtf8(std::string_view(text_).substr(shownUpTo_), true, &used);
+    shownUpTo_ += used;
+    return out;
+}
+
+std::vector<FileFilter> logOpenFilters() {
+    return {{"Log Files", {"*.log"}},
+            {"Text Files", {"*.txt"}},
+            {"Dump Files", {"*.dmp"}},
+            {"All Files", {"*.*"}}};
+}
+
+std::vector<FileFilter> logSaveFilters() {
+    return {{"Log Files", {"*.log"}}, {"Text Files", {"*.txt"}}, {"Dump Files", {"*.dmp"}}};
+}
+
+int LogDocument::open(Platform& platform, std::string_view startDir) {
+    const auto path = platform.chooseOpenFile("Open", logOpenFilters(), startDir);
+    if (!path || path->empty()) return 1;
+    return openFile(platform, *path);
+}
+
+int LogDocument::openFile(Platform& platform, const std::string& path) {
+    const MsgStyle errorStyle{MsgButtons::Ok, MsgIcon::Error};
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        messageBoxf(platform, errorStyle, "Error open file:\n%s", path.c_str());
+        return 1;
+    }
+    // Read in pieces up to the limit: the size a file reports cannot be trusted (devices, pipes,
+    // files growing while read).
+    std::string loaded;
+    char chunk[16384];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+        if (n > kMaxOpenBytes - loaded.size()) {
+            messageBoxf(platform, errorStyle, "File too large:\n%s", path.c_str());
+            return 1;
+        }
+        loaded.append(chunk, n);
+        if (n < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) {
+        messageBoxf(platform, errorStyle, "Error open file:\n%s", path.c_str());
+        return 1;
+    }
+    text_ = std::move(loaded);
+    shownUpTo_ = 0;
+    return 0;
+}
+
+std::string LogDocument::saveName(std::string_view chosen, int filterIndex) {
+    std::string name(chosen);
+    const std::string file = fileNameOf(name);
+    // A name that is no file name at all (a directory) stays as it is and fails later.
+    if (file.empty() || !extensionOf(file).empty()) return name;
+    const std::size_t index =
+        filterIndex >= 0 && filterIndex < 3 ? static_cast<std::size_t>(filterIndex) : 0;
+    // A name typed with a final dot gets the extension after that dot, not a second one.
+    if (name.back() != '.') name.push_back('.');
+    name.append(kSaveExtensions[index]);
+    return name;
+}
+
+LogSaveResult LogDocument::saveAs(Platform& platform, const LogSaveChoice& choice) {
+    const std::string name = saveName(choice.path, choice.filterIndex);
+    if (text_.size() < 2) return LogSaveResult::NothingToSave;
+    if (fileNameOf(name).empty()) {
+        platform.messageBox("Error open file", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+        return LogSaveResult::OpenError;
+    }
+    if (fileExists(name) &&
+        !platform.askYesNo(name + " already exists.\nDo you want to replace it?"))
+        return LogSaveResult::Declined;
+    if (!canCreate(name)) {
+        platform.messageBox("Error open file", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+        return LogSaveResult::OpenError;
+    }
+    if (!writeFileAtomic(name, text_.data(), text_.size())) {
+        platform.messageBox("Error write file", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+        return LogSaveResult::WriteError;
+    }
+    return LogSaveResult::Saved;
+}
+
+}  // namespace zf

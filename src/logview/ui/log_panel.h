@@ -1,0 +1,58 @@
+#pragma once
+// The Log tab: a read-only text page that collects decoder output and loads and saves log files.
+// The text lives in a LogDocument byte for byte; the page only shows it.
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/main_window_model.h"
+#include "logview/log_document.h"
+
+class QPlainTextEdit;
+
+namespace zf {
+
+class Workbench;
+class Platform;
+
+class LogPanel : public QWidget, public Panel {
+public:
+    // Asks for the name to save under and the filter chosen with it; none when cancelled.
+    using SaveChooser = std::function<std::optional<LogSaveChoice>(const std::string& startDir)>;
+
+    LogPanel(Workbench& workbench, Platform& platform, QWidget* parent = nullptr);
+
+    // Panel: starting the tab shows "Log" in the status line; there is nothing to stop.
+    void activate(bool on) override;
+    void refresh() override {}
+
+    // File, Open and File, Save As on this tab.
+    bool onOpen();
+    bool onSaveAs();
+    // Decoder text, added at the end.
+    void append(std::string_view text);
+
+    void setStatusSink(std::function<void(std::string_view)> sink) {
+        statusSink_ = std::move(sink);
+    }
+    // Replaces the save dialog (tests); by default a file dialog with the log filters.
+    void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+
+    const LogDocument& document() const { return document_; }
+    QPlainTextEdit* editor() const { return editor_; }
+
+private:
+    std::optional<LogSaveChoice> chooseSaveFile(const std::string& startDir);
+    void showWholeText();
+
+    Workbench& workbench_;
+    Platform& platform_;
+    LogDocument document_;
+    QPlainTextEdit* editor_;
+    std::function<void(std::string_view)> statusSink_;
+    SaveChooser saveChooser_;
+};
+
+}  // namespace zf

@@ -1,0 +1,123 @@
+// The scope view: its geometry and margin clicks over the logic view's machinery, and the trace
+// as drawn on an image canvas.
+#include "instruments/scope_trace.h"
+
+#include <gtest/gtest.h>
+
+#include "app/recorder_platform.h"
+#include "logic/image_canvas.h"
+
+namespace zf {
+namespace {
+
+constexpr Color kWave = 0x0000FF;
+constexpr Color kBack = 0x000000;
+
+struct TraceFixture : ::testing::Test {
+    RecorderPlatform ui;
+    SettingsRecord settings{};
+    SampleBuffer buffer{ui, settings};
+    ViewState view;
+    ChannelDescriptors channels{};
+    WaveformModel model{ui, settings, buffer, view, channels};
+    WaveformState st;
+
+    void SetUp() override {
+        buffer.create(kBufferCapacity);
+        settings.zoom = 128;
+        settings.channelCount = 8;
+        settings.activeMode = 3;
+        settings.scopeRate = 100000;
+        settings.colors[kWaveColor] = kWave;
+        settings.colors[kBackgroundColor] = kBack;
+        for (auto& c : channels) c.enabled = 1;
+    }
+    void fill(std::uint32_t length, std::uint8_t (*f)(std::uint32_t)) {
+        for (std::uint32_t p = 0; p < buffer.capacity; ++p) buffer.setSample(p, f(p));
+        buffer.recordLength = length;
+    }
+    ImageCanvas draw() {
+        scopeLayout(st, model, 838, 300);
+        ImageCanvas c(838, kScopeImageRows);
+        renderScope(c, model, st);
+        return c;
+    }
+};
+
+TEST_F(TraceFixture, GeometryHasAThirtyPixelMargin) {
+    scopeLayout(st, model, 838, 300);
+    EXPECT_EQ(st.visibleSamples, 800u);
+    EXPECT_EQ(view.fitLength, 800u);
+    EXPECT_EQ(scopeClientWidth(st), 838);
+    view.viewStart = 0;
+    EXPECT_EQ(scopeSampleAt(view, 128, 30), 0u);
+    EXPECT_EQ(scopeSampleAt(view, 128, 130), 100u);
+    EXPECT_EQ(scopeSampleAt(view, 256, 130), 50u);
+    EXPECT_EQ(scopeSampleAt(view, 128, 5), 0u);
+}
+
+TEST_F(TraceFixture, MarginClicksToggleFocusOrOpenTheDialog) {
+    fill(1000, [](std::uint32_t) -> std::uint8_t { return 0; });
+    scopeLayout(st, model, 838, 300);
+    ViewUpdate u = scopeLeftButtonDown(model, st, 10, 10, {});
+    EXPECT_EQ(channels[0].viewMark, 1u);
+    scopeLeftButtonUp(model, st, 10, 10);
+    u = scopeLeftButtonDown(model, st, 20, 40, {});
+    EXPECT_TRUE(u.takeFocus);
+    EXPECT_EQ(u.command, ViewCommand::None);
+    EXPECT_EQ(channels[1].viewMark, 0u);
+    scopeLeftButtonUp(model, st, 20, 40);
+    u = scopeDoubleClick(model, st, 20, 40);
+    EXPECT_EQ(u.command, ViewCommand::OpenChannelDialog);
+    EXPECT_EQ(u.channel, 1u);
+    EXPECT_EQ(scopeDoubleClick(model, st, 40, 40).command, ViewCommand::None);
+
+    u = scopeLeftButtonDown(model, st, 70, 10, {});
+    EXPECT_EQ(view.cursorPos, 40u);
+    EXPECT_EQ(scopeTrackX(st), 70);
+    EXPECT_TRUE(scopeContextMenuRequest(model, st, 30, 10).empty());
+    EXPECT_FALSE(scopeContextMenuRequest(model, st, 31, 10).empty());
+}
+
+TEST_F(TraceFixture, OneSamplePerPixelDrawsEachValueAtItsRow) {
+    fill(1000, [](std::uint32_t) -> std::uint8_t { return 100; });
+    const ImageCanvas c = draw();
+    EXPECT_EQ(c.pixel(40, 155), kWave);
+    EXPECT_EQ(c.pixel(40, 154), kBack);
+    EXPECT_EQ(c.pixel(40, 156), kBack);
+}
+
+TEST_F(TraceFixture, ZoomThirtyTwoAveragesFiveSamplesPerColumn) {
+    // Every fourth sample is 255: a column's five samples hold two of them (rows 0 and 0) and
+    // three zeros (rows 255): (0 + 0 + 3 x 255) / 5 = 153. Four samples would give 191.
+    settings.zoom = 32;
+    fill(kBufferCapacity, [](std::uint32_t p) -> std::uint8_t { return p % 4 == 0 ? 255 : 0; });
+    const ImageCanvas c = draw();
+    for (int x : {40, 200, 700}) {
+        EXPECT_EQ(c.pixel(x, 153), kWave) << x;
+        EXPECT_EQ(c.pixel(x, 191), kBack) << x;
+    }
+}
+
+TEST_F(TraceFixture, TheTraceStopsAtTheRecordAndNeverReadsPastTheBuffer) {
+    fill(100, [](std::uint32_t p) -> std::uint8_t { return p < 100 ? 200 : 10; });
+    buffer.samples[100] = buffer.samples[101] = 200;
+    ImageCanvas c = draw();
+    EXPECT_EQ(c.pixel(30 + 50, 55), kWave);
+    EXPECT_EQ(c.pixel(30 + 300, 55), kBack);
+    EXPECT_EQ(c.pixel(30 + 300, 245), kBack);
+
+    // A start far past the buffer (the logic view shares it) and a record claiming more than
+    // the buffer holds: drawn without reading outside the storage.
+    for (std::uint32_t zoom : {1u, 32u, 128u, 1024u}) {
+        settings.zoom = zoom;
+        buffer.recordLength = 0xFFFFFFFFu;
+        view.viewStart = 65000;
+        ImageCanvas big(838, kScopeImageRows);
+        st.clientWidth = 838 + kScopeShift;
+        renderScope(big, model, st);
+    }
+}
+
+}  // namespace
+}  // namespace zf
