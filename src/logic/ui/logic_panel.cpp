@@ -105,6 +105,7 @@ LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
 
     waveform_->panelKeys = [this](QKeyEvent* e) { return ctrlKey(e); };
     refreshLists();
+    showCursor();
     showRecordLength(workbench_.settings.bufferSize);
     setFocusProxy(waveform_);
 }
