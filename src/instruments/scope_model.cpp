@@ -243,18 +243,7 @@ std::string ScopeModel::bufferText() const {
 }
 
 std::string ScopeModel::goToPosition(std::string_view typed) {
-    typed = typed.substr(0, std::min<std::size_t>(typed.size(), 63));
-    std::size_t i = 0;
-    while (i < typed.size() && (typed[i] == ' ' || typed[i] == '\t')) ++i;
-    std::uint64_t n = 0;
-    for (; i < typed.size() && typed[i] >= '0' && typed[i] <= '9'; ++i)
-        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(typed[i] - '0'),
-                                    0xFFFFFFFFull);
-    const auto pos =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(n, markLimit(wb_.scopeBuffer)));
-    ViewState& v = wb_.viewState;
-    v.cursorPos = pos;
-    v.viewStart = std::min(pos <= 1 ? pos : pos - 1, v.maxStart);
+    placeCursor(wb_.viewState, std::min(parsePosition(typed), markLimit(wb_.scopeBuffer)));
     return cursorText();
 }
 

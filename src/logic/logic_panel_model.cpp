@@ -58,19 +58,24 @@ std::string LogicPanelModel::measureText() const {
     return measurementText(settings_, view_, displayKind_);
 }
 
-std::string LogicPanelModel::goToPosition(std::string_view typed) {
+std::uint32_t parsePosition(std::string_view typed) {
     typed = typed.substr(0, std::min<std::size_t>(typed.size(), 63));
-    // strtoul-like: leading blanks, then digits; saturating so a long number cannot wrap.
     std::size_t i = 0;
     while (i < typed.size() && (typed[i] == ' ' || typed[i] == '\t')) ++i;
     std::uint64_t n = 0;
     for (; i < typed.size() && typed[i] >= '0' && typed[i] <= '9'; ++i)
         n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(typed[i] - '0'),
                                     0xFFFFFFFFull);
-    const auto pos = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, buffer_.recordLength));
-    view_.cursorPos = pos;
-    const std::uint32_t start = pos <= 1 ? pos : pos - 1;
-    view_.viewStart = std::min(start, view_.maxStart);
+    return static_cast<std::uint32_t>(n);
+}
+
+void placeCursor(ViewState& view, std::uint32_t pos) {
+    view.cursorPos = pos;
+    view.viewStart = std::min(pos <= 1 ? pos : pos - 1, view.maxStart);
+}
+
+std::string LogicPanelModel::goToPosition(std::string_view typed) {
+    placeCursor(view_, std::min(parsePosition(typed), buffer_.recordLength));
     return cursorText();
 }
 

@@ -31,6 +31,12 @@ bool captureModeEnablesTrigger(std::uint32_t mode);
 // The rate list's texts: "2.7 MHz" ... "10.0 kHz".
 std::string logicRateText(std::size_t index);
 
+// The Pos box's text as a sample position: at most 63 characters, leading blanks, then decimal
+// digits, saturating instead of wrapping; anything else reads as 0.
+std::uint32_t parsePosition(std::string_view typed);
+// The cursor at pos; the view starts one sample before it, never past its largest first sample.
+void placeCursor(ViewState& view, std::uint32_t pos);
+
 // What the panel's lists show; indices are clamped to their list.
 struct LogicListState {
     int captureMode = 0;

@@ -51,14 +51,6 @@
 
 namespace zf {
 
-namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 // The model's view of a mode page: forwards to the page's panel and remembers whether the mode
 // runs, so the window can tell which page was started.
 class MainShell::ModePanel : public Panel {
@@ -227,7 +219,7 @@ void MainShell::buildPanels() {
     for (int mode = 0; mode < kModeCount; ++mode) {
         const auto i = static_cast<std::size_t>(mode);
         QWidget* page = widgets[i];
-        const QString name = qText(modeName(mode));
+        const QString name = toQString(modeName(mode));
         page->setObjectName(name);
         tabs_->addTab(page, name);
         panels_[i] = std::make_unique<ModePanel>(*inner[i]);
@@ -401,7 +393,7 @@ void MainShell::plugHandlers() {
     };
     c[kCmdHelp] = [this](int) {
         const std::string path = helpFilePath(workbench_.paths.exeDir);
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(qText(path)))) return true;
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path)))) return true;
         platform_.error(formatText("Cannot open the help file %s", path.c_str()));
         return false;
     };
@@ -448,10 +440,10 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                 switch (item.kind) {
                     case MenuItemKind::Separator: menu->addSeparator(); break;
                     case MenuItemKind::Submenu:
-                        fill(menu->addMenu(qText(item.label)), item.items);
+                        fill(menu->addMenu(toQString(item.label)), item.items);
                         break;
                     case MenuItemKind::RecentFiles: {
-                        QMenu* recent = menu->addMenu(qText(item.label));
+                        QMenu* recent = menu->addMenu(toQString(item.label));
                         const auto files = workbench_.profile.recentFiles();
                         // Captures open on the Logic and Scope tabs.
                         recent->setEnabled((mode == kModeLogic || mode == kModeScope) &&
@@ -459,19 +451,19 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                         int n = 0;
                         for (const std::string& path : files) {
                             QAction* a = recent->addAction(
-                                QStringLiteral("&%1 %2").arg(++n).arg(qText(path)));
+                                QStringLiteral("&%1 %2").arg(++n).arg(toQString(path)));
                             connect(a, &QAction::triggered, this,
                                     [this, path] { openRecentFile(path); });
                         }
                         break;
                     }
                     case MenuItemKind::Command: {
-                        QAction* a = menu->addAction(qText(item.label));
+                        QAction* a = menu->addAction(toQString(item.label));
                         a->setData(item.id);
                         if (item.hasAction && !item.shortcut.empty())
-                            a->setShortcut(QKeySequence(qText(item.shortcut)));
+                            a->setShortcut(QKeySequence(toQString(item.shortcut)));
                         else if (!item.shortcut.empty())
-                            a->setText(qText(menuText(item)));  // shown, not active
+                            a->setText(toQString(menuText(item)));  // shown, not active
                         a->setEnabled(model_.commandEnabled(item.id, handlers_));
                         const int id = item.id;
                         connect(a, &QAction::triggered, this, [this, id] { runMenuCommand(id); });
@@ -480,7 +472,7 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                 }
             }
         };
-    for (const MenuPopup& popup : bar.popups) fill(menus->addMenu(qText(popup.title)), popup.items);
+    for (const MenuPopup& popup : bar.popups) fill(menus->addMenu(toQString(popup.title)), popup.items);
     QMainWindow::setMenuBar(menus);
 }
 
@@ -493,7 +485,7 @@ QAction* MainShell::commandAction(int commandId) const {
     return nullptr;
 }
 
-void MainShell::setStatusText(std::string_view text) { status_->setText(qText(text)); }
+void MainShell::setStatusText(std::string_view text) { status_->setText(toQString(text)); }
 
 void MainShell::setIndicator(bool on) { indicator_->setChecked(on); }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/ui/qt_platform.h"
 #include "app/workbench.h"
 #include "capture/buffer_edits.h"
 #include "dialogs/edit_dialogs.h"
@@ -21,9 +22,6 @@ namespace zf {
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QDialogButtonBox* okCancel(QDialog& dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -38,14 +36,14 @@ bool runResampleDialog(Workbench& wb, QWidget* parent) {
     ResampleDialogModel model = ResampleDialogModel::open(wb.settings);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("resampleDialog"));
-    dialog.setWindowTitle(qText(kResampleTitle));
+    dialog.setWindowTitle(toQString(kResampleTitle));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
-    auto* rate = new QLineEdit(qText(model.rateText), &dialog);
+    auto* rate = new QLineEdit(toQString(model.rateText), &dialog);
     rate->setObjectName(QStringLiteral("rate"));
     rate->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), rate));
-    form->addRow(qText(kResampleFieldName), rate);
+    form->addRow(toQString(kResampleFieldName), rate);
     layout->addLayout(form);
     QDialogButtonBox* buttons = okCancel(dialog);
     layout->addWidget(buttons);
@@ -68,16 +66,16 @@ bool runTranspositionDialog(Workbench& wb, QWidget* parent) {
     TranspositionModel model = TranspositionModel::open(wb.settings, wb.channels);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("transpositionDialog"));
-    dialog.setWindowTitle(qText(kTranspositionTitle));
+    dialog.setWindowTitle(toQString(kTranspositionTitle));
     auto* layout = new QVBoxLayout(&dialog);
     auto* grid = new QGridLayout;
     std::array<QComboBox*, 8> lists{};
     for (int row = 0; row < 8; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        grid->addWidget(new QLabel(qText(model.labels[r]), &dialog), row, 0);
+        grid->addWidget(new QLabel(toQString(model.labels[r]), &dialog), row, 0);
         auto* list = new QComboBox(&dialog);
         list->setObjectName(QStringLiteral("channel%1").arg(row + 1));
-        for (const std::string& item : model.items) list->addItem(qText(item));
+        for (const std::string& item : model.items) list->addItem(toQString(item));
         grid->addWidget(list, row, 1);
         lists[r] = list;
     }
@@ -91,7 +89,7 @@ bool runTranspositionDialog(Workbench& wb, QWidget* parent) {
         QObject::connect(lists[static_cast<std::size_t>(row)], &QComboBox::currentIndexChanged,
                          &dialog, [&model, row](int index) { model.select(row, index); });
     }
-    auto* setDefault = new QPushButton(qText(kSetDefaultText), &dialog);
+    auto* setDefault = new QPushButton(toQString(kSetDefaultText), &dialog);
     setDefault->setObjectName(QStringLiteral("setDefault"));
     setDefault->setAutoDefault(false);
     QObject::connect(setDefault, &QPushButton::clicked, &dialog, [&] {

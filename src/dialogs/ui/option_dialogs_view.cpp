@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/ui/qt_platform.h"
 #include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "dialogs/option_dialogs.h"
@@ -28,9 +29,6 @@ namespace zf {
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // OK and Cancel under the dialog's content; OK runs onOk, which decides whether to close.
 QDialogButtonBox* addOkCancel(QDialog& dialog, QLayout* layout,
@@ -53,7 +51,7 @@ QCheckBox* checkBox(QWidget* parent, const char* text, const char* name, bool on
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, const std::string& text) {
-    auto* edit = new QLineEdit(qText(text), parent);
+    auto* edit = new QLineEdit(toQString(text), parent);
     edit->setObjectName(QLatin1String(name));
     return edit;
 }
@@ -71,7 +69,7 @@ bool runAboutDialog(Workbench& wb, QWidget* parent) {
     const std::string serial = aboutSerialText(wb.device.get());
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("aboutDialog"));
-    dialog.setWindowTitle(qText(kAboutCaption));
+    dialog.setWindowTitle(toQString(kAboutCaption));
     auto* layout = new QVBoxLayout(&dialog);
     auto* row = new QHBoxLayout;
     auto* icon = new QToolButton(&dialog);
@@ -81,18 +79,18 @@ bool runAboutDialog(Workbench& wb, QWidget* parent) {
     if (programIcon.isNull()) programIcon = dialog.style()->standardIcon(QStyle::SP_ComputerIcon);
     icon->setIcon(programIcon);
     icon->setIconSize(QSize(32, 32));
-    icon->setToolTip(qText(kProductWebPage));
+    icon->setToolTip(toQString(kProductWebPage));
     QObject::connect(icon, &QToolButton::clicked, &dialog,
-                     [] { QDesktopServices::openUrl(QUrl(qText(kProductWebPage))); });
+                     [] { QDesktopServices::openUrl(QUrl(toQString(kProductWebPage))); });
     row->addWidget(icon);
-    auto* version = new QLabel(qText(kAboutVersionText), &dialog);
+    auto* version = new QLabel(toQString(kAboutVersionText), &dialog);
     row->addWidget(version, 1);
     layout->addLayout(row);
     auto* form = new QFormLayout;
     // Shown for copying; what is typed there is not kept.
     QLineEdit* serialEdit = lineEdit(&dialog, "serial", serial);
     serialEdit->setMaxLength(static_cast<int>(kSerialFieldChars));
-    form->addRow(qText(kSerialLabel), serialEdit);
+    form->addRow(toQString(kSerialLabel), serialEdit);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -114,15 +112,15 @@ bool runBufferSetupDialog(Workbench& wb, QWidget* parent) {
     auto* channels = new QComboBox(&dialog);
     channels->setObjectName(QStringLiteral("channels"));
     for (const std::string_view item : BufferSetupModel::kChannelItems)
-        channels->addItem(qText(item));
+        channels->addItem(toQString(item));
     channels->setCurrentIndex(model.channelIndex);
     auto* size = new QComboBox(&dialog);
     size->setObjectName(QStringLiteral("bufferSize"));
     size->setEditable(true);
     size->setInsertPolicy(QComboBox::NoInsert);
-    for (const std::string& item : BufferSetupModel::sizeItems()) size->addItem(qText(item));
+    for (const std::string& item : BufferSetupModel::sizeItems()) size->addItem(toQString(item));
     size->setCurrentIndex(model.sizeIndex);
-    size->setEditText(qText(model.sizeText));
+    size->setEditText(toQString(model.sizeText));
     form->addRow(QObject::tr("Channels"), channels);
     form->addRow(QObject::tr("Buffer size"), size);
     layout->addLayout(form);
@@ -145,7 +143,7 @@ bool runChannelDialog(Workbench& wb, unsigned channel, QWidget* parent) {
     if (!model) return false;
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("channelDialog"));
-    dialog.setWindowTitle(qText(model->caption()));
+    dialog.setWindowTitle(toQString(model->caption()));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
     QLineEdit* name = lineEdit(&dialog, "name", model->name);
@@ -176,7 +174,7 @@ bool runColorsDialog(Workbench& wb, QWidget* parent) {
     auto* row = new QHBoxLayout;
     auto* names = new QListWidget(&dialog);
     names->setObjectName(QStringLiteral("colorNames"));
-    for (const std::string_view name : ColorsModel::kNames) names->addItem(qText(name));
+    for (const std::string_view name : ColorsModel::kNames) names->addItem(toQString(name));
     row->addWidget(names, 1);
     auto* side = new QVBoxLayout;
     auto* swatch = new QToolButton(&dialog);
@@ -313,8 +311,8 @@ bool runRemarkDialog(Workbench& wb, std::uint32_t position, QWidget* parent, Sam
     layout->addWidget(next);
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
         if (!model.next(buf, wb.viewState)) return;
-        pos->setText(qText(model.positionText()));
-        text->setText(qText(model.text));
+        pos->setText(toQString(model.positionText()));
+        text->setText(toQString(model.text));
     });
     addOkCancel(dialog, layout);
     if (dialog.exec() != QDialog::Accepted) return false;

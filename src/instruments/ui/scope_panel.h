@@ -20,7 +20,7 @@ namespace zf {
 
 class Workbench;
 class Platform;
-class ScopeViewWidget;
+class WaveformWidget;
 
 class ScopePanel : public QWidget, public Panel {
 public:
@@ -61,7 +61,7 @@ public:
 
     ScopeModel& model() { return model_; }
     QTimer& timer() { return timer_; }
-    ScopeViewWidget* view() const { return view_; }
+    WaveformWidget* view() const { return view_; }
     QPushButton* scopeButton() const { return scope_; }
     QPushButton* singleButton() const { return single_; }
     QComboBox* modeList() const { return modeList_; }
@@ -78,12 +78,13 @@ protected:
 private:
     void applyLists(const ScopeListState& s);
     bool handleKey(QKeyEvent* event);
+    bool ctrlKey(QKeyEvent* event);
 
     Workbench& workbench_;
     Platform& platform_;
     ScopeModel model_;
     QTimer timer_;
-    ScopeViewWidget* view_;
+    WaveformWidget* view_;
     QPushButton* scope_;
     QPushButton* single_;
     QComboBox* modeList_;

@@ -10,28 +10,13 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/ui/qt_platform.h"
 #include "app/workbench.h"
 #include "device/device_protocol.h"
+#include "logic/ui/view_update.h"
 #include "logic/ui/waveform_widget.h"
 
 namespace zf {
-
-namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A label-like button: the measurement kind and "Buffer" react to a click, as on the bench
-// instrument, and stay reachable from the keyboard.
-QPushButton* flatButton(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-}  // namespace
 
 LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
     : QWidget(parent),
@@ -45,16 +30,16 @@ LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
       triggerList_(new QComboBox(this)),
       position_(new QLineEdit(this)),
       go_(new QPushButton(QStringLiteral(">"), this)),
-      display_(flatButton(qText(model_.displayLabel()), this)),
+      display_(flatButton(toQString(model_.displayLabel()), this)),
       measure_(new QLabel(QStringLiteral("0"), this)),
       buffer_(flatButton(tr("Buffer"), this)),
       length_(new QLabel(this)) {
-    for (std::string_view name : kCaptureModeNames) modeList_->addItem(qText(name));
+    for (std::string_view name : kCaptureModeNames) modeList_->addItem(toQString(name));
     // The controller records in the normal mode only; the list mirrors the setting.
     modeList_->setEnabled(false);
     for (std::size_t i = 0; i < kLogicRates.size(); ++i)
-        clockList_->addItem(qText(logicRateText(i)));
-    for (std::string_view name : kLogicTriggerNames) triggerList_->addItem(qText(name));
+        clockList_->addItem(toQString(logicRateText(i)));
+    for (std::string_view name : kLogicTriggerNames) triggerList_->addItem(toQString(name));
     position_->setMaxLength(63);
     go_->setToolTip(tr("Go to the typed position"));
     measure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -142,20 +127,20 @@ void LogicPanel::refreshView() {
 
 void LogicPanel::showRecordLength(std::uint32_t length) { length_->setText(QString::number(length)); }
 
-void LogicPanel::showCursor() { position_->setText(qText(model_.cursorText())); }
+void LogicPanel::showCursor() { position_->setText(toQString(model_.cursorText())); }
 
 void LogicPanel::showMeasure() {
     const std::string text = model_.measureText();
-    measure_->setText(qText(text));
+    measure_->setText(toQString(text));
 }
 
 void LogicPanel::cycleDisplay() {
-    display_->setText(qText(model_.cycleDisplay()));
+    display_->setText(toQString(model_.cycleDisplay()));
     showMeasure();
 }
 
 void LogicPanel::goToPosition() {
-    position_->setText(qText(model_.goToPosition(position_->text().toStdString())));
+    position_->setText(toQString(model_.goToPosition(position_->text().toStdString())));
     waveform_->captureChanged();
     showMeasure();
 }

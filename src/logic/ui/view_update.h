@@ -1,13 +1,46 @@
 #pragma once
-// What the logic and scope waveform widgets do alike with a view update: focus, pointer shape,
-// mouse confinement, and the dialogs a double click asks for.
+// What the logic and scope waveform widgets share: the core image canvas with real glyphs, the
+// key and modifier mapping, and what they do alike with a view update (focus, pointer shape,
+// mouse confinement, the dialogs a double click asks for).
+#include <QFont>
+#include <QImage>
+#include <Qt>
+
+#include "logic/image_canvas.h"
+#include "logic/waveform_input.h"
+
+class QKeyEvent;
+class QPushButton;
+class QString;
 class QWidget;
 
 namespace zf {
 
-struct ViewUpdate;
 class SampleBuffer;
 class Workbench;
+
+// The core's image canvas over a widget's QImage, with real glyphs for text.
+class QtImageCanvas : public ImageCanvas {
+public:
+    QtImageCanvas(QImage& image, const QFont& names);
+    void setClip(int x0, int x1) override;
+    void text(int x, int y, int w, int h, std::string_view text, Color color, CanvasFont font,
+              std::optional<Color> background) override;
+
+private:
+    QImage& image_;
+    QFont names_;
+    QFont small_;
+    int clip0_ = 0;
+    int clip1_ = 1 << 30;
+};
+
+// A label-like button: the panels' measurement kind and "Buffer" react to a click and stay
+// reachable from the keyboard.
+QPushButton* flatButton(const QString& text, QWidget* parent);
+
+KeyModifiers modifiersOf(Qt::KeyboardModifiers m);
+ViewKey viewKeyOf(const QKeyEvent* e);
 
 // Focus, pointer shape and confinement.
 void applyWidgetUpdate(QWidget& widget, const ViewUpdate& update);

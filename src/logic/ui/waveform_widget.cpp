@@ -13,79 +13,16 @@
 
 namespace zf {
 
-// The core's image canvas over the widget's QImage, with real glyphs for text.
-class QtImageCanvas : public ImageCanvas {
-public:
-    QtImageCanvas(QImage& image, const QFont& names)
-        : ImageCanvas(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
-                      static_cast<int>(image.bytesPerLine() / 4)),
-          image_(image),
-          names_(names),
-          small_(names) {
-        small_.setPointSizeF(std::max(6.0, names.pointSizeF() * 0.8));
-    }
-    void setClip(int x0, int x1) override {
-        ImageCanvas::setClip(x0, x1);
-        clip0_ = x0;
-        clip1_ = x1;
-    }
-    void text(int x, int y, int w, int h, std::string_view text, Color color, CanvasFont font,
-              std::optional<Color> background) override {
-        if (background) fillRect(x, y, w, h, *background);
-        QPainter p(&image_);
-        p.setClipRect(QRect(clip0_, 0, std::max(0, clip1_ - clip0_), image_.height()));
-        p.setClipRect(QRect(x, y, w, h), Qt::IntersectClip);
-        p.setFont(font == CanvasFont::Names ? names_ : small_);
-        p.setPen(QColor::fromRgb(toRgb32(color)));
-        p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   toQString(text));
-    }
-
-private:
-    QImage& image_;
-    QFont names_;
-    QFont small_;
-    int clip0_ = 0;
-    int clip1_ = 1 << 30;
-};
-
-namespace {
-
-KeyModifiers modifiersOf(Qt::KeyboardModifiers m) {
-    return KeyModifiers{(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0};
-}
-
-ViewKey viewKeyOf(const QKeyEvent* e) {
-    const bool keypad = e->modifiers() & Qt::KeypadModifier;
-    switch (e->key()) {
-    case Qt::Key_Shift: return ViewKey::Shift;
-    case Qt::Key_Control: return ViewKey::Control;
-    case Qt::Key_A: return ViewKey::A;
-    case Qt::Key_PageUp: return ViewKey::PageUp;
-    case Qt::Key_PageDown: return ViewKey::PageDown;
-    case Qt::Key_Home: return ViewKey::Home;
-    case Qt::Key_End: return ViewKey::End;
-    case Qt::Key_Left: return ViewKey::Left;
-    case Qt::Key_Right: return ViewKey::Right;
-    case Qt::Key_Up: return ViewKey::Up;
-    case Qt::Key_Down: return ViewKey::Down;
-    case Qt::Key_Insert: return ViewKey::Insert;
-    case Qt::Key_T: return ViewKey::T;
-    case Qt::Key_P: return ViewKey::P;
-    case Qt::Key_F: return ViewKey::F;
-    case Qt::Key_R: return ViewKey::R;
-    case Qt::Key_Plus: return keypad ? ViewKey::NumPlus : ViewKey::Other;
-    case Qt::Key_Minus: return keypad ? ViewKey::NumMinus : ViewKey::Other;
-    default: return ViewKey::Other;
-    }
-}
-
-}  // namespace
-
 WaveformWidget::WaveformWidget(Workbench& workbench, QWidget* parent)
+    : WaveformWidget(workbench, WaveformModel::of(workbench), ViewOps{}, nullptr, parent) {}
+
+WaveformWidget::WaveformWidget(Workbench& workbench, WaveformModel model, ViewOps ops,
+                               SampleBuffer* remarkBuffer, QWidget* parent)
     : QWidget(parent),
       workbench_(workbench),
-      model_(WaveformModel::of(workbench)),
+      model_(model),
+      ops_(ops),
+      remarkBuffer_(remarkBuffer),
       scrollBar_(new QScrollBar(Qt::Horizontal, this)) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -141,12 +78,12 @@ QFont WaveformWidget::deviceFont() const {
 void WaveformWidget::doLayout() {
     const QFontMetrics fm(font());
     const LayoutResult r =
-        zf::layout(state_, model_, clientWidth(), clientHeight(),
-                   toDevice(fm.horizontalAdvance(QLatin1Char('0'))), toDevice(fm.height()));
+        ops_.layout(state_, model_, clientWidth(), clientHeight(),
+                    toDevice(fm.horizontalAdvance(QLatin1Char('0'))), toDevice(fm.height()));
     const bool wasShown = scrollBar_->isVisible();
     scrollBar_->setVisible(r.scrollBarShown);
     if (wasShown != r.scrollBarShown)  // the client height changed with the bar
-        zf::layout(state_, model_, clientWidth(), clientHeight());
+        ops_.layout(state_, model_, clientWidth(), clientHeight(), 0, 0);
     scrollBar_->setGeometry(0, height() - scrollBar_->sizeHint().height(), width(),
                             scrollBar_->sizeHint().height());
     syncScrollBar();
@@ -162,8 +99,7 @@ void WaveformWidget::syncScrollBar() {
 }
 
 void WaveformWidget::captureChanged() {
-    relayout(state_, model_);
-    syncScrollBar();
+    doLayout();
     update();
 }
 
@@ -173,7 +109,7 @@ void WaveformWidget::apply(const ViewUpdate& u) {
     if (u.scrollBarMoved) syncScrollBar();
     if (u.repaint) update();
     if (u.panelUpdate || u.showCursor) emit cursorMoved(u.panelUpdate);
-    if (runViewCommand(workbench_, this, u, nullptr)) {
+    if (runViewCommand(workbench_, this, u, remarkBuffer_)) {
         // The dialog may have renamed a channel or changed a remark (and moved the view).
         if (u.command == ViewCommand::EditRemark)
             apply(afterRemarkDialog(model_, state_));
@@ -191,7 +127,10 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
         canvas_ = std::make_unique<QtImageCanvas>(image_, deviceFont());
         renderer_.invalidate();
     }
-    renderer_.render(*canvas_, model_, state_);
+    if (ops_.render)
+        ops_.render(*canvas_, model_, state_);
+    else
+        renderer_.render(*canvas_, model_, state_);
     QPainter p(this);
     const qreal r = pixelRatio();
     const QColor background =
@@ -209,24 +148,24 @@ void WaveformWidget::resizeEvent(QResizeEvent*) { doLayout(); }
 void WaveformWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     const QPoint pt = devicePoint(e->position());
-    apply(leftButtonDown(model_, state_, pt.x(), pt.y(), modifiersOf(e->modifiers())));
+    apply(ops_.leftDown(model_, state_, pt.x(), pt.y(), modifiersOf(e->modifiers())));
 }
 
 void WaveformWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     const QPoint pt = devicePoint(e->position());
-    apply(leftButtonUp(model_, state_, pt.x(), pt.y()));
+    apply(ops_.leftUp(model_, state_, pt.x(), pt.y()));
 }
 
 void WaveformWidget::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pt = devicePoint(e->position());
-    apply(pointerMove(model_, state_, pt.x(), pt.y()));
+    apply(ops_.move(model_, state_, pt.x(), pt.y()));
 }
 
 void WaveformWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     const QPoint pt = devicePoint(e->position());
-    apply(leftDoubleClick(model_, state_, pt.x(), pt.y()));
+    apply(ops_.doubleClick(model_, state_, pt.x(), pt.y()));
 }
 
 void WaveformWidget::wheelEvent(QWheelEvent* e) {
@@ -250,7 +189,7 @@ void WaveformWidget::keyPressEvent(QKeyEvent* e) {
     const bool viewHandled = handlePanelKey(e);
     if (panelKeys && panelKeys(e)) return;
     if (viewHandled) return;
-    const ViewUpdate u = onKeyDown(model_, state_, viewKeyOf(e), modifiersOf(e->modifiers()));
+    const ViewUpdate u = ops_.keyDown(model_, state_, viewKeyOf(e), modifiersOf(e->modifiers()));
     apply(u);
     if (!u.handled) QWidget::keyPressEvent(e);
 }
@@ -260,7 +199,8 @@ void WaveformWidget::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void WaveformWidget::contextMenuEvent(QContextMenuEvent* e) {
-    const auto items = contextMenuRequest(model_, state_, toDevice(e->pos().x()), toDevice(e->pos().y()));
+    const auto items =
+        ops_.contextMenu(model_, state_, toDevice(e->pos().x()), toDevice(e->pos().y()));
     if (items.empty()) return;
     QMenu menu(this);
     for (const ContextMenuItem& item : items) {

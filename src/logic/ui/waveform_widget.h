@@ -14,18 +14,41 @@ class QScrollBar;
 
 namespace zf {
 
+class SampleBuffer;
 class Workbench;
 class QtImageCanvas;
+
+// The core functions a view runs: the logic view's by default; the scope view has its own.
+struct ViewOps {
+    LayoutResult (*layout)(WaveformState&, WaveformModel&, int, int, int, int) = zf::layout;
+    ViewUpdate (*leftDown)(WaveformModel&, WaveformState&, int, int, KeyModifiers) =
+        leftButtonDown;
+    ViewUpdate (*leftUp)(WaveformModel&, WaveformState&, int, int) = leftButtonUp;
+    ViewUpdate (*doubleClick)(WaveformModel&, WaveformState&, int, int) = leftDoubleClick;
+    ViewUpdate (*move)(WaveformModel&, WaveformState&, int, int) = pointerMove;
+    ViewUpdate (*keyDown)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers) = onKeyDown;
+    std::vector<ContextMenuItem> (*contextMenu)(WaveformModel&, WaveformState&, int, int) =
+        contextMenuRequest;
+    // Draws the whole picture on every paint; none: the logic renderer with its cache.
+    void (*render)(Canvas&, const WaveformModel&, const WaveformState&) = nullptr;
+};
 
 class WaveformWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // The logic capture's view.
     explicit WaveformWidget(Workbench& workbench, QWidget* parent = nullptr);
+    // A view of another capture: its model, its core functions, and the buffer whose remarks
+    // the remark dialog edits.
+    WaveformWidget(Workbench& workbench, WaveformModel model, ViewOps ops,
+                   SampleBuffer* remarkBuffer, QWidget* parent = nullptr);
     ~WaveformWidget() override;
 
     // After edits, loads and recordings: the record or its length changed.
     void captureChanged();
+    // Geometry from the present size (writes the shared fitLength).
+    void doLayout();
     // Offered every key press first by the panel; true when the view acted on it.
     bool handlePanelKey(QKeyEvent* event);
     WaveformState& state() { return state_; }
@@ -58,12 +81,13 @@ private:
     QFont deviceFont() const;
     int clientWidth() const;
     int clientHeight() const;
-    void doLayout();
     void apply(const ViewUpdate& update);
     void syncScrollBar();
 
     Workbench& workbench_;
     WaveformModel model_;
+    ViewOps ops_;
+    SampleBuffer* remarkBuffer_ = nullptr;
     WaveformState state_;
     WaveformRenderer renderer_;
     QImage image_;
