@@ -18,6 +18,7 @@
 
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "logic/ui/capture_controls.h"
 #include "logic/ui/view_update.h"
 #include "logic/ui/waveform_widget.h"
 #include "instruments/scope_trace.h"
@@ -26,6 +27,12 @@
 namespace zf {
 
 namespace {
+
+std::vector<std::string> scopeRateTexts() {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < kScopeRates.size(); ++i) texts.push_back(scopeRateText(i));
+    return texts;
+}
 
 ViewOps scopeViewOps() {
     ViewOps ops;
@@ -49,58 +56,19 @@ ScopePanel::ScopePanel(Workbench& workbench, Platform& platform, QWidget* parent
       model_(workbench),
       view_(new WaveformWidget(workbench, scopeWaveformModel(workbench), scopeViewOps(),
                                &workbench.scopeBuffer, this)),
-      scope_(new QPushButton(tr("Scope"), this)),
-      single_(new QPushButton(tr("Single Rec"), this)),
-      modeList_(new QComboBox(this)),
-      clockList_(new QComboBox(this)),
-      triggerList_(new QComboBox(this)),
-      position_(new QLineEdit(this)),
-      go_(new QPushButton(QStringLiteral(">"), this)),
-      display_(flatButton(toQString(model_.displayLabel()), this)),
-      measure_(new QLabel(QStringLiteral("0"), this)),
-      buffer_(flatButton(tr("Buffer"), this)),
-      bufferLength_(new QLabel(this)),
+      controls_(new CaptureControls(tr("Scope"), tr("Single Rec"), kScopeModeNames,
+                                    scopeRateTexts(), kScopeTriggerNames, this)),
       voltage_(new QLabel(this)) {
-    for (std::string_view name : kScopeModeNames) modeList_->addItem(toQString(name));
-    // Only the normal mode records; the list mirrors the setting.
-    modeList_->setEnabled(false);
-    for (std::size_t i = 0; i < kScopeRates.size(); ++i)
-        clockList_->addItem(toQString(scopeRateText(i)));
-    for (std::string_view name : kScopeTriggerNames) triggerList_->addItem(toQString(name));
-    position_->setMaxLength(63);
-    go_->setToolTip(tr("Go to the typed position"));
-    measure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QWidget* w : {static_cast<QWidget*>(scope_), static_cast<QWidget*>(single_)})
-        w->setFocusPolicy(Qt::TabFocus);
-
-    auto* form = new QFormLayout;
-    form->addRow(tr("Mode"), modeList_);
-    form->addRow(tr("Clock"), clockList_);
-    form->addRow(tr("Trigger"), triggerList_);
-    auto* posRow = new QHBoxLayout;
-    posRow->addWidget(position_, 1);
-    posRow->addWidget(go_);
-    form->addRow(tr("Pos"), posRow);
-    form->addRow(display_, measure_);
-    form->addRow(buffer_, bufferLength_);
-    form->addRow(tr("Voltage"), voltage_);
-
-    auto* left = new QVBoxLayout;
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(scope_);
-    buttons->addWidget(single_);
-    left->addLayout(buttons);
-    left->addLayout(form);
-    left->addStretch(1);
+    controls_->form->addRow(tr("Voltage"), voltage_);
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
+    layout->addWidget(controls_);
     layout->addWidget(view_, 1);
 
     timer_.setInterval(kScopeTimerMs);
     connect(&timer_, &QTimer::timeout, this, [this] { model_.timerTick(); });
 
     ScopeHooks& h = model_.hooks;
-    h.showRunning = [this](bool on) { scope_->setText(on ? tr("Stop") : tr("Scope")); };
+    h.showRunning = [this](bool on) { controls_->first->setText(on ? tr("Stop") : tr("Scope")); };
     h.timer = [this](bool on) {
         if (on)
             timer_.start();
@@ -124,30 +92,30 @@ ScopePanel::ScopePanel(Workbench& workbench, Platform& platform, QWidget* parent
     };
     h.refreshView = [this] { refreshView(); };
 
-    connect(scope_, &QPushButton::clicked, this, [this] { onScope(); });
-    connect(single_, &QPushButton::clicked, this, [this] { onRecord(); });
-    connect(modeList_, &QComboBox::currentIndexChanged, this,
+    connect(controls_->first, &QPushButton::clicked, this, [this] { onScope(); });
+    connect(controls_->second, &QPushButton::clicked, this, [this] { onRecord(); });
+    connect(controls_->modeList, &QComboBox::currentIndexChanged, this,
             [this](int i) { applyLists(model_.onMode(i)); });
-    connect(clockList_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    connect(controls_->clockList, &QComboBox::currentIndexChanged, this, [this](int i) {
         model_.onClock(i);
         showMeasure();
     });
-    connect(triggerList_, &QComboBox::currentIndexChanged, this,
+    connect(controls_->triggerList, &QComboBox::currentIndexChanged, this,
             [this](int i) { model_.onTrigger(i); });
     auto go = [this] {
-        position_->setText(toQString(model_.goToPosition(position_->text().toStdString())));
+        controls_->position->setText(toQString(model_.goToPosition(controls_->position->text().toStdString())));
         view_->doLayout();
         view_->update();
         showMeasure();
         showVoltage();
     };
-    connect(go_, &QPushButton::clicked, this, go);
-    connect(position_, &QLineEdit::returnPressed, this, go);
-    connect(display_, &QPushButton::clicked, this, [this] {
-        display_->setText(toQString(model_.cycleDisplay()));
+    connect(controls_->go, &QPushButton::clicked, this, go);
+    connect(controls_->position, &QLineEdit::returnPressed, this, go);
+    connect(controls_->display, &QPushButton::clicked, this, [this] {
+        controls_->display->setText(toQString(model_.cycleDisplay()));
         showMeasure();
     });
-    connect(buffer_, &QPushButton::clicked, this, [this] { onBuffer(); });
+    connect(controls_->buffer, &QPushButton::clicked, this, [this] { onBuffer(); });
     // The trace keeps room for its rows, however small the window.
     view_->setMinimumSize(200, kScopeImageRows + 2 * kImageTop);
     connect(view_, &WaveformWidget::cursorMoved, this, [this](bool measure) {
@@ -158,7 +126,7 @@ ScopePanel::ScopePanel(Workbench& workbench, Platform& platform, QWidget* parent
     view_->panelKeys = [this](QKeyEvent* e) { return ctrlKey(e); };
 
     refreshLists();
-    bufferLength_->setText(toQString(model_.bufferText()));
+    controls_->length->setText(toQString(model_.bufferText()));
     setFocusProxy(view_);
 }
 
@@ -178,12 +146,8 @@ void ScopePanel::setIndicatorSink(std::function<void(bool)> sink) {
 void ScopePanel::activate(bool on) { model_.activateScope(on); }
 
 void ScopePanel::applyLists(const ScopeListState& s) {
-    const QSignalBlocker b1(modeList_), b2(clockList_), b3(triggerList_);
-    modeList_->setCurrentIndex(s.captureMode);
-    clockList_->setCurrentIndex(s.clockIndex);
-    triggerList_->setCurrentIndex(s.trigger);
-    clockList_->setEnabled(s.clockEnabled);
-    triggerList_->setEnabled(s.triggerEnabled);
+    controls_->showLists(s.captureMode, s.clockIndex, s.trigger, s.clockEnabled,
+                         s.triggerEnabled);
     showMeasure();
 }
 
@@ -192,15 +156,15 @@ void ScopePanel::refreshLists() { applyLists(model_.refreshLists()); }
 void ScopePanel::refreshView() {
     view_->doLayout();
     view_->update();
-    bufferLength_->setText(toQString(model_.bufferText()));
+    controls_->length->setText(toQString(model_.bufferText()));
     showCursor();
     showMeasure();
     showVoltage();
 }
 
-void ScopePanel::showCursor() { position_->setText(toQString(model_.cursorText())); }
+void ScopePanel::showCursor() { controls_->position->setText(toQString(model_.cursorText())); }
 
-void ScopePanel::showMeasure() { measure_->setText(toQString(model_.measureText())); }
+void ScopePanel::showMeasure() { controls_->measure->setText(toQString(model_.measureText())); }
 
 void ScopePanel::showVoltage() { voltage_->setText(toQString(model_.voltageText())); }
 
@@ -245,7 +209,7 @@ bool ScopePanel::onScope() { return model_.toggleScope() == kScopeOk; }
 
 bool ScopePanel::onBuffer() {
     const bool ok = bufferDialog ? bufferDialog() : false;
-    bufferLength_->setText(toQString(model_.bufferText()));
+    controls_->length->setText(toQString(model_.bufferText()));
     return ok;
 }
 

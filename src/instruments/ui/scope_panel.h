@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/main_window_model.h"
+#include "logic/ui/capture_controls.h"
 #include "instruments/scope_model.h"
 
 class QComboBox;
@@ -21,6 +22,7 @@ namespace zf {
 class Workbench;
 class Platform;
 class WaveformWidget;
+
 
 class ScopePanel : public QWidget, public Panel {
 public:
@@ -62,14 +64,14 @@ public:
     ScopeModel& model() { return model_; }
     QTimer& timer() { return timer_; }
     WaveformWidget* view() const { return view_; }
-    QPushButton* scopeButton() const { return scope_; }
-    QPushButton* singleButton() const { return single_; }
-    QComboBox* modeList() const { return modeList_; }
-    QComboBox* clockList() const { return clockList_; }
-    QComboBox* triggerList() const { return triggerList_; }
-    QLineEdit* positionBox() const { return position_; }
-    QLabel* measureLabel() const { return measure_; }
-    QLabel* bufferLabel() const { return bufferLength_; }
+    QPushButton* scopeButton() const { return controls_->first; }
+    QPushButton* singleButton() const { return controls_->second; }
+    QComboBox* modeList() const { return controls_->modeList; }
+    QComboBox* clockList() const { return controls_->clockList; }
+    QComboBox* triggerList() const { return controls_->triggerList; }
+    QLineEdit* positionBox() const { return controls_->position; }
+    QLabel* measureLabel() const { return controls_->measure; }
+    QLabel* bufferLabel() const { return controls_->length; }
     QLabel* voltageLabel() const { return voltage_; }
 
 protected:
@@ -85,17 +87,7 @@ private:
     ScopeModel model_;
     QTimer timer_;
     WaveformWidget* view_;
-    QPushButton* scope_;
-    QPushButton* single_;
-    QComboBox* modeList_;
-    QComboBox* clockList_;
-    QComboBox* triggerList_;
-    QLineEdit* position_;
-    QPushButton* go_;
-    QPushButton* display_;
-    QLabel* measure_;
-    QPushButton* buffer_;
-    QLabel* bufferLength_;
+    CaptureControls* controls_;
     QLabel* voltage_;
     std::function<void(std::string_view)> statusSink_;
     std::function<void(bool)> indicatorSink_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/main_window_model.h"
+#include "logic/ui/capture_controls.h"
 #include "logic/logic_panel_model.h"
 
 class QComboBox;
@@ -17,6 +18,7 @@ namespace zf {
 
 class Workbench;
 class WaveformWidget;
+
 
 class LogicPanel : public QWidget, public Panel {
     Q_OBJECT
@@ -46,17 +48,17 @@ public:
 
     LogicPanelModel& model() { return model_; }
     WaveformWidget* waveform() const { return waveform_; }
-    QPushButton* recordButton() const { return record_; }
-    QPushButton* playButton() const { return play_; }
-    QComboBox* modeList() const { return modeList_; }
-    QComboBox* clockList() const { return clockList_; }
-    QComboBox* triggerList() const { return triggerList_; }
-    QLineEdit* positionBox() const { return position_; }
-    QPushButton* goButton() const { return go_; }
-    QPushButton* displayButton() const { return display_; }
-    QLabel* measureLabel() const { return measure_; }
-    QPushButton* bufferButton() const { return buffer_; }
-    QLabel* lengthLabel() const { return length_; }
+    QPushButton* recordButton() const { return controls_->first; }
+    QPushButton* playButton() const { return controls_->second; }
+    QComboBox* modeList() const { return controls_->modeList; }
+    QComboBox* clockList() const { return controls_->clockList; }
+    QComboBox* triggerList() const { return controls_->triggerList; }
+    QLineEdit* positionBox() const { return controls_->position; }
+    QPushButton* goButton() const { return controls_->go; }
+    QPushButton* displayButton() const { return controls_->display; }
+    QLabel* measureLabel() const { return controls_->measure; }
+    QPushButton* bufferButton() const { return controls_->buffer; }
+    QLabel* lengthLabel() const { return controls_->length; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -69,17 +71,7 @@ private:
     Workbench& workbench_;
     LogicPanelModel model_;
     WaveformWidget* waveform_;
-    QPushButton* record_;
-    QPushButton* play_;
-    QComboBox* modeList_;
-    QComboBox* clockList_;
-    QComboBox* triggerList_;
-    QLineEdit* position_;
-    QPushButton* go_;
-    QPushButton* display_;
-    QLabel* measure_;
-    QPushButton* buffer_;
-    QLabel* length_;
+    CaptureControls* controls_;
     bool active_ = false;
 };
 
