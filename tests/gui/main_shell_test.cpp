@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -208,6 +210,53 @@ TEST(MainShell, PlacementIsWidenedOnOpenAndStoredOnClose) {
     const WindowGeometry back = geometryFromPlacement(f.wb.settings.windowPlacement);
     EXPECT_EQ(back.w, kMinPlacedWidth);
     EXPECT_EQ(back.h, kMinPlacedHeight);
+}
+
+}  // namespace
+}  // namespace zf
+
+namespace zf {
+namespace {
+
+// Closes whatever modal dialog the next command opens, as Cancel would.
+void cancelNextDialog() {
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+}
+
+TEST(MainShell, DecoderDialogsAreFollowedByAutorun) {
+    // Setup Channels and Decoder Options run the decoder whichever button closed them; Select
+    // Type and Configuration only after OK.
+    const struct {
+        int id;
+        bool runs;
+    } cases[] = {{kCmdSetupChannels, true},
+                 {kCmdDecoderOptions, true},
+                 {kCmdSelectType, false},
+                 {kCmdDecoderConfiguration, false}};
+    ShellFixture f(false, kModeLogic);
+    fillCounterCapture(f.wb);
+    f.wb.settings.decoderAutorun = 1;
+    f.wb.settings.decoderShowHeader = 1;  // every run writes at least its header
+    MainShell shell(f.wb, f.ui);
+    for (const auto& c : cases) {
+        const std::size_t before = shell.logText().size();
+        cancelNextDialog();
+        EXPECT_EQ(shell.runMenuCommand(c.id), DispatchResult::Done) << c.id;
+        EXPECT_EQ(shell.logText().size() > before, c.runs) << c.id;
+    }
+}
+
+TEST(MainShell, LogTabOpensAndSavesTheDecoderText) {
+    ShellFixture f(false, kModeLog);
+    MainShell shell(f.wb, f.ui);
+    EXPECT_EQ(shell.runMenuCommand(kCmdRun), DispatchResult::Done);
+    // Open and Save As belong to the Log tab here; Save does nothing on it.
+    EXPECT_NE(shell.commandAction(kCmdOpen), nullptr);
+    EXPECT_TRUE(shell.commandAction(kCmdOpen)->isEnabled());
+    EXPECT_TRUE(shell.commandAction(kCmdSaveAs)->isEnabled());
+    EXPECT_EQ(shell.runMenuCommand(kCmdSave), DispatchResult::NoEffect);
 }
 
 }  // namespace
