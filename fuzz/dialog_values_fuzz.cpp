@@ -1,5 +1,5 @@
-// Text typed into dialogs: a dynamic dialog's number rows and the Buffer setup size box. A value
-// that is accepted must print back as the same number; sizes never exceed the buffer limit.
+// Text typed into dialogs: a dynamic dialog's number rows and the Buffer setup size box. Any
+// value must print back as the same number; sizes never exceed the buffer limit.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,13 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bits = static_cast<std::uint8_t>(data[1]);
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    std::string why;
-    if (const auto value = zf::parseParamValue(kind, text, &why)) {
-        const std::string shown = zf::formatParamValue(kind, *value, bits);
-        const auto again = zf::parseParamValue(kind, shown, &why);
-        // B rows show at most 32 digits; every other kind prints the whole value.
-        if (!again || (*again != *value && kind != 'B')) std::abort();
-    }
+    const std::uint32_t value = zf::parseParamValue(kind, text);
+    const std::string shown = zf::formatParamValue(kind, value, bits);
+    // The text a row shows reads back as its value (B rows show at most 32 digits, enough).
+    if (zf::parseParamValue(kind, shown) != value) std::abort();
     if (zf::BufferSetupModel::parseSizeText(text) > 32768) std::abort();
     return 0;
 }

@@ -33,25 +33,11 @@ std::vector<std::string> optionFields(std::string_view options) {
     return fields;
 }
 
-std::string trimmedBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 unsigned effectiveBits(std::uint8_t bits) { return bits == 0 ? 8u : bits; }
 
 // Check boxes of a C row and digits of a B row stop at 32: the value has no more bits.
 unsigned boxCount(std::uint8_t bits) {
     return std::min<unsigned>(effectiveBits(bits), kMaxCheckBoxes);
-}
-
-std::string quoted(std::string_view text) {
-    std::string q = "\"";
-    q.append(text);
-    q += '"';
-    return q;
 }
 
 }  // namespace
@@ -132,35 +118,34 @@ std::string formatParamValue(char kind, std::uint32_t value, std::uint8_t bits) 
     }
 }
 
-std::optional<std::uint32_t> parseParamValue(char kind, std::string_view text, std::string* why) {
+std::uint32_t parseParamValue(char kind, std::string_view text) {
     const ParamKind k = paramKindOf(kind);
     const unsigned base = k == ParamKind::Bin ? 2 : k == ParamKind::Dec ? 10 : 16;
-    const char* baseName = base == 2 ? "a binary number (digits 0 and 1)"
-                           : base == 10 ? "a decimal number"
-                                        : "a hexadecimal number";
-    auto refuse = [&](const std::string& reason) -> std::optional<std::uint32_t> {
-        if (why) *why = reason;
-        return std::nullopt;
-    };
-    std::string s = trimmedBlanks(text);
-    if (s.empty()) return refuse(std::string("Enter ") + baseName + ".");
-    std::string_view digits = s;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (base == 16 && digits.size() >= 2 && digits[0] == '0' && (digits[1] | 0x20) == 'x')
-        digits.remove_prefix(2);
-    if (digits.empty()) return refuse(quoted(s) + " is not " + baseName + ".");
-    std::uint64_t value = 0;
-    for (const char c : digits) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    auto digit = [base](char c) -> unsigned {
         unsigned d = 99;
         if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        if (d >= base) return refuse(quoted(s) + " is not " + baseName + ".");
+        else if (c >= 'a' && c <= 'z') d = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'Z') d = static_cast<unsigned>(c - 'A' + 10);
+        return d < base ? d : 99;
+    };
+    // "0x" counts as a prefix only when a hexadecimal digit follows it.
+    if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' &&
+        digit(text[i + 2]) != 99)
+        i += 2;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned d = digit(text[i]);
+        if (d == 99) break;
         value = value * base + d;
         if (value > std::numeric_limits<std::uint32_t>::max())
-            return refuse(quoted(s) + " does not fit in 32 bits.");
+            return std::numeric_limits<std::uint32_t>::max();  // beyond 32 bits: all ones
     }
-    return static_cast<std::uint32_t>(value);
+    const auto v = static_cast<std::uint32_t>(value);
+    return negative ? static_cast<std::uint32_t>(0u - v) : v;
 }
 
 std::string kindLabel(char kind) {
@@ -274,25 +259,21 @@ bool ParameterDialog::acceptOk() {
             break;
         }
         case ParamKind::List:
-            // A list without items has no choice to take; the value stays.
-            if (st.list.selected >= 0 &&
-                static_cast<std::size_t>(st.list.selected) < st.list.items.size())
-                v = static_cast<std::uint32_t>(st.list.selected);
+            // No selection stores the all-ones "none" index.
+            v = st.list.selected >= 0 &&
+                        static_cast<std::size_t>(st.list.selected) < st.list.items.size()
+                    ? static_cast<std::uint32_t>(st.list.selected)
+                    : std::numeric_limits<std::uint32_t>::max();
             break;
         case ParamKind::Text:
             if (st.text.size() > row.bits)
                 errors += row.name + ": the text is longer than " + std::to_string(row.bits) +
                           " characters.\n";
             break;
-        default: {
-            std::string why;
-            if (const auto parsed = parseParamValue(row.kind, st.valueText, &why))
-                v = *parsed;
-            else
-                errors += (row.name.empty() ? std::string("Value") : row.name) + ": " + why +
-                          "\n";
+        default:
+            // Number texts are read as far as they are a number, never refused.
+            v = parseParamValue(row.kind, st.valueText);
             break;
-        }
         }
         values[k] = v;
     }

@@ -146,10 +146,11 @@ private:
 // shows at most 32 digits.
 std::string formatParamValue(char kind, std::uint32_t value, std::uint8_t bits);
 
-// Reads a number row's text by its kind (B base 2, D base 10, anything else base 16 with an
-// optional 0x). Blanks around the number are allowed. A text that is empty, holds anything but
-// the base's digits, or is beyond 32 bits is refused: none, with *why saying so.
-std::optional<std::uint32_t> parseParamValue(char kind, std::string_view text, std::string* why);
+// Reads a number row's text by its kind (B base 2, D base 10, anything else base 16): leading
+// blanks, an optional sign (minus negates modulo 2^32), in base 16 an optional "0x", then the
+// base's digits up to the first other character. No digit gives 0; beyond 32 bits gives
+// 4294967295. The value is not limited to the row's bits.
+std::uint32_t parseParamValue(char kind, std::string_view text);
 
 // The one-letter label after a row's edit field: the kind when it is an upper-case letter.
 std::string kindLabel(char kind);

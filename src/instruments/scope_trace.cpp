@@ -76,18 +76,32 @@ std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformS
     return contextMenuRequest(m, st, scopeToViewX(x), y);
 }
 
-ViewUpdate scopeKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
-    if (key != ViewKey::F) return onKeyDown(m, st, key, mods);
-    // The frequency tool reads logicRate: hand it a record carrying the scope's rate, then
-    // take back whatever else the key changed.
+namespace {
+
+// The frequency tool reads logicRate: run a key with a record carrying the scope's rate, then
+// take back whatever else the key changed.
+template <typename KeyFn>
+ViewUpdate withScopeRate(WaveformModel& m, KeyFn run) {
     SettingsRecord s = m.settings;
     const std::uint32_t logicRate = m.settings.logicRate;
     s.logicRate = m.settings.scopeRate;
     WaveformModel scoped{m.platform, s, m.buffer, m.view, m.channels};
-    const ViewUpdate u = onKeyDown(scoped, st, key, mods);
+    const ViewUpdate u = run(scoped);
     s.logicRate = logicRate;
     m.settings = s;
     return u;
+}
+
+}  // namespace
+
+ViewUpdate scopeKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
+    if (key != ViewKey::F) return onKeyDown(m, st, key, mods);
+    return withScopeRate(m, [&](WaveformModel& scoped) { return onKeyDown(scoped, st, key, mods); });
+}
+
+ViewUpdate scopeHandleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
+    if (key != ViewKey::F) return handleKey(m, st, key, mods);
+    return withScopeRate(m, [&](WaveformModel& scoped) { return handleKey(scoped, st, key, mods); });
 }
 
 int scopeTrackX(const WaveformState& st) {

@@ -57,6 +57,8 @@ std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformS
                                                      int y);
 // The view's own keys; the frequency tool measures at scopeRate.
 ViewUpdate scopeKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);
+// The panel's key hook on the scope view (its frequency tool measures at scopeRate too).
+ViewUpdate scopeHandleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);
 // Tracking line column in scope coordinates, or -1 when none is shown.
 int scopeTrackX(const WaveformState& st);
 

@@ -83,35 +83,30 @@ TEST(ParamValue, Formats) {
         EXPECT_EQ(formatParamValue(c.kind, c.value, c.bits), c.text) << c.kind << " " << c.value;
 }
 
-TEST(ParamValue, ParsesOrRefuses) {
+TEST(ParamValue, ReadsAsFarAsTheTextIsANumber) {
     struct Case {
         char kind;
         const char* text;
-        std::optional<std::uint32_t> value;
+        std::uint32_t value;
     };
     const std::string ones33(33, '1');
     const std::string ones32(32, '1');
     const Case cases[] = {
-        {'H', "1f", 31},       {'H', " 0x1F ", 31},       {'h', "0X00ff", 255},
-        {'H', "+7", 7},        {'H', "FFFFFFFF", 0xFFFFFFFF},
-        {'D', "300", 300},     {'d', "4294967295", 4294967295u}, {'D', "007", 7},
-        {'B', "101", 5},       {'B', ones32.c_str(), 0xFFFFFFFF},
-        {'H', "1G", {}},       {'H', "0x", {}},          {'H', "1FFFFFFFF", {}},
-        {'H', "", {}},         {'H', "   ", {}},         {'H', "-1", {}},
-        {'D', "4294967296", {}}, {'D', "12a", {}},       {'D', "1 2", {}},
-        {'B', "102", {}},      {'B', ones33.c_str(), {}}, {'B', "0b1", {}},
+        {'H', "1f", 31},          {'H', " 0x1F ", 31},     {'h', "0X00ff", 255},
+        {'H', "+7", 7},           {'H', "FFFFFFFF", 0xFFFFFFFF},
+        {'D', "300", 300},        {'d', "4294967295", 4294967295u}, {'D', "007", 7},
+        {'B', "101", 5},          {'B', ones32.c_str(), 0xFFFFFFFF},
+        // Never refused: a partial number gives its leading digits, no digit gives 0.
+        {'H', "1G", 1},           {'H', "0x", 0},          {'H', "", 0},
+        {'H', "   ", 0},          {'D', "12a", 12},        {'D', "1 2", 1},
+        {'B', "102", 2},          {'B', "0b1", 0},         {'H', "0xG", 0},
+        // A minus sign negates modulo 2^32; beyond 32 bits is all ones.
+        {'H', "-1", 0xFFFFFFFF},  {'D', "-2", 4294967294u}, {'H', "1FFFFFFFF", 0xFFFFFFFF},
+        {'D', "4294967296", 0xFFFFFFFF}, {'B', ones33.c_str(), 0xFFFFFFFF},
+        {'D', "99999999999999999999999999", 0xFFFFFFFF},
     };
-    for (const Case& c : cases) {
-        std::string why;
-        const auto got = parseParamValue(c.kind, c.text, &why);
-        EXPECT_EQ(got, c.value) << c.kind << " \"" << c.text << "\"";
-        EXPECT_EQ(why.empty(), c.value.has_value()) << c.text << ": " << why;
-    }
-    std::string why;
-    parseParamValue('H', "1G", &why);
-    EXPECT_EQ(why, "\"1G\" is not a hexadecimal number.");
-    parseParamValue('D', "99999999999", &why);
-    EXPECT_EQ(why, "\"99999999999\" does not fit in 32 bits.");
+    for (const Case& c : cases)
+        EXPECT_EQ(parseParamValue(c.kind, c.text), c.value) << c.kind << " \"" << c.text << "\"";
 }
 
 // --- parameter dialog ---
@@ -172,15 +167,9 @@ TEST(ParameterDialog, I2cConfigurationRowsAndRefusedText) {
     EXPECT_EQ(d.valueText(1), "FF");
     ASSERT_EQ(std::get<std::string*>(cs[1].value), &d.valueText(0));
 
-    // A bad text is refused with its row named; nothing is stored, not even the good row.
+    // "1G" is read as far as it is a number.
     d.valueText(0) = "1G";
     d.valueText(1) = "7F";
-    EXPECT_FALSE(d.pressOk());
-    EXPECT_EQ(d.errorText(), "Filter Lo: \"1G\" is not a hexadecimal number.");
-    EXPECT_EQ(d.rows()[0].value, 0u);
-    EXPECT_EQ(d.rows()[1].value, 255u);
-
-    d.valueText(0) = "1";
     EXPECT_TRUE(d.pressOk());
     EXPECT_TRUE(d.errorText().empty());
     // The catalogue changes only when the caller applies the accepted rows.
@@ -310,8 +299,8 @@ TEST(ParameterDialog, ListRows) {
     d.list(0).selected = 0;
     ASSERT_TRUE(d.pressOk());
     EXPECT_EQ(d.rows()[0].value, 0u);
-    // A list without items has nothing to choose: its value stays.
-    EXPECT_EQ(d.rows()[1].value, 3u);
+    // A list without a selection stores the "none" index.
+    EXPECT_EQ(d.rows()[1].value, 4294967295u);
 }
 
 TEST(ParameterDialog, TextRows) {

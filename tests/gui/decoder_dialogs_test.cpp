@@ -138,13 +138,8 @@ TEST(DecoderConfiguration, ChangeReachesTheNextRun) {
         ASSERT_EQ(e.size(), 2u);
         EXPECT_EQ(e[0]->text(), "00");
         EXPECT_EQ(e[1]->text(), "FF");
-        // A bad text is refused with a message and the dialog stays open.
+        // "1G" reads as 1, as far as the text is a number.
         e[0]->setText("1G");
-        QTest::mouseClick(okButton(v), Qt::LeftButton);
-        EXPECT_TRUE(v.isVisible());
-        ASSERT_EQ(f.ui.messages.size(), 1u);
-        EXPECT_EQ(f.ui.messages[0].text, "Filter Lo: \"1G\" is not a hexadecimal number.");
-        e[0]->setText("1");
         QTest::mouseClick(okButton(v), Qt::LeftButton);
     });
     ASSERT_TRUE(runDecoderConfigurationDialog(f.wb, nullptr));
@@ -162,9 +157,16 @@ TEST(DecoderConfiguration, ChangeReachesTheNextRun) {
     EXPECT_FALSE(runDecoderConfigurationDialog(f.wb, nullptr));
     EXPECT_EQ(configurationParams(f.wb.decoders.catalogue, 0)[0].value, 1u);
 
-    // An entry without parameters opens nothing.
+    // An entry without parameters opens nothing; a script entry's registers belong to its
+    // script, and the decoder runs again.
     f.wb.settings.chipIndex = 2;
     EXPECT_FALSE(runDecoderConfigurationDialog(f.wb, nullptr));
+    ChipEntry script;
+    script.name = "Script";
+    script.scriptFile = "script.hpl";
+    f.wb.decoders.catalogue.entries.push_back(script);
+    f.wb.settings.chipIndex = static_cast<std::uint32_t>(f.wb.decoders.catalogue.entries.size() - 1);
+    EXPECT_TRUE(runDecoderConfigurationDialog(f.wb, nullptr));
 }
 
 TEST(DecoderConfiguration, RowsRenderByKind) {

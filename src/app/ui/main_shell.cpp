@@ -314,20 +314,28 @@ void MainShell::plugHandlers() {
     c[kCmdCopy] = byMode({{kModeLogic, edit(copySelection)}, {kModeScope, [this] { return scope_->onCopy(); }}});
     c[kCmdPaste] = byMode({{kModeLogic, edit(pasteAtCursor)}, {kModeScope, [this] { return scope_->onPaste(); }}});
     c[kCmdInvert] = byMode({{kModeLogic, edit(invertChannels)}, {kModeScope, [this] { return scope_->onInvert(); }}});
-    c[kCmdCrop] = logicOnly(edit(cropToSelection));
-    c[kCmdFillClock] = logicOnly(edit(fillClock));
-    c[kCmdFillCounter] = logicOnly(edit(fillCounter));
+    // Crop, the fills and Resample change the logic capture from either capture tab.
+    auto logicOrScope = [byMode](std::function<bool()> op) {
+        return byMode({{kModeLogic, op}, {kModeScope, op}});
+    };
+    c[kCmdCrop] = logicOrScope(edit(cropToSelection));
+    c[kCmdFillClock] = logicOrScope(edit(fillClock));
+    c[kCmdFillCounter] = logicOrScope(edit(fillCounter));
     c[kCmdExpand] = logicOnly(edit(expandTime));
     c[kCmdCompress] = logicOnly(edit(compressTime));
-    auto editDialog = [this, logicOnly](bool (*run)(Workbench&, QWidget*)) {
-        return logicOnly([this, run] {
+    auto editDialog = [this](bool (*run)(Workbench&, QWidget*)) {
+        return [this, run] {
             if (!run(workbench_, this)) return false;
             captureChanged();
             return true;
-        });
+        };
     };
-    c[kCmdResample] = editDialog(runResampleDialog);
-    c[kCmdTransposition] = editDialog(runTranspositionDialog);
+    c[kCmdResample] = logicOrScope(editDialog(runResampleDialog));
+    // The Logic panel is refreshed however the dialog was closed.
+    c[kCmdTransposition] = logicOnly([this] {
+        runTranspositionDialog(workbench_, this);
+        return true;
+    });
     auto fileEdit = [this, logicOnly](int (*op)(Workbench&, const std::string&)) {
         return logicOnly([this, op] {
             const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
@@ -374,7 +382,10 @@ void MainShell::plugHandlers() {
     };
 
     // Options and small dialogs.
-    c[kCmdChannels] = dialog(runChannelsDialog);
+    c[kCmdChannels] = [this](int) {
+        runChannelsDialog(workbench_, this);
+        return true;  // the Logic panel is refreshed whatever the result
+    };
     c[kCmdBuffer] = dialog(runBufferSetupDialog);
     c[kCmdColors] = dialog(runColorsDialog);
     c[kCmdViewOptions] = byMode({{kModeLogic, [this] { return runViewOptionsDialog(workbench_, this); }}});

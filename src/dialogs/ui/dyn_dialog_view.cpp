@@ -214,6 +214,10 @@ int showDynDialog(CDynDialogEx& dialog, Platform& platform, QWidget* parent) {
 }
 
 bool runDecoderConfigurationDialog(Workbench& wb, QWidget* parent) {
+    const ChipEntry* entry = wb.decoders.catalogue.entry(wb.settings.chipIndex);
+    // A script entry's settings are the script's registers, edited by the scripting side; the
+    // decoder runs again afterwards either way.
+    if (entry && !entry->hasDecoder()) return true;
     ConfigurationDialog config(wb.decoders.catalogue, wb.settings.chipIndex);
     if (config.empty()) return false;
     if (showDynDialog(*config.dialog, wb.platform, parent) != kDynResultOk) return false;

@@ -41,6 +41,7 @@ ViewOps scopeViewOps() {
     ops.leftUp = scopeLeftButtonUp;
     ops.doubleClick = scopeDoubleClick;
     ops.move = scopePointerMove;
+    ops.panelKey = scopeHandleKey;
     ops.keyDown = scopeKeyDown;
     ops.contextMenu = scopeContextMenuRequest;
     ops.render = renderScope;

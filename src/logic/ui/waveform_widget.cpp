@@ -179,7 +179,8 @@ void WaveformWidget::wheelEvent(QWheelEvent* e) {
 }
 
 bool WaveformWidget::handlePanelKey(QKeyEvent* e) {
-    const ViewUpdate u = handleKey(model_, state_, viewKeyOf(e), modifiersOf(e->modifiers()));
+    const ViewUpdate u =
+        ops_.panelKey(model_, state_, viewKeyOf(e), modifiersOf(e->modifiers()));
     apply(u);
     return u.handled;
 }

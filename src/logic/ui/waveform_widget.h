@@ -26,6 +26,7 @@ struct ViewOps {
     ViewUpdate (*leftUp)(WaveformModel&, WaveformState&, int, int) = leftButtonUp;
     ViewUpdate (*doubleClick)(WaveformModel&, WaveformState&, int, int) = leftDoubleClick;
     ViewUpdate (*move)(WaveformModel&, WaveformState&, int, int) = pointerMove;
+    ViewUpdate (*panelKey)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers) = handleKey;
     ViewUpdate (*keyDown)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers) = onKeyDown;
     std::vector<ContextMenuItem> (*contextMenu)(WaveformModel&, WaveformState&, int, int) =
         contextMenuRequest;
