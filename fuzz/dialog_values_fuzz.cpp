@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::uint32_t value = zf::parseParamValue(kind, text);
     const std::string shown = zf::formatParamValue(kind, value, bits);
-    // The text a row shows reads back as its value (B rows show at most 32 digits, enough).
-    if (zf::parseParamValue(kind, shown) != value) std::abort();
+    // The text a row shows reads back as its value; a B row shows only its own bits.
+    const std::uint32_t back = zf::parseParamValue(kind, shown);
+    const unsigned n = bits == 0 ? 8u : bits;
+    const std::uint32_t mask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+    const bool binary = zf::paramKindOf(kind) == zf::ParamKind::Bin;
+    if (binary ? back != (value & mask) : back != value) std::abort();
     if (zf::BufferSetupModel::parseSizeText(text) > 32768) std::abort();
     return 0;
 }
