@@ -261,3 +261,35 @@ TEST(MainShell, LogTabOpensAndSavesTheDecoderText) {
 
 }  // namespace
 }  // namespace zf
+
+namespace zf {
+namespace {
+
+void collectCommands(const std::vector<MenuItem>& items, std::vector<const MenuItem*>& out) {
+    for (const MenuItem& item : items) {
+        if (item.kind == MenuItemKind::Command) out.push_back(&item);
+        if (item.kind == MenuItemKind::Submenu) collectCommands(item.items, out);
+    }
+}
+
+// Every command a tab's menus offer with an action has a handler there, so its item is enabled;
+// the rest are shown disabled.
+TEST(MainShell, EveryCommandWithAnActionIsWiredOnEachTab) {
+    ShellFixture f;
+    MainShell shell(f.wb, f.ui);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        shell.tabs()->setCurrentIndex(mode);
+        ASSERT_EQ(shell.model().currentTab(), mode);
+        std::vector<const MenuItem*> commands;
+        for (const MenuPopup& popup : menuBarForMode(mode).popups)
+            collectCommands(popup.items, commands);
+        for (const MenuItem* item : commands) {
+            QAction* a = shell.commandAction(item->id);
+            ASSERT_NE(a, nullptr) << modeName(mode) << " " << item->label;
+            EXPECT_EQ(a->isEnabled(), item->hasAction) << modeName(mode) << " " << item->label;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zf
