@@ -121,3 +121,30 @@ TEST_F(TraceFixture, TheTraceStopsAtTheRecordAndNeverReadsPastTheBuffer) {
 
 }  // namespace
 }  // namespace zf
+
+namespace zf {
+namespace {
+
+// The frequency key measures at the scope's rate, whether the view's key handler or the panel's
+// key hook sees it first.
+TEST_F(TraceFixture, FrequencyKeyUsesTheScopeRate) {
+    fill(1000, [](std::uint32_t p) -> std::uint8_t { return (p / 10) % 2 ? 1 : 0; });
+    settings.logicRate = 1000000;
+    settings.scopeRate = 100000;
+    scopeLayout(st, model, 838, 300);
+    st.hasFocus = true;
+    using KeyFn = ViewUpdate (*)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers);
+    for (KeyFn key : {KeyFn{scopeKeyDown}, KeyFn{scopeHandleKey}}) {
+        view.clearSelection();
+        ui.statusTexts.clear();
+        scopePointerMove(model, st, 200, kImageTop + kRowHeight / 2);
+        key(model, st, ViewKey::F, {});
+        ASSERT_FALSE(ui.statusTexts.empty());
+        EXPECT_NE(ui.statusTexts.back().find("Freqency 5000.00 Hz"), std::string::npos)
+            << ui.statusTexts.back();
+        EXPECT_EQ(settings.logicRate, 1000000u);  // the logic rate is left as it was
+    }
+}
+
+}  // namespace
+}  // namespace zf
