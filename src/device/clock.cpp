@@ -27,6 +27,19 @@ void SystemClock::sleepUs(std::uint32_t us) {
     }
 }
 
+namespace {
+
+std::uint64_t realUs() { return SystemClock().nowUs(); }
+
+}  // namespace
+
+PacedSimulatedClock::PacedSimulatedClock() : startUs_(realUs()) {}
+
+std::uint64_t PacedSimulatedClock::nowUs() {
+    advanceTo(realUs() - startUs_);
+    return SimulatedClock::nowUs();
+}
+
 void PacedSimulatedClock::sleepMs(std::uint32_t ms) {
     SimulatedClock::sleepMs(ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

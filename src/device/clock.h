@@ -33,16 +33,29 @@ public:
     void sleepUs(std::uint32_t us) override { nowUs_ += us; }
     void advance(std::uint64_t ms) { nowUs_ += ms * 1000; }
 
+protected:
+    // Moves simulated time forward to us; never backwards.
+    void advanceTo(std::uint64_t us) {
+        if (us > nowUs_) nowUs_ = us;
+    }
+
 private:
     std::uint64_t nowUs_ = 0;
 };
 
-// Simulated time for the window: it still moves only while the program waits, but each wait
-// also passes in real time, so a time-out or a trigger wait on the simulator lasts as long as
-// on hardware and the progress window can be seen and cancelled.
+// Simulated time for the window: it keeps up with real time, so the simulated controller's
+// signals, supplies and clocks move on while the user looks at them, and each wait also passes
+// in real time, so a time-out or a trigger wait on the simulator lasts as long as on hardware
+// and the progress window can be seen and cancelled.
 class PacedSimulatedClock : public SimulatedClock {
 public:
+    PacedSimulatedClock();
+    std::uint64_t nowMs() override { return nowUs() / 1000; }
+    std::uint64_t nowUs() override;
     void sleepMs(std::uint32_t ms) override;
+
+private:
+    std::uint64_t startUs_;  // real time at construction
 };
 
 }  // namespace zf

@@ -357,6 +357,19 @@ TEST_F(CaptureFileTest, PackedFileLongerThanTheBufferExpandsWhatFits) {
         EXPECT_EQ(wb.logicBuffer.getSample(p), bits[p % 8]) << p;
 }
 
+TEST_F(CaptureFileTest, HugeCountWithoutTheSamplesIsAReadErrorAfterOk) {
+    makeLogicFile(8);
+    Bytes file = readAll(path("valid.rvd"));
+    putLe32(file, kRecordLength, 0xFFFFFFFF);
+    writeAll(path("huge.rvd"), file);
+    fillSentinel();
+    const Snapshot before = snapshot(wb.logicBuffer);
+    EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("huge.rvd")), 1);
+    EXPECT_EQ(ui.messageTexts(),
+              (std::vector<std::string>{"File too large,continue?", "Error read file"}));
+    EXPECT_TRUE(unchanged(before, wb.logicBuffer));
+}
+
 TEST_F(CaptureFileTest, MalformedFilesFailAndKeepTheCapture) {
     // The valid 8-channel file: header, "bench run\0", 8 descriptors ("SCL", "SDA", "C3".."C8"),
     // "DB", 700 samples, 7 remark bytes.

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -398,6 +399,11 @@ void MainShell::plugHandlers() {
     c[kCmdAbout] = dialog(runAboutDialog);
     c[kCmdEmulatorConfigure] = byMode({{kModeEmulator, [this] { return emulator_->onConfigure(); }}});
     c[kCmdPrintSetup] = [this](int) {
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            platform_.messageBox("No printer is installed.", kAppCaption, MsgButtons::Ok,
+                                 MsgIcon::Information);
+            return false;
+        }
         if (!printer_) printer_ = std::make_unique<QPrinter>();
         QPageSetupDialog dialog(printer_.get(), this);
         return dialog.exec() == QDialog::Accepted;

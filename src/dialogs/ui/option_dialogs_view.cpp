@@ -90,6 +90,10 @@ bool runAboutDialog(Workbench& wb, QWidget* parent) {
     // Shown for copying; what is typed there is not kept.
     QLineEdit* serialEdit = lineEdit(&dialog, "serial", serial);
     serialEdit->setMaxLength(static_cast<int>(kSerialFieldChars));
+    // Wide enough for the whole serial number ("XXXX-" eight times).
+    serialEdit->setMinimumWidth(serialEdit->fontMetrics().horizontalAdvance(
+                                    QStringLiteral("0000-0000-0000-0000-0000-0000-0000-0000")) +
+                                16);
     form->addRow(toQString(kSerialLabel), serialEdit);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
