@@ -1,6 +1,7 @@
 // zftool: the workbench window.
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <cstdio>
 #include <string>
 
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("ZFTOOL"), QString::fromStdString(error));
         return 1;
     }
+
+    // Qt's own remembered state (the file dialog's history) stays in the data directory too,
+    // so --home keeps a run self-contained.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(*dir));
 
     auto device = zf::resolveDeviceOptions(options.simulate, options.scenario, options.usbId, &error);
     if (!device) {
