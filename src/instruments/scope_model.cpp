@@ -6,7 +6,6 @@
 #include "app/workbench.h"
 #include "capture/capture_file.h"
 #include "device/device_protocol.h"
-#include "logic/logic_panel_model.h"
 #include "logic/measurement.h"
 #include "logic/waveform_geometry.h"
 
@@ -64,9 +63,9 @@ ScopeModel::ScopeModel(Workbench& wb) : wb_(wb) {
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-ScopeListState ScopeModel::lists() const {
+CaptureListState ScopeModel::lists() const {
     const SettingsRecord& s = wb_.settings;
-    ScopeListState st;
+    CaptureListState st;
     const std::uint32_t mode = s.captureMode;
     st.captureMode = mode < kScopeModeNames.size() ? static_cast<int>(mode) : -1;
     st.clockIndex = static_cast<int>(std::min<std::size_t>(wb_.viewState.clockIndex,
@@ -78,13 +77,13 @@ ScopeListState ScopeModel::lists() const {
     return st;
 }
 
-ScopeListState ScopeModel::refreshLists() {
+CaptureListState ScopeModel::refreshLists() {
     wb_.viewState.clockIndex = static_cast<std::uint32_t>(
         nearestIndex(std::span<const std::uint32_t>(kScopeRates), wb_.settings.scopeRate));
     return lists();
 }
 
-ScopeListState ScopeModel::onMode(int index) {
+CaptureListState ScopeModel::onMode(int index) {
     // The list holds two modes; a missing selection must not store a wrapped index into the
     // mode both panels share.
     if (index >= 0 && static_cast<std::size_t>(index) < kScopeModeNames.size())

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "logic/logic_panel_model.h"
 
 namespace zf {
 
@@ -47,14 +48,6 @@ std::string scopeRateText(std::size_t index);
 
 // What the panel's lists show. An index outside its list (a capture mode the Logic panel set)
 // is shown as no selection (-1).
-struct ScopeListState {
-    int captureMode = 0;
-    int clockIndex = 0;
-    int trigger = 0;
-    bool clockEnabled = true;
-    bool triggerEnabled = true;
-};
-
 enum ScopeResult : int { kScopeOk = 0, kScopeFailed = 1 };
 
 // What the model asks of the panel; unset hooks are skipped.
@@ -76,13 +69,13 @@ public:
     ScopeHooks hooks;
 
     // --- lists ---
-    ScopeListState refreshLists();
+    CaptureListState refreshLists();
     // Selection in the mode list; an index outside the list leaves the mode alone.
-    ScopeListState onMode(int index);
+    CaptureListState onMode(int index);
     // Selection in the Clock list (-1: none, taken as 0).
     void onClock(int index);
     void onTrigger(int index);
-    ScopeListState lists() const;
+    CaptureListState lists() const;
 
     // --- recording ---
     void activateScope(bool on);

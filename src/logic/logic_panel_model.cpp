@@ -14,8 +14,8 @@ std::string logicRateText(std::size_t index) {
     return index < kLogicRates.size() ? formatFrequency(kLogicRates[index]) : std::string();
 }
 
-LogicListState LogicPanelModel::lists() const {
-    LogicListState s;
+CaptureListState LogicPanelModel::lists() const {
+    CaptureListState s;
     const std::uint32_t mode = settings_.captureMode;
     s.captureMode = static_cast<int>(std::min<std::uint32_t>(mode, kCaptureModeNames.size() - 1));
     s.clockIndex = static_cast<int>(std::min<std::uint32_t>(view_.clockIndex, kLogicRates.size() - 1));
@@ -25,12 +25,12 @@ LogicListState LogicPanelModel::lists() const {
     return s;
 }
 
-LogicListState LogicPanelModel::refreshLists() {
+CaptureListState LogicPanelModel::refreshLists() {
     view_.clockIndex = static_cast<std::uint32_t>(nearestIndex(kLogicRates, settings_.logicRate));
     return lists();
 }
 
-LogicListState LogicPanelModel::onMode(int index) {
+CaptureListState LogicPanelModel::onMode(int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < kCaptureModeNames.size())
         settings_.captureMode = static_cast<std::uint32_t>(index);
     return lists();

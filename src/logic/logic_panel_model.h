@@ -37,8 +37,9 @@ std::uint32_t parsePosition(std::string_view typed);
 // The cursor at pos; the view starts one sample before it, never past its largest first sample.
 void placeCursor(ViewState& view, std::uint32_t pos);
 
-// What the panel's lists show; indices are clamped to their list.
-struct LogicListState {
+// What a capture panel's Mode, Clock and Trigger lists show (the Logic and Scope panels alike);
+// indices are clamped to their list.
+struct CaptureListState {
     int captureMode = 0;
     int clockIndex = 0;
     int trigger = 0;
@@ -52,13 +53,13 @@ public:
         : settings_(settings), view_(view), buffer_(buffer) {}
 
     // After creation and after a file is opened: the lists follow the settings.
-    LogicListState refreshLists();
+    CaptureListState refreshLists();
     // Selection in the mode list: stores the mode; the lists' enabled states follow.
-    LogicListState onMode(int index);
+    CaptureListState onMode(int index);
     // Selection in the Clock list (-1: none, taken as 0): stores clockIndex and logicRate.
     void onClock(int index);
     void onTrigger(int index);
-    LogicListState lists() const;
+    CaptureListState lists() const;
 
     // Time -> Freq -> Pnt; the label text of the new kind.
     std::string_view cycleDisplay();

@@ -285,7 +285,7 @@ TEST_F(ScopeFixture, ListsFollowTheSettings) {
     EXPECT_EQ(scopeRateText(0), "300.0 kHz");
     EXPECT_EQ(scopeRateText(6), "2.0 kHz");
 
-    ScopeListState s = model->onMode(1);
+    CaptureListState s = model->onMode(1);
     EXPECT_EQ(wb.settings.captureMode, 1u);
     EXPECT_TRUE(s.clockEnabled);
     EXPECT_FALSE(s.triggerEnabled);

@@ -48,7 +48,7 @@ TEST(LogicPanelModel, ModeTableEnablesLists) {
     f.view.selStart = 100;
     f.view.selEnd = 350;
     for (const auto& c : cases) {
-        const LogicListState s = f.model.onMode(c.mode);
+        const CaptureListState s = f.model.onMode(c.mode);
         EXPECT_EQ(s.captureMode, c.mode);
         EXPECT_EQ(s.clockEnabled, c.clock);
         EXPECT_EQ(s.triggerEnabled, c.trigger);

@@ -146,9 +146,8 @@ void ScopePanel::setIndicatorSink(std::function<void(bool)> sink) {
 
 void ScopePanel::activate(bool on) { model_.activateScope(on); }
 
-void ScopePanel::applyLists(const ScopeListState& s) {
-    controls_->showLists(s.captureMode, s.clockIndex, s.trigger, s.clockEnabled,
-                         s.triggerEnabled);
+void ScopePanel::applyLists(const CaptureListState& s) {
+    controls_->showLists(s);
     showMeasure();
 }
 

@@ -78,7 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void applyLists(const ScopeListState& s);
+    void applyLists(const CaptureListState& s);
     bool handleKey(QKeyEvent* event);
     bool ctrlKey(QKeyEvent* event);
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/qt_platform.h"
+#include "logic/logic_panel_model.h"
 #include "logic/ui/view_update.h"
 
 namespace zf {
@@ -62,14 +63,13 @@ CaptureControls::CaptureControls(const QString& firstButton, const QString& seco
     column->addStretch(1);
 }
 
-void CaptureControls::showLists(int mode, int clock, int trigger, bool clockEnabled,
-                                bool triggerEnabled) {
+void CaptureControls::showLists(const CaptureListState& s) {
     const QSignalBlocker b1(modeList), b2(clockList), b3(triggerList);
-    modeList->setCurrentIndex(mode);
-    clockList->setCurrentIndex(clock);
-    triggerList->setCurrentIndex(trigger);
-    clockList->setEnabled(clockEnabled);
-    triggerList->setEnabled(triggerEnabled);
+    modeList->setCurrentIndex(s.captureMode);
+    clockList->setCurrentIndex(s.clockIndex);
+    triggerList->setCurrentIndex(s.trigger);
+    clockList->setEnabled(s.clockEnabled);
+    triggerList->setEnabled(s.triggerEnabled);
 }
 
 }  // namespace zf

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace zf {
 
+struct CaptureListState;
+
 class CaptureControls : public QWidget {
 public:
     CaptureControls(const QString& firstButton, const QString& secondButton,
@@ -22,7 +24,7 @@ public:
                     std::span<const std::string_view> triggers, QWidget* parent);
 
     // Shows the lists' selections and enabled states without reporting them as choices.
-    void showLists(int mode, int clock, int trigger, bool clockEnabled, bool triggerEnabled);
+    void showLists(const CaptureListState& lists);
 
     QPushButton* first;
     QPushButton* second;

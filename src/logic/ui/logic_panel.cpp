@@ -77,9 +77,8 @@ void LogicPanel::activate(bool on) {
     if (setStatus) setStatus("Logic");
 }
 
-void LogicPanel::applyLists(const LogicListState& s) {
-    controls_->showLists(s.captureMode, s.clockIndex, s.trigger, s.clockEnabled,
-                         s.triggerEnabled);
+void LogicPanel::applyLists(const CaptureListState& s) {
+    controls_->showLists(s);
     showMeasure();
 }
 

@@ -64,7 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void applyLists(const LogicListState& s);
+    void applyLists(const CaptureListState& s);
     void command(int id);
     bool ctrlKey(QKeyEvent* event);
 
