@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/text_utils.h"
+
 namespace zf {
 
 namespace {
@@ -45,11 +47,12 @@ private:
 MsgResult ConsolePlatform::messageBox(std::string_view text, std::string_view caption,
                                       MsgButtons buttons, MsgIcon) {
     const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
+    // Messages carry text from files (names, catalogue lines): no escape sequence gets through.
+    const std::string shown = printableText(text, true);
     if (caption.empty() || caption == kAppCaption)
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "%s\n", shown.c_str());
     else
-        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "%s: %s\n", printableText(caption).c_str(), shown.c_str());
     if (question) return assumeYes ? MsgResult::Yes : MsgResult::No;
     if (buttons == MsgButtons::OkCancel) return answerOk ? MsgResult::Ok : MsgResult::Cancel;
     if (buttons == MsgButtons::RetryCancel) return MsgResult::Cancel;

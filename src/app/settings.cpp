@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "app/file_utils.h"
@@ -51,15 +52,29 @@ void makeNewSettings(SettingsRecord& r) {
     r.colors[kCursorColor] = 0x0A1EF0;
 }
 
-void loadSettings(SettingsRecord& r, const std::string& path) {
+SettingsLoadResult loadSettings(SettingsRecord& r, const std::string& path, bool saveNew) {
+    SettingsLoadResult result;
     std::size_t got = 0;
-    const bool opened = readWholeFile(path, r.bytes(), kSettingsSize, &got) == 0;
-    const bool accepted = opened && std::strncmp(r.magic, "ZFT", 4) == 0 &&
+    const bool read = readWholeFile(path, r.bytes(), kSettingsSize, &got, &result.fault) == 0;
+    const bool accepted = read && std::strncmp(r.magic, "ZFT", 4) == 0 &&
                           r.version == kSettingsVersion && r.checksum == settingsChecksum(r);
     if (!accepted) {
         makeNewSettings(r);
-        saveSettings(r, path);  // a failure here is not reported; the record in memory is valid
+        // Only a missing file, or one read and found wrong, is replaced: a file we could not
+        // read (permissions, a folder by that name, an I/O error) may well be sound.
+        if (read || result.fault.error == ENOENT) {
+            result.status = SettingsLoad::Created;
+            result.fault = {};
+            if (saveNew) saveSettings(r, path);  // a failure here leaves a valid record in memory
+        } else {
+            result.status = SettingsLoad::Unreadable;
+        }
     }
+    applyLoadClamps(r);
+    return result;
+}
+
+void applyLoadClamps(SettingsRecord& r) {
     if (r.bufferSize < 256) r.bufferSize = 256;
     if (r.bufferSize > kBufferCapacity) r.bufferSize = kBufferCapacity;
     if (r.bufferRequest > kBufferCapacity) r.bufferRequest = kBufferCapacity;
@@ -69,9 +84,16 @@ void loadSettings(SettingsRecord& r, const std::string& path) {
     r.targetVcc = std::clamp<std::uint32_t>(r.targetVcc, kMinTargetVcc, kMaxTargetVcc);
 }
 
-int saveSettings(SettingsRecord& r, const std::string& path) {
+void clampRates(SettingsRecord& r) {
+    for (LeU32* rate : {&r.logicRate, &r.scopeRate}) {
+        if (*rate == 0) *rate = 1;
+        if (*rate > kMaxRate) *rate = kMaxRate;
+    }
+}
+
+int saveSettings(SettingsRecord& r, const std::string& path, FileFault* fault) {
     r.checksum = settingsChecksum(r);
-    return writeFileAtomic(path, r.bytes(), kSettingsSize, WriteMode::ClearReadOnly) ? 0 : 1;
+    return writeFileAtomic(path, r.bytes(), kSettingsSize, WriteMode::ClearReadOnly, fault) ? 0 : 1;
 }
 
 }  // namespace zf

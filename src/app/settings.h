@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/file_utils.h"
 #include "app/le_int.h"
 
 namespace zf {
@@ -143,13 +144,34 @@ std::uint16_t settingsChecksum(const SettingsRecord& record);
 // Overwrites the record with the values of a newly made one (checksum not computed).
 void makeNewSettings(SettingsRecord& record);
 
+// What loadSettings found.
+enum class SettingsLoad {
+    Loaded,      // the file was read and accepted
+    Created,     // there was no file, or one was read and found short, foreign or damaged: a new
+                 // record was made (and saved when asked)
+    Unreadable,  // the file exists but could not be read: a new record is in memory and the
+                 // file is left alone (it must not be saved over either)
+};
+
+struct SettingsLoadResult {
+    SettingsLoad status = SettingsLoad::Loaded;
+    FileFault fault;  // why an unreadable file could not be read
+};
+
 // Reads the settings file over the record; a missing, short, foreign or damaged file is replaced
-// by a new record, which is saved at once. Never shows anything and always leaves a valid record.
-void loadSettings(SettingsRecord& record, const std::string& path);
+// by a new record, which is saved at once when saveNew is set. A file that cannot be read is
+// never replaced. Always leaves a valid record.
+SettingsLoadResult loadSettings(SettingsRecord& record, const std::string& path,
+                                bool saveNew = true);
 
 // Computes the checksum and writes the record (to a temporary file renamed over the target, so a
 // failed save leaves the previous file). A write-protected file is made writable first.
 // Returns 0 on success, 1 on failure.
-int saveSettings(SettingsRecord& record, const std::string& path);
+int saveSettings(SettingsRecord& record, const std::string& path, FileFault* fault = nullptr);
+
+// The clamps applied to every loaded record: bufferSize, bufferRequest, channelCount, targetVcc.
+void applyLoadClamps(SettingsRecord& record);
+// Start-up's rate rule: a rate of 0 becomes 1, one above kMaxRate becomes kMaxRate.
+void clampRates(SettingsRecord& record);
 
 }  // namespace zf

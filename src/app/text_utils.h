@@ -27,4 +27,10 @@ void copyBounded(std::string& dst, std::string_view src, std::size_t size);
 // Removes blanks and tabs outside double-quoted stretches; the quotes themselves stay.
 void removeBlanks(std::string& text);
 
+// Text read from a file made safe to show on a terminal or in a log: every control character
+// (C0, DEL, and C1 whether as a lone byte or encoded in UTF-8) becomes '?', so no escape sequence
+// reaches the terminal. Line ends and tabs stay when keepLayout is set; other bytes stay as they
+// are (UTF-8 and 8-bit text pass).
+std::string printableText(std::string_view text, bool keepLayout = false);
+
 }  // namespace zf

@@ -144,7 +144,7 @@ void Workbench::startDevice() {
     if (!flasherPath.empty()) loadCodeModuleFile(flasherPath, firmware->flasher);
 }
 
-void Workbench::startUp() {
+void Workbench::startUp(bool saveNewSettings) {
     // The profile file is ours to rewrite: a write-protected one is made writable when saved.
     viewState = ViewState{};
     profile.load(paths.profileFile);
@@ -153,7 +153,12 @@ void Workbench::startUp() {
     for (SampleBuffer* b : {&logicBuffer, &scopeBuffer})
         if (b->recordLength == 0) b->recordLength = settings.bufferSize;
 
-    loadSettings(settings, paths.settingsFile);
+    settingsLoad = loadSettings(settings, paths.settingsFile, saveNewSettings);
+    if (settingsLoad.status == SettingsLoad::Unreadable)
+        platform.messageBox(
+            fileFaultText("Error read file", paths.settingsFile, settingsLoad.fault) +
+                "\nThe default settings are used; the file is left as it is.",
+            kAppCaption, MsgButtons::Ok, MsgIcon::Warning);
 
     {
         // A missing catalogue file is no error: the built-in entries stand alone.
@@ -163,10 +168,7 @@ void Workbench::startUp() {
         setLastErrorText("%s", catalogueError.c_str());
     }
     syncChipSelection(settings, decoders.catalogue);
-    for (LeU32* rate : {&settings.logicRate, &settings.scopeRate}) {
-        if (*rate == 0) *rate = 1;
-        if (*rate > kMaxRate) *rate = kMaxRate;
-    }
+    clampRates(settings);
     if (settings.bufferSize == 0) settings.bufferSize = kBufferCapacity;
 
     try {
@@ -192,6 +194,11 @@ void Workbench::shutDown(bool saveSettingsFile) {
     releaseChipCatalogue(decoders.catalogue);
     if (saveSettingsFile) saveSettingsNow();
     started_ = false;
+}
+
+int Workbench::saveSettingsNow() {
+    if (settingsLoad.status == SettingsLoad::Unreadable) return 1;
+    return saveSettings(settings, paths.settingsFile);
 }
 
 int Workbench::setLastErrorText(const char* format, ...) {

@@ -58,7 +58,9 @@ public:
     // selected decoder and the channels' start state, then the device link (transport, clock,
     // protocol, firmware updater with the carried image and flasher). Ends the process on a
     // fatal failure.
-    void startUp();
+    // saveNewSettings: a new record made at start-up is written at once (the window); the
+    // command line passes false and leaves the file alone.
+    void startUp(bool saveNewSettings = true);
     // Closes the device link first, releases the script area and the catalogue, then saves the
     // settings unless told not to (the command line leaves the file alone).
     void shutDown(bool saveSettingsFile = true);
@@ -77,7 +79,9 @@ public:
     // error text and gives 0 with showError, and gives 1 silently without it.
     int openController(bool showError);
 
-    int saveSettingsNow() { return saveSettings(settings, paths.settingsFile); }
+    // Writes the settings file; 1 without writing when start-up could not read it (a file we
+    // could not read is never replaced).
+    int saveSettingsNow();
 
     Platform& platform;
     const AppPaths paths;
@@ -90,6 +94,7 @@ public:
     CaptureFileState files;
     DecoderState decoders;  // catalogue, channel table, run context, output, script hooks
     std::vector<std::uint8_t> programArea;  // compiled script code
+    SettingsLoadResult settingsLoad;        // what start-up found in the settings file
 
     const DeviceOptions deviceOptions;
     // The device link, built by startUp. The transport and clock outlive the link built on them.

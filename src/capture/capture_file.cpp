@@ -134,13 +134,19 @@ enum class ReadStatus { Ok, CannotOpen, Failed };
 // Reads at most limit bytes of the file; *fileSize receives its whole length (as far as it was
 // read for something that is not a regular file).
 ReadStatus readFilePrefix(const std::string& path, std::size_t limit,
-                          std::vector<std::uint8_t>& out, std::uint64_t* fileSize) {
+                          std::vector<std::uint8_t>& out, std::uint64_t* fileSize,
+                          FileFault& fault) {
     out.clear();
     *fileSize = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ReadStatus::CannotOpen;
+    if (fd < 0) {
+        fault = {errno, systemReason(errno)};
+        return ReadStatus::CannotOpen;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        fault = {error, systemReason(error)};
         ::close(fd);
         return ReadStatus::CannotOpen;
     }
@@ -162,6 +168,7 @@ ReadStatus readFilePrefix(const std::string& path, std::size_t limit,
         const ssize_t n = ::read(fd, out.data() + total, want - total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            fault = {errno, systemReason(errno)};
             status = ReadStatus::Failed;
             break;
         }
@@ -352,14 +359,18 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
              bool clearFirst) {
     std::vector<std::uint8_t> file;
     std::uint64_t fileSize = 0;
-    const ReadStatus read = readFilePrefix(path, kMaxCaptureFileBytes, file, &fileSize);
+    FileFault fault;
+    const ReadStatus read = readFilePrefix(path, kMaxCaptureFileBytes, file, &fileSize, fault);
     if (read == ReadStatus::CannotOpen) {
-        show(wb, "Error open file:\n" + path, MsgIcon::Error);
+        show(wb, fileFaultText("Error open file:", path, fault), MsgIcon::Error);
         return 1;
     }
     wb.files.description.clear();
     if (read != ReadStatus::Ok) {
-        readError(wb);
+        if (fault.reason.empty())
+            readError(wb);
+        else
+            show(wb, fileFaultText("Error read file", path, fault), MsgIcon::None);
         return 1;
     }
 
@@ -388,27 +399,6 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
 
 // ---------------------------------------------------------------------------------------------
 // Writing
-
-// Whether a save could create or replace path; the write itself goes through a temporary file
-// in the target's directory.
-bool canCreate(const std::string& path) {
-    if (path.empty()) return false;
-    std::string target = path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0)
-            return false;
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    std::string dir = target;
-    stripLastComponent(dir);
-    if (dir == target) dir = ".";
-    if (dir.empty()) dir = "/";
-    return ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
 
 template <typename T>
 void appendBytes(std::vector<std::uint8_t>& out, const T* data, std::size_t n) {
@@ -500,14 +490,19 @@ CaptureFormat formatForName(std::string_view path, CaptureKind kind) {
 }
 
 int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, CaptureFormat format) {
-    if (!canCreate(path)) {
-        show(wb, "Error open file", MsgIcon::Error);
+    FileFault fault;
+    if (!checkWritable(path, WriteMode::Normal, &fault)) {
+        show(wb, fileFaultText("Error open file", path, fault), MsgIcon::Error);
         return 1;
     }
     std::vector<std::uint8_t> image;
-    if (!buildImage(wb, kind, format, image) ||
-        !writeFileAtomic(path, image.data(), image.size())) {
-        show(wb, "Error write file", MsgIcon::None);
+    if (!buildImage(wb, kind, format, image)) {
+        show(wb, fileFaultText("Error write file", path, {ENOMEM, systemReason(ENOMEM)}),
+             MsgIcon::None);
+        return 1;
+    }
+    if (!writeFileAtomic(path, image.data(), image.size(), WriteMode::Normal, &fault)) {
+        show(wb, fileFaultText("Error write file", path, fault), MsgIcon::None);
         return 1;
     }
     return 0;
@@ -567,7 +562,7 @@ int saveCaptureAs(Workbench& wb, CaptureKind kind) {
 int saveCaptureAsPath(Workbench& wb, CaptureKind kind, const std::string& path) {
     std::string name = path;
     if (fileNameOf(name).empty()) {
-        show(wb, "Error open file", MsgIcon::Error);
+        show(wb, fileFaultText("Error open file", name, {EISDIR, "no file name"}), MsgIcon::Error);
         return 1;
     }
     if (extensionOf(fileNameOf(name)).empty()) {

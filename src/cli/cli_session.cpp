@@ -36,7 +36,8 @@ bool CliSession::open() {
         return false;
     }
     workbench_ = std::make_unique<Workbench>(platform_, pathsFor(*dir), *device);
-    workbench_->startUp();
+    // Only `settings set` writes the settings file, and only when asked to.
+    workbench_->startUp(false);
     return true;
 }
 

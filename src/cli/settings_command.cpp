@@ -1,8 +1,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "app/file_utils.h"
 #include "app/settings_fields.h"
 #include "cli/cli_session.h"
+#include "decoders/decoder_run.h"
 
 namespace zf::cli {
 
@@ -49,8 +51,25 @@ int setSetting(const GlobalOptions& options, const std::string& name, const std:
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitUsage;
         }
-        if (wb.saveSettingsNow() != 0) {
-            std::fprintf(stderr, "Cannot write %s\n", wb.paths.settingsFile.c_str());
+        // A value start-up would correct is refused rather than stored and silently changed.
+        SettingsRecord corrected = wb.settings;
+        applyLoadClamps(corrected);
+        clampRates(corrected);
+        syncChipSelection(corrected, wb.decoders.catalogue);
+        if (fieldText(corrected, f) != fieldText(wb.settings, f)) {
+            std::fprintf(stderr, "%s: %s is out of range (it would be read as %s); not saved\n",
+                         f.name.c_str(), value.c_str(), fieldText(corrected, f).c_str());
+            return kExitError;
+        }
+        if (wb.settingsLoad.status == SettingsLoad::Unreadable) {
+            std::fprintf(stderr, "%s: could not be read, so it is not replaced\n",
+                         wb.paths.settingsFile.c_str());
+            return kExitError;
+        }
+        FileFault fault;
+        if (saveSettings(wb.settings, wb.paths.settingsFile, &fault) != 0) {
+            std::fprintf(stderr, "%s\n",
+                         fileFaultText("Error save file", wb.paths.settingsFile, fault).c_str());
             return kExitError;
         }
         return kExitOk;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -19,25 +20,6 @@ constexpr std::string_view kSaveExtensions[] = {"log", "txt", "dmp"};
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-// The directory part of a path ("." for a bare name), for the writability check.
-std::string directoryPart(std::string_view path) {
-    std::string dir(path);
-    const std::string name = fileNameOf(path);
-    dir.resize(dir.size() - name.size());
-    if (dir.empty()) return ".";
-    if (dir.size() > 1 && isPathSeparator(dir.back())) dir.pop_back();
-    return dir;
-}
-
-// Whether the file can be created or replaced at all. A failure here is an open failure; a
-// failure after it passed is a write failure.
-bool canCreate(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
-    return ::access(directoryPart(path).c_str(), W_OK | X_OK) == 0;
-}
 
 // Length of the valid UTF-8 sequence at p (avail bytes there): 1..4; 0 when the bytes are not
 // UTF-8; -1 when they are a valid start cut off by the end.
@@ -79,11 +61,19 @@ std::string displayUtf8(std::string_view bytes, bool holdBack, std::size_t* used
     while (i < bytes.size()) {
         const int n = sequenceLength(p + i, bytes.size() - i);
         if (n < 0 && holdBack) break;
-        if (n > 0) {
-            if (p[i] == 0)
-                out.append("\xE2\x90\x80");
-            else
-                out.append(bytes.substr(i, static_cast<std::size_t>(n)));
+        // Control characters are shown as their visible pictures (U+2400 + code, DEL U+2421),
+        // C1 controls as U+FFFD: text from files and captures never acts on the viewer.
+        if (n == 1 && (p[i] < 0x20 || p[i] == 0x7F) && p[i] != '\n' && p[i] != '\r' &&
+            p[i] != '\t') {
+            out.append("\xE2\x90");
+            out.push_back(static_cast<char>(p[i] == 0x7F ? 0xA1 : 0x80 + p[i]));
+            ++i;
+        } else if ((n == 2 && p[i] == 0xC2 && p[i + 1] <= 0x9F) ||
+                   (n <= 0 && p[i] >= 0x80 && p[i] <= 0x9F)) {
+            out.append("\xEF\xBF\xBD");
+            i += n == 2 ? 2 : 1;
+        } else if (n > 0) {
+            out.append(bytes.substr(i, static_cast<std::size_t>(n)));
             i += static_cast<std::size_t>(n);
         } else {
             out.push_back(static_cast<char>(0xC0 | (p[i] >> 6)));
@@ -129,7 +119,9 @@ int LogDocument::openFile(Platform& platform, const std::string& path) {
     const MsgStyle errorStyle{MsgButtons::Ok, MsgIcon::Error};
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        messageBoxf(platform, errorStyle, "Error open file:\n%s", path.c_str());
+        const FileFault fault{errno, systemReason(errno)};
+        platform.messageBox(fileFaultText("Error open file:", path, fault), kAppCaption,
+                            MsgButtons::Ok, MsgIcon::Error);
         return 1;
     }
     // Read in pieces up to the limit: the size a file reports cannot be trusted (devices, pipes,
@@ -146,7 +138,9 @@ int LogDocument::openFile(Platform& platform, const std::string& path) {
         if (n < sizeof chunk) break;
     }
     if (std::ferror(file.get())) {
-        messageBoxf(platform, errorStyle, "Error open file:\n%s", path.c_str());
+        const FileFault fault{errno, systemReason(errno)};
+        platform.messageBox(fileFaultText("Error open file:", path, fault), kAppCaption,
+                            MsgButtons::Ok, MsgIcon::Error);
         return 1;
     }
     text_ = std::move(loaded);
@@ -171,18 +165,22 @@ LogSaveResult LogDocument::saveAs(Platform& platform, const LogSaveChoice& choic
     const std::string name = saveName(choice.path, choice.filterIndex);
     if (text_.size() < 2) return LogSaveResult::NothingToSave;
     if (fileNameOf(name).empty()) {
-        platform.messageBox("Error open file", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+        platform.messageBox(fileFaultText("Error open file", name, {EISDIR, "no file name"}),
+                            kAppCaption, MsgButtons::Ok, MsgIcon::Error);
         return LogSaveResult::OpenError;
     }
     if (fileExists(name) &&
         !platform.askYesNo(name + " already exists.\nDo you want to replace it?"))
         return LogSaveResult::Declined;
-    if (!canCreate(name)) {
-        platform.messageBox("Error open file", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+    FileFault fault;
+    if (!checkWritable(name, WriteMode::Normal, &fault)) {
+        platform.messageBox(fileFaultText("Error open file", name, fault), kAppCaption,
+                            MsgButtons::Ok, MsgIcon::Error);
         return LogSaveResult::OpenError;
     }
-    if (!writeFileAtomic(name, text_.data(), text_.size())) {
-        platform.messageBox("Error write file", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+    if (!writeFileAtomic(name, text_.data(), text_.size(), WriteMode::Normal, &fault)) {
+        platform.messageBox(fileFaultText("Error write file", name, fault), kAppCaption,
+                            MsgButtons::Ok, MsgIcon::Error);
         return LogSaveResult::WriteError;
     }
     return LogSaveResult::Saved;

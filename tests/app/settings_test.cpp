@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -186,6 +188,68 @@ TEST(SaveSettings, FailureReturnsOneAndKeepsNothingHalfWritten) {
     SettingsRecord r = newRecord();
     EXPECT_EQ(saveSettings(r, dir.file("missing-dir/zftool.dat")), 1);
     EXPECT_EQ(saveSettings(r, dir.path()), 1);  // a directory is no settings file
+}
+
+// Only a missing file, or one that was read and found wrong, is replaced; a file that cannot be
+// read may be sound and is left exactly as it is.
+TEST(LoadSettings, ReplacesOnlyWhatItCouldRead) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> arrange;  // false: skip the case
+        SettingsLoad status;
+        bool fileWritten;  // a new record is on disk afterwards
+    };
+    const std::vector<std::uint8_t> damaged(kSettingsSize, 0x5A);
+    const Case cases[] = {
+        {"missing", [](const std::string&) { return true; }, SettingsLoad::Created, true},
+        {"damaged",
+         [&damaged](const std::string& p) {
+             return writeFileAtomic(p, damaged.data(), damaged.size());
+         },
+         SettingsLoad::Created, true},
+        {"a folder by that name",
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; },
+         SettingsLoad::Unreadable, false},
+        {"no read permission",
+         [&damaged](const std::string& p) {
+             // Root reads whatever the permissions say: the case only tells as another user.
+             return ::geteuid() != 0 && writeFileAtomic(p, damaged.data(), damaged.size()) &&
+                    ::chmod(p.c_str(), 0200) == 0;
+         },
+         SettingsLoad::Unreadable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir.file("zftool.dat");
+        if (!c.arrange(path)) continue;
+        struct stat before {};
+        const bool existed = ::lstat(path.c_str(), &before) == 0;
+        SettingsRecord r{};
+        const SettingsLoadResult got = loadSettings(r, path);
+        EXPECT_EQ(got.status, c.status);
+        // Either way the record in memory is a valid new one.
+        EXPECT_STREQ(r.magic, "ZFT");
+        EXPECT_EQ(r.bufferSize, 256u);
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after) == 0, existed || c.fileWritten);
+        if (c.fileWritten) {
+            EXPECT_EQ(readAll(path).size(), kSettingsSize);
+            EXPECT_EQ(got.fault.error, 0);
+        } else {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_FALSE(got.fault.reason.empty());
+        }
+    }
+}
+
+TEST(LoadSettings, CanLeaveAMissingFileUnwritten) {
+    test::TempDir dir;
+    SettingsRecord r{};
+    EXPECT_EQ(loadSettings(r, dir.file("zftool.dat"), false).status, SettingsLoad::Created);
+    EXPECT_FALSE(fileExists(dir.file("zftool.dat")));
+    EXPECT_EQ(r.channelCount, 8u);
 }
 
 }  // namespace

@@ -67,5 +67,29 @@ TEST(CopyBounded, KeepsAtMostSizeMinusOne) {
     EXPECT_EQ(d, "");
 }
 
+TEST(PrintableText, ControlCharactersNeverReachTheTerminal) {
+    struct Case {
+        std::string text;
+        bool keepLayout;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain C1", false, "plain C1"},
+        {"\x1b[2J\x1b]0;title\x07", false, "?[2J?]0;title?"},
+        {"a\tb\r\nc", false, "a?b??c"},
+        {"a\tb\r\nc", true, "a\tb\r\nc"},
+        {std::string("x\0y\x7f", 4), true, "x?y?"},
+        {"\x9b"
+         "31m",
+         false, "?31m"},  // a lone C1 byte (CSI)
+        {"\xc2\x9b"
+         "31m",
+         false, "?31m"},  // CSI written in UTF-8
+        {"\xd0\x81\xc3\xa9\xe2\x82\xac", false, "\xd0\x81\xc3\xa9\xe2\x82\xac"},  // Ё é €
+        {"\xe9t\xe9", false, "\xe9t\xe9"},  // 8-bit text passes
+    };
+    for (const Case& c : cases) EXPECT_EQ(printableText(c.text, c.keepLayout), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace zf

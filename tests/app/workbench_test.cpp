@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/file_utils.h"
 #include "app/recorder_platform.h"
@@ -37,6 +39,39 @@ TEST(Workbench, StartUpOnAnEmptyDirectory) {
     }
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(fileExists(dir.file("zftool.dat")));
+}
+
+// A settings file start-up cannot read is reported, used as defaults, and never saved over:
+// neither at shut-down nor by an explicit save.
+TEST(Workbench, AnUnreadableSettingsFileIsReportedAndLeftAlone) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("zftool.dat").c_str(), 0755), 0);
+    RecorderPlatform ui;
+    {
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        EXPECT_EQ(wb.settingsLoad.status, SettingsLoad::Unreadable);
+        EXPECT_EQ(wb.settings.logicRate, 1000000u);
+        EXPECT_EQ(wb.saveSettingsNow(), 1);
+        wb.shutDown();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("zftool.dat")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(ui.messages[0].text.rfind(
+                  "Error read file\n" + dir.file("zftool.dat") + ": Is a directory\n", 0),
+              0u)
+        << ui.messages[0].text;
+}
+
+TEST(Workbench, StartUpCanLeaveTheSettingsFileUnwritten) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    Workbench wb(ui, pathsFor(dir.path()));
+    wb.startUp(false);
+    EXPECT_EQ(wb.settingsLoad.status, SettingsLoad::Created);
+    wb.shutDown(false);
+    EXPECT_FALSE(fileExists(dir.file("zftool.dat")));
 }
 
 TEST(Workbench, StartUpCorrectsRates) {

@@ -687,7 +687,8 @@ TEST_F(FileEditsTest, AFileThatCannotBeLoadedChangesNothing) {
         ui.messages.clear();
         EXPECT_NE(op(wb, missing), 0);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "Error open file:\n" + missing);
+        EXPECT_EQ(ui.messages[0].text,
+                  "Error open file:\n" + missing + ": No such file or directory");
         EXPECT_EQ(wholeBuffer(), before);
         EXPECT_EQ(buf().recordLength, 100u);
     }

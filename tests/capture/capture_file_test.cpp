@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data_dir.h"
+#include "app/file_utils.h"
 #include "app/recorder_platform.h"
 #include "app/workbench.h"
 #include "temp_dir.h"
@@ -520,7 +521,8 @@ TEST_F(CaptureFileTest, OpenCommandAsksForAFile) {
     EXPECT_EQ(logicSamples(3), (Bytes{9, 8, 7}));
     ui.fileAnswers.push_back(path("missing.rvd"));
     EXPECT_EQ(openCapture(wb, CaptureKind::Logic), 1);
-    EXPECT_EQ(ui.messageTexts().back(), "Error open file:\n" + path("missing.rvd"));
+    EXPECT_EQ(ui.messageTexts().back(),
+              "Error open file:\n" + path("missing.rvd") + ": No such file or directory");
     EXPECT_EQ(ui.messages.back().icon, MsgIcon::Error);
 }
 
@@ -570,8 +572,18 @@ TEST_F(CaptureFileTest, SaveErrors) {
     const std::string nowhere = path("missing/x.rvd");
     EXPECT_EQ(saveCapture(wb, CaptureKind::Logic, nowhere, CaptureFormat::Native), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Error open file");
+    EXPECT_EQ(ui.messages[0].text, "Error open file\n" + nowhere + ": No such file or directory");
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::Error);
+
+    // A link is never written through: the file it points to stays as it was.
+    writeAll(path("target.raw"), Bytes{7});
+    ASSERT_EQ(::symlink(path("target.raw").c_str(), path("link.rvd").c_str()), 0);
+    ui.messages.clear();
+    EXPECT_EQ(saveCapture(wb, CaptureKind::Logic, path("link.rvd"), CaptureFormat::Native), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Error open file\n" + path("link.rvd") + ": a symbolic link; not written through it");
+    EXPECT_EQ(readAll(path("target.raw")), Bytes{7});
 
     // A write that fails half way leaves the previous file as it was.
     Bytes big(5000);
@@ -590,13 +602,11 @@ TEST_F(CaptureFileTest, SaveErrors) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 1);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Error write file");
+    EXPECT_EQ(ui.messages[0].text, "Error write file\n" + path("old.raw") + ": File too large");
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
     EXPECT_EQ(readAll(path("old.raw")), Bytes{42});
-    std::size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        files += e.path().filename().string().rfind("old.raw", 0) == 0;
-    EXPECT_EQ(files, 1u);
+        EXPECT_FALSE(isSaveTemporaryName(e.path().filename().string())) << e.path();
 }
 
 TEST_F(CaptureFileTest, ScopeFilesUseTheScopeBufferAndRate) {

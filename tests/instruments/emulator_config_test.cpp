@@ -136,7 +136,8 @@ TEST(EmulatorFile, SaveFailureIsReportedAndLeavesNoFile) {
     EmulatorRecord r = uartRecord();
     const std::string path = dir.file("missing/line.emu");
     EXPECT_EQ(saveEmulatorFile(platform, path, r), 1);
-    EXPECT_EQ(platform.messageTexts(), std::vector<std::string>{"Error save file"});
+    EXPECT_EQ(platform.messageTexts(),
+              std::vector<std::string>{"Error save file\n" + path + ": No such file or directory"});
     EXPECT_FALSE(fileExists(path));
 }
 

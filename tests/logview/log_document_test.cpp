@@ -1,6 +1,7 @@
 #include "logview/log_document.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -48,10 +49,33 @@ TEST(LogDisplay, BytesThatAreNotUtf8ShowAsLatin1) {
         {std::string("a\0b", 3),
          "a\xE2\x90\x80"
          "b"},
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // overlong form
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},              // a surrogate
-        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // beyond U+10FFFF
-        {"\xE2\x82", "\xC3\xA2\xC2\x82"},  // cut at the end of the whole text
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                                      // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xEF\xBF\xBD"},                      // a surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
+        {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD"},  // cut at the end of the whole text
+    };
+    for (const Case& c : cases) EXPECT_EQ(displayUtf8(c.bytes), c.shown) << c.bytes;
+}
+
+// Control characters in a log (from a capture, a script or a loaded file) are shown as visible
+// marks, never passed to the viewer; line ends and tabs keep their place.
+TEST(LogDisplay, ControlCharactersShowAsMarks) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"a\tb\r\n", "a\tb\r\n"},
+        {"\x1b[31m", "\xE2\x90\x9B[31m"},          // ESC as U+241B
+        {"\x07\x7F", "\xE2\x90\x87\xE2\x90\xA1"},  // BEL, DEL
+        {"\x9B"
+         "1m",
+         "\xEF\xBF\xBD"
+         "1m"},  // a lone C1 byte
+        {"\xC2\x9B"
+         "1m",
+         "\xEF\xBF\xBD"
+         "1m"},                    // C1 written in UTF-8
+        {"\xC2\xA0", "\xC2\xA0"},  // U+00A0 is no control
     };
     for (const Case& c : cases) EXPECT_EQ(displayUtf8(c.bytes), c.shown) << c.bytes;
 }
@@ -139,11 +163,20 @@ TEST_F(LogDocumentTest, SaveFailuresAreReportedAndKeepTheOldFile) {
     ui.answers.push_back(MsgResult::Yes);
     EXPECT_EQ(doc.saveAs(ui, {dir.file("locked.log"), 0}), LogSaveResult::OpenError);
     EXPECT_EQ(readFile(dir.file("locked.log")), "keep");
+    // A link is never written through.
+    writeFile(dir.file("target.txt"), "theirs");
+    ASSERT_EQ(::symlink(dir.file("target.txt").c_str(), dir.file("link.log").c_str()), 0);
+    ui.answers.push_back(MsgResult::Yes);
+    EXPECT_EQ(doc.saveAs(ui, {dir.file("link.log"), 0}), LogSaveResult::OpenError);
+    EXPECT_EQ(readFile(dir.file("target.txt")), "theirs");
     const auto texts = ui.messageTexts();
-    ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[0], "Error open file");
-    EXPECT_EQ(texts[1], "Error open file");
-    EXPECT_EQ(texts[3], "Error open file");
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[0],
+              "Error open file\n" + dir.file("missing/run1.log") + ": No such file or directory");
+    EXPECT_EQ(texts[1], "Error open file\n" + dir.path() + "/: no file name");
+    EXPECT_EQ(texts[3], "Error open file\n" + dir.file("locked.log") + ": Permission denied");
+    EXPECT_EQ(texts[5], "Error open file\n" + dir.file("link.log") +
+                            ": a symbolic link; not written through it");
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::Error);
 }
 
@@ -167,9 +200,9 @@ TEST_F(LogDocumentTest, OpenFailuresLeaveTheTextAlone) {
     EXPECT_EQ(doc.openFile(ui, missing), 1);
     EXPECT_EQ(doc.openFile(ui, dir.path()), 1);  // a directory opens but cannot be read
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "Error open file:\n" + missing);
+    EXPECT_EQ(ui.messages[0].text, "Error open file:\n" + missing + ": No such file or directory");
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::Error);
-    EXPECT_EQ(ui.messages[1].text, "Error open file:\n" + dir.path());
+    EXPECT_EQ(ui.messages[1].text, "Error open file:\n" + dir.path() + ": Is a directory");
     // Cancelling the dialog changes nothing either.
     EXPECT_EQ(doc.open(ui, dir.path()), 1);
     EXPECT_EQ(doc.text(), "kept");
