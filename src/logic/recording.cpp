@@ -1,6 +1,9 @@
 #include "logic/recording.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "app/workbench.h"
 #include "device/device_protocol.h"
@@ -43,6 +46,15 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
         progress->setStep(1);
     }
     int outcome = kRecordOk;
+    // The reply lands in a buffer of its own: a cancelled recording leaves the capture the user
+    // had, and only a finished one replaces it.
+    std::vector<std::uint8_t> incoming;
+    try {
+        incoming.resize(len);
+    } catch (const std::bad_alloc&) {
+        wb.platform.setStatus("Record error");
+        return kRecordError;
+    }
     {
         ProgressRegistration registration(link, progress.get());
         link.takeCancel();  // a Cancel from an earlier exchange is not this recording's
@@ -60,7 +72,7 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
             link.queueWord32(len);
             link.flushQueue();
             ++rep.attempts;
-            const int r = link.readReply(wb.logicBuffer.samples.get(), len, kRecordTimeoutMs);
+            const int r = link.readReply(incoming.data(), len, kRecordTimeoutMs);
             rep.readResult = r;
             if (r == kNoTriggerYet) {
                 if (progress && progress->pollCancel()) {
@@ -85,6 +97,11 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
             break;
         }
         rep.length = len;
+        if (outcome == kRecordCancelled) {
+            wb.platform.setStatus("Record cancelled");
+            return outcome;
+        }
+        if (len > 0) std::memcpy(wb.logicBuffer.samples.get(), incoming.data(), len);
 
         // The controller delivers the newest sample first.
         wb.logicBuffer.reverse(len);

@@ -13,7 +13,7 @@ enum RecordResult : int {
     kRecordOk = 0,          // len samples arrived
     kRecordNoHardware = 1,  // "Hardware not detected!" was shown; nothing else happened
     kRecordError = 2,       // status "Record error"; the capture is one sample long
-    kRecordCancelled = 3,   // Cancel during the wait; the capture is one sample long
+    kRecordCancelled = 3,   // Cancel during the wait; the capture is left as it was
 };
 
 // What the panel does around a recording; unset hooks are skipped.

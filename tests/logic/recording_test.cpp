@@ -84,17 +84,28 @@ TEST(Record, TriggerIsResentUntilItComes) {
     EXPECT_EQ(b.samples()[1], b.samples()[2]);
 }
 
-TEST(Record, CancelWhileWaitingForTheTriggerGivesOneSample) {
+TEST(Record, CancelWhileWaitingForTheTriggerKeepsThePreviousCapture) {
     Bench b("idle");
     ASSERT_EQ(b.wb.openController(false), 0);
+    for (std::uint32_t i = 0; i < 500; ++i)
+        b.wb.logicBuffer.samples[i] = static_cast<std::uint8_t>(i * 7);
+    b.wb.logicBuffer.recordLength = 500;
+    const std::vector<std::uint8_t> before(b.samples(), b.samples() + 500);
     b.wb.settings.logicTrigger = 1;
+    b.wb.settings.decoderAutorun = 1;
     b.ui.cancelAfterPolls = 4;
+    int repaints = 0;
+    RecordHooks hooks;
+    hooks.repaint = [&repaints] { ++repaints; };
     RecordReport rep;
-    EXPECT_EQ(record(b.wb, {}, &rep), kRecordCancelled);
+    EXPECT_EQ(record(b.wb, hooks, &rep), kRecordCancelled);
     EXPECT_EQ(rep.readResult, -253);
     EXPECT_EQ(rep.attempts, 5u);
-    EXPECT_EQ(b.wb.logicBuffer.recordLength, 1u);
+    EXPECT_EQ(b.wb.logicBuffer.recordLength, 500u);
+    EXPECT_EQ(std::vector<std::uint8_t>(b.samples(), b.samples() + 500), before);
+    EXPECT_EQ(repaints, 0);
     EXPECT_TRUE(b.ui.messages.empty());
+    EXPECT_EQ(b.ui.statusTexts.back(), "Record cancelled");
 }
 
 TEST(Record, FaultsEndCleanly) {
@@ -110,8 +121,8 @@ TEST(Record, FaultsEndCleanly) {
          kRecordNoHardware, "Hardware not detected!", nullptr},
         {"bad checksums", [](Bench& b) { b.sim->setFault(SimFault::BadChecksum); },
          kRecordNoHardware, "Hardware not detected!", nullptr},
-        {"unplugged before", [](Bench& b) { b.sim->setFault(SimFault::Unplug); },
-         kRecordNoHardware, "Hardware not detected!", nullptr},
+        {"unplugged before", [](Bench& b) { b.sim->setFault(SimFault::Unplug); }, kRecordNoHardware,
+         "Hardware not detected!", nullptr},
         {"unplugged while recording",
          [](Bench& b) {
              b.wb.settings.logicRate = 10000;  // 3.3 s: the controller reports busy meanwhile
@@ -125,7 +136,7 @@ TEST(Record, FaultsEndCleanly) {
              b.ui.cancelAfterPolls = 20;
              b.ui.onPoll = [&b](int) { b.sim->setFault(SimFault::BusyStorm); };
          },
-         kRecordCancelled, nullptr, "Record..."},
+         kRecordCancelled, nullptr, "Record cancelled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +156,7 @@ TEST(Record, FaultsEndCleanly) {
             ASSERT_FALSE(b.ui.statusTexts.empty());
             EXPECT_EQ(b.ui.statusTexts.back(), c.status);
         }
-        if (c.result != kRecordNoHardware) {
+        if (c.result == kRecordError) {
             EXPECT_EQ(b.wb.logicBuffer.recordLength, 1u);
         }
     }
