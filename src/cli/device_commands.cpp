@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/file_utils.h"
+#include "app/text_utils.h"
 #include "cli/capture_input.h"
 #include "cli/cli_session.h"
 #include "device/device_protocol.h"
@@ -67,12 +69,17 @@ int recordCommand(const GlobalOptions& options, const RecordArgs& a) {
     const int r = record(wb, {}, &report);
     session.platform().cancelCheck = nullptr;
     if (r == kRecordNoHardware) return kExitError;
-    if (r == kRecordError) std::fprintf(stderr, "Record error\n");
-    if (r == kRecordCancelled) std::fprintf(stderr, "Record cancelled\n");
-    const int saved = saveCaptureOutput(wb, a.out, wb.logicBuffer, wb.settings.channelCount,
-                                        wb.settings.logicRate);
-    if (saved != kExitOk) return saved;
-    return r == kRecordError ? kExitError : kExitOk;
+    // A recording that did not finish writes nothing: the output keeps what it held.
+    if (r == kRecordError) {
+        std::fprintf(stderr, "Record error\n");
+        return kExitError;
+    }
+    if (r == kRecordCancelled) {
+        std::fprintf(stderr, "Record cancelled\n");
+        return kExitError;
+    }
+    return saveCaptureOutput(wb, a.out, wb.logicBuffer, wb.settings.channelCount,
+                             wb.settings.logicRate);
 }
 
 int deviceList(const GlobalOptions& options) {
@@ -125,12 +132,21 @@ int firmwareUpdate(const GlobalOptions& options, const FirmwareArgs& a) {
     Workbench& wb = session.workbench();
     if (!wb.device || !wb.firmware) return noHardware(wb);
     FirmwareUpdater& fw = *wb.firmware;
+    // A file that cannot be read says why; only one read and found wrong is "not an image".
+    for (const std::string* file : {&a.image, &a.flasher}) {
+        char probe = 0;
+        FileFault fault;
+        if (!file->empty() && readWholeFile(*file, &probe, 1, nullptr, &fault) != 0) {
+            printFileFault("Error open file:", *file, fault);
+            return kExitError;
+        }
+    }
     if (!a.image.empty() && fw.image.loadFile(a.image) != 0) {
-        std::fprintf(stderr, "%s: not a firmware image\n", a.image.c_str());
+        std::fprintf(stderr, "%s: not a firmware image\n", printableText(a.image).c_str());
         return kExitError;
     }
     if (!a.flasher.empty() && loadCodeModuleFile(a.flasher, fw.flasher) != 0) {
-        std::fprintf(stderr, "%s: not a code module\n", a.flasher.c_str());
+        std::fprintf(stderr, "%s: not a code module\n", printableText(a.flasher).c_str());
         return kExitError;
     }
     // The command is the user's yes to "Update Firmware?". A controller found in its boot
@@ -140,7 +156,20 @@ int firmwareUpdate(const GlobalOptions& options, const FirmwareArgs& a) {
     const int r = fw.updateFirmware(a.force ? 2 : 0);
     if (wb.device->linkState != LinkReady || wb.device->readInfo() != 0) return noHardware(wb);
     printIdentity(wb);
-    return r == 0 ? kExitOk : kExitError;
+    if (r != 0) return kExitError;
+    // The update's own result says "nothing to do" in several ways (no answer to the check, a
+    // boot-loader transfer that failed): only the version the controller now reports tells
+    // whether an image newer than its firmware went in.
+    const std::uint32_t word = fw.image.versionWord();
+    const std::uint32_t offered = word & 0xFFFFu;
+    const std::uint32_t running = wb.device->deviceInfo.firmwareVersion;
+    if (word != 0 && word != 0xFFFFFFFFu && running < offered) {
+        std::fprintf(stderr,
+                     "Firmware not updated: the controller runs %u.%02u, the image is %u.%02u\n",
+                     running >> 8, running & 0xFFu, offered >> 8, offered & 0xFFu);
+        return kExitError;
+    }
+    return kExitOk;
 }
 
 }  // namespace

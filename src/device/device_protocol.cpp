@@ -405,15 +405,30 @@ int DeviceLink::probeAppMode() {
     sendByte(cmd::NOP);
     flushReceive();
     sendByte(cmd::INFO);
-    // The raw INFO frame of the application: code 4, count 7, 8 data bytes, checksum.
+    // Busy and notice frames may come first, as before any reply: they are taken as readReply
+    // takes them, within the same bounds, and the INFO frame follows them.
+    const std::uint64_t deadline =
+        clock_.nowMs() + std::uint64_t{kFrameByteTimeoutMs} + kInterruptDeadlineMs;
+    std::uint32_t interrupts = 0;
     int first = -1;
-    for (int i = 0; i < 11; ++i) {
-        const int b = receiveByte(kFrameByteTimeoutMs);
-        if (b < 0) {
-            flushReceive();
-            return 2;
+    for (;;) {
+        rxChecksum = 0xFF;
+        first = receiveByte(kFrameByteTimeoutMs);
+        if (first != reply::BUSY && first != reply::NOTICE) break;
+        if (first == reply::NOTICE) handleNotice();
+        if (pollProgressCancel() || ++interrupts >= kInterruptFrameLimit ||
+            clock_.nowMs() >= deadline) {
+            first = -1;
+            break;
         }
-        if (i == 0) first = b;
+    }
+    // The raw INFO frame of the application: code 4, count 7, 8 data bytes, checksum.
+    for (int i = 1; i < 11 && first >= 0; ++i) {
+        if (receiveByte(kFrameByteTimeoutMs) < 0) first = -1;
+    }
+    if (first < 0) {
+        flushReceive();
+        return 2;
     }
     if (first == reply::COUNTED) return 0;
     flushReceive();

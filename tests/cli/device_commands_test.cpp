@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "device/firmware_update.h"
 #include "run_command.h"
@@ -13,6 +14,11 @@ namespace {
 test::CommandResult cli(const test::TempDir& home, const std::string& args) {
     return test::runCommand("env -u ZFTOOL_DEVICE " + std::string(ZFTOOL_CLI_PATH) + " --home " +
                             test::shellQuote(home.path()) + " " + args);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -56,10 +62,17 @@ TEST(CliRecord, WritesEveryFormatAndTimesOutOnAMissingTrigger) {
     }
     EXPECT_EQ(cli(home, "--simulate record -o " + home.file("x.rva")).exitCode, 2);
 
-    // Nothing on the inputs: the trigger never comes, the time-out cancels, one sample is kept.
+    // Nothing on the inputs: the trigger never comes and the time-out cancels. A cancelled
+    // recording fails and writes nothing, neither over an earlier capture nor a new file.
+    ASSERT_EQ(cli(home, "--simulate record --length 1000 -o " + home.file("i.rvd")).exitCode, 0);
+    const std::string before = slurp(home.file("i.rvd"));
     const auto r = cli(home, "--simulate=idle record --trigger --timeout 2 -o " + home.file("i.rvd"));
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(contains(cli(home, "info " + home.file("i.rvd")).out, "length: 1\n"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(slurp(home.file("i.rvd")), before);
+    EXPECT_EQ(
+        cli(home, "--simulate=idle record --trigger --timeout 2 -o " + home.file("n.rvd")).exitCode,
+        1);
+    EXPECT_FALSE(std::ifstream(home.file("n.rvd")).good());
 }
 
 TEST(CliDevice, InfoAndList) {
@@ -105,6 +118,29 @@ TEST(CliFirmware, UpdatesAnOlderController) {
     const auto r = cli(home, "--simulate firmware update --image " + home.file("new.bin"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(contains(r.out, "firmware: 2.00")) << r.out;
+}
+
+// A file that cannot be read gives the system's reason, not a verdict on its content.
+TEST(CliFirmware, AnUnreadableImageGivesTheReason) {
+    test::TempDir home;
+    std::ofstream(home.file("junk.bin")) << "junk";
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--image " + home.file("none.bin"),
+         "Error open file:\n" + home.file("none.bin") + ": No such file or directory"},
+        {"--flasher " + home.path(), "Error open file:\n" + home.path() + ": Is a directory"},
+        {"--image " + home.file("junk.bin"), home.file("junk.bin") + ": not a firmware image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = test::runCommand("(env -u ZFTOOL_DEVICE " + std::string(ZFTOOL_CLI_PATH) +
+                                        " --home " + test::shellQuote(home.path()) +
+                                        " --simulate firmware update " + c.args + " 2>&1)");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    }
 }
 
 }  // namespace

@@ -184,6 +184,29 @@ TEST_F(LinkSim, UpdateFromTheApplication) {
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
+// Busy and notice frames while the update probes the controller are taken as in every other
+// exchange: the update still happens, and is not skipped as "nothing to do".
+TEST_F(LinkSim, UpdateGoesAheadThroughBusyAndNoticeFrames) {
+    for (SimFault fault : {SimFault::BusyFrames, SimFault::Notices}) {
+        SCOPED_TRACE(static_cast<unsigned>(fault));
+        SimulatedClock clock;
+        std::unique_ptr<SimController> sim = makeSimulator("", clock);
+        RecorderPlatform ui;
+        DeviceLink link{*sim, clock, ui, settings};
+        FirmwareUpdater fw{link, ui};
+        sim->setFirmwareVersion(0x0100);
+        ASSERT_EQ(fw.image.load(makeFirmwareImage(0x0101, 40000)), 0);
+        fw.flasher = makeFlasherModule();
+        ASSERT_EQ(link.connect(0), 0);
+        sim->setFault(fault);
+        EXPECT_EQ(link.probeAppMode(), 0);
+        EXPECT_EQ(fw.updateFirmware(0), 0);
+        EXPECT_EQ(sim->updatesCompleted(), 1);
+        ASSERT_EQ(link.readInfo(), 0);
+        EXPECT_EQ(link.deviceInfo.firmwareVersion, 0x0101);
+    }
+}
+
 TEST_F(LinkSim, UpdateThroughTheBootLoaderWhileConnecting) {
     sim->setFirmwareVersion(0);
     sim->setBootImageVersion(0x0200);
