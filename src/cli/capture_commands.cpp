@@ -5,6 +5,7 @@
 
 #include "app/file_utils.h"
 #include "app/path_utils.h"
+#include "app/text_utils.h"
 #include "capture/capture_file.h"
 #include "capture/interchange.h"
 #include "cli/capture_input.h"
@@ -36,7 +37,7 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
     std::printf("remarks: %u\n", remarkCount(*c.buffer));
     std::string names;
     for (std::uint32_t i = 0; i < c.channels && i < kChannelCount; ++i)
-        names += (i ? "," : "") + wb.channels[i].name;
+        names += (i ? "," : "") + printableText(wb.channels[i].name);
     std::printf("names: %s\n", names.c_str());
     return kExitOk;
 }
@@ -49,6 +50,7 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
                      out.c_str());
         return kExitUsage;
     }
+    if (outputIsAnInput(out, {in})) return kExitUsage;
     CliSession session(options);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
@@ -56,6 +58,7 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
     const bool scope = outType == FileType::Rva;
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, in, rate, scope, c); rc != kExitOk) return rc;
+    if (!requireRate(in, c)) return kExitError;
 
     // What the writers read; none of it is saved to the settings file.
     const std::uint32_t count = channels ? channels : c.channels;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
 
 #include "app/file_utils.h"
 #include "app/path_utils.h"
+#include "app/text_utils.h"
 #include "capture/capture_file.h"
 #include "capture/interchange.h"
 #include "cli/cli_session.h"
@@ -22,8 +24,13 @@ bool readText(const std::string& path, std::string& text) {
     // Sized from the file, not from the limit: filling a 256 MiB buffer for every small VCD cost
     // more than the import. A file that grows meanwhile is read up to the size seen here.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "Error open file:\n%s\n", path.c_str());
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode)) {
+        FileFault fault;
+        fault.error = !found ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        fault.reason =
+            found && !S_ISDIR(st.st_mode) ? "not a regular file" : systemReason(fault.error);
+        printFileFault("Error open file:", path, fault);
         return false;
     }
     if (static_cast<std::uint64_t>(st.st_size) > kMaxTextCapture) {
@@ -32,8 +39,9 @@ bool readText(const std::string& path, std::string& text) {
     }
     text.assign(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
-    if (readWholeFile(path, text.data(), text.size(), &got) != 0) {
-        std::fprintf(stderr, "Error open file:\n%s\n", path.c_str());
+    FileFault fault;
+    if (readWholeFile(path, text.data(), text.size(), &got, &fault) != 0) {
+        printFileFault("Error open file:", path, fault);
         return false;
     }
     text.resize(got);
@@ -84,7 +92,14 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
                 ? importVcd(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels)
                 : importCsv(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels);
         if (!r.ok) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", printableText(path).c_str(),
+                         printableText(r.error, true).c_str());
+            return kExitError;
+        }
+        if (r.truncated) {
+            // Nothing is decoded or converted from part of a file as if it were the whole.
+            std::fprintf(stderr, "%s: longer than %u samples at %u Hz; not read\n",
+                         printableText(path).c_str(), kCliMaxSamples, out.rate);
             return kExitError;
         }
         out.channels = r.channelCount;
@@ -113,6 +128,29 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
 }  // namespace zf::cli
 
 namespace zf::cli {
+
+bool requireRate(const std::string& path, const LoadedCapture& capture) {
+    if (capture.rate != 0) return true;
+    std::fprintf(stderr, "%s: the file gives the sample rate 0; give one with --rate\n",
+                 printableText(path).c_str());
+    return false;
+}
+
+bool outputIsAnInput(const std::string& out, std::initializer_list<std::string> inputs) {
+    for (const std::string& in : inputs) {
+        if (in.empty() || out.empty()) continue;
+        if (in == out || sameFile(in, out)) {
+            std::fprintf(stderr, "%s: the output is one of the inputs (%s); nothing written\n",
+                         printableText(out).c_str(), printableText(in).c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+void printFileFault(const char* text, const std::string& path, const FileFault& fault) {
+    std::fprintf(stderr, "%s\n", printableText(fileFaultText(text, path, fault), true).c_str());
+}
 
 int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer& buffer,
                       std::uint32_t channels, std::uint32_t rate) {

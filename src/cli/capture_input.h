@@ -3,8 +3,10 @@
 // capture-file code, VCD and CSV through the interchange code, all far longer than the window's
 // buffer when need be.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
+#include "app/file_utils.h"
 #include "app/workbench.h"
 
 namespace zf::cli {
@@ -32,6 +34,17 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
 // Writes buffer (the logic buffer, or the scope buffer for .rva) to path in the format its
 // extension names. The settings fields the writers read (channelCount, captureMode, the rate)
 // must be set. Returns an exit code.
+// A capture whose file gives the rate 0 has no time scale: false (message on stderr) unless
+// --rate gave one.
+bool requireRate(const std::string& path, const LoadedCapture& capture);
+
+// Refuses (message on stderr) an output that names the same file as one of the inputs, by
+// name or as the same file through another path or a link: true when out must not be written.
+bool outputIsAnInput(const std::string& out, std::initializer_list<std::string> inputs);
+
+// Prints "text\npath: reason" for a failed file operation on stderr.
+void printFileFault(const char* text, const std::string& path, const FileFault& fault);
+
 int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer& buffer,
                       std::uint32_t channels, std::uint32_t rate);
 

@@ -1,6 +1,7 @@
 // chips and decode: the catalogue and the decoders without a window. decode prints exactly the
 // text (or dump) the Log panel would receive, CRLF line ends included.
 #include <strings.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -34,21 +35,37 @@ std::optional<std::uint32_t> parseNumber(std::string_view text) {
     return v;
 }
 
-// Replaces the catalogue by one read from file (built-ins plus the file's entries).
+// The catalogue loader's messages name the catalogue file the window reads; from the command
+// line they concern the file given.
+std::string aboutFile(std::string text, const std::string& file) {
+    for (std::string_view name : {"LA.CFG", "RVK.CFG"})
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), file), at += file.size();
+    return text;
+}
+
+// Replaces the catalogue by one read from file (built-ins plus the file's entries). False, with
+// the reason on stderr, when the file cannot be read or is not a sound catalogue.
 bool useConfig(Workbench& wb, const std::string& file) {
     if (file.empty()) return true;
-    if (!fileExists(file)) {
-        std::fprintf(stderr, "Error open file:\n%s\n", file.c_str());
+    char probe = 0;
+    FileFault fault;
+    if (readWholeFile(file, &probe, 1, nullptr, &fault) != 0) {
+        printFileFault("Error open file:", file, fault);
         return false;
     }
     std::string error;
     std::string detail;
-    if (loadChipCatalogue(wb.decoders.catalogue, file, error, &detail) != 0) {
-        if (!detail.empty()) std::fprintf(stderr, "%s", detail.c_str());
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const bool loaded = loadChipCatalogue(wb.decoders.catalogue, file, error, &detail) == 0;
+    if (!loaded) {
+        std::string text = aboutFile(detail, file);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += aboutFile(error, file);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        std::fprintf(stderr, "%s\n", printableText(text, true).c_str());
     }
     syncChipSelection(wb.settings, wb.decoders.catalogue);
-    return true;
+    return loaded;
 }
 
 int listChips(const GlobalOptions& options, const std::string& config) {
@@ -60,7 +77,8 @@ int listChips(const GlobalOptions& options, const std::string& config) {
     for (std::uint32_t i = 0; i < cat.entryCount(); ++i) {
         const ChipEntry& e = cat.entries[i];
         const std::string group = e.group < cat.groupCount() ? cat.groups[e.group].name : "";
-        std::printf("%u\t%s\t%s\n", i, group.c_str(), selectTypeLine(e).c_str());
+        std::printf("%u\t%s\t%s\n", i, printableText(group).c_str(),
+                    printableText(selectTypeLine(e)).c_str());
     }
     return kExitOk;
 }
@@ -170,9 +188,13 @@ bool applyView(SettingsRecord& s, const std::string& view) {
 }
 
 int decode(const GlobalOptions& options, const DecodeArgs& a) {
+    if (outputIsAnInput(a.out, {a.file, a.config})) return kExitUsage;
     CliSession session(options);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
+    if (outputIsAnInput(a.out, {wb.paths.settingsFile, wb.paths.profileFile,
+                                findDataFile(wb.paths.exeDir, "la.cfg").value_or("")}))
+        return kExitUsage;
     if (!useConfig(wb, a.config)) return kExitError;
     const auto chip = findChip(wb.decoders.catalogue, a.chip);
     if (!chip) {
@@ -187,6 +209,7 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
 
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, a.file, a.rate, false, c); rc != kExitOk) return rc;
+    if (!requireRate(a.file, c)) return kExitError;
     s.logicRate = c.rate;
     s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
     // A long capture is decoded whole: the run length follows the record.
@@ -212,6 +235,9 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     if (!a.out.empty())
         return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? kExitOk
                                                                                  : kExitError;
+    // The text is the Log panel's, byte for byte, for a file or a pipe; a terminal gets it with
+    // control characters replaced, so nothing in a capture or a script can drive the terminal.
+    if (::isatty(STDOUT_FILENO) == 1) text = printableText(text, true);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitOk;
 }

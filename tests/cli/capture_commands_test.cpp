@@ -1,6 +1,10 @@
 // info and convert, run as a user would: separate processes on a fresh data directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -19,14 +23,15 @@ test::CommandResult cli(const test::TempDir& home, const std::string& args) {
 }
 
 // A 3-channel capture at 250 kHz: C1 toggles every sample up to 99, C3 high from 50, one remark.
-void writeFixture(const test::TempDir& home, const std::string& path) {
+void writeFixture(const test::TempDir& home, const std::string& path,
+                  const std::string& firstName = "clk line", std::uint32_t rate = 250000) {
     RecorderPlatform ui;
     Workbench wb(ui, pathsFor(home.path()));
     wb.startUp();
     wb.settings.channelCount = 3;
-    wb.settings.logicRate = 250000;
+    wb.settings.logicRate = rate;
     wb.settings.showRemarks = 1;
-    wb.channels[0].name = "clk line";
+    wb.channels[0].name = firstName;
     for (std::uint32_t i = 0; i < 200; ++i)
         wb.logicBuffer.setSample(i, (i < 100 ? (i & 1) : 0) | (i >= 50 ? 4 : 0));
     wb.logicBuffer.extendLast(200);
@@ -95,6 +100,110 @@ TEST(CliCapture, Errors) {
         {"convert --channels 9 a.rvd b.rvd", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(cli(home, c.args).exitCode, c.exitCode) << c.args;
+}
+
+// The messages on stderr in the captured output too.
+test::CommandResult cliWithErrors(const test::TempDir& home, const std::string& args) {
+    return test::runCommand("(" + std::string(ZFTOOL_CLI_PATH) + " --home " +
+                            test::shellQuote(home.path()) + " " + args + " 2>&1)");
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// An output that is one of the inputs is refused before anything is read or written, however
+// the two paths are spelled.
+TEST(CliCapture, AnOutputThatIsAnInputIsRefused) {
+    test::TempDir home;
+    test::TempDir work;
+    const std::string cap = work.file("cap.rvd");
+    writeFixture(home, cap);
+    ASSERT_EQ(::symlink(cap.c_str(), work.file("link.rvd").c_str()), 0);
+    ASSERT_EQ(::link(cap.c_str(), work.file("hard.raw").c_str()), 0);
+    ASSERT_EQ(cli(home, "settings set zoom 64").exitCode, 0);  // the settings are an input too
+    const std::string before = slurp(cap);
+    const std::string dotted = work.path() + "/./cap.rvd";
+    for (const std::string& args :
+         {"convert " + cap + " " + cap, "convert " + cap + " " + dotted,
+          "convert " + work.file("link.rvd") + " " + cap,
+          "convert " + cap + " " + work.file("hard.raw"),
+          "decode " + cap + " --chip 24C02 -o " + cap,
+          "decode " + cap + " --chip 24C02 -o " + dotted,
+          "decode " + cap + " --chip 24C02 -o " + work.file("link.rvd"),
+          "decode " + cap + " --chip 24C02 --config " + work.file("link.rvd") + " -o " + cap,
+          "decode " + cap + " --chip 24C02 -o " + home.file("zftool.dat")}) {
+        SCOPED_TRACE(args);
+        const auto r = cliWithErrors(home, args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.out.find("the output is one of the inputs"), std::string::npos) << r.out;
+        EXPECT_EQ(slurp(cap), before);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(work.file("link.rvd")));
+}
+
+// Text from a file reaches the terminal with its control characters replaced.
+TEST(CliCapture, ChannelNamesCannotDriveTheTerminal) {
+    test::TempDir home;
+    writeFixture(home, home.file("esc.rvd"), "\x1b]0;owned\x07\x1b[2Jx\ny");
+    const auto r = cli(home, "info " + home.file("esc.rvd"));
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("names: ?]0;owned??[2Jx?y,C2,C3\n"), std::string::npos) << r.out;
+}
+
+// A capture that cannot be read whole is not converted or decoded as if it were.
+TEST(CliCapture, IncompleteInputFails) {
+    test::TempDir home;
+    writeFixture(home, home.file("rate0.rvd"), "clk", 0);
+    for (const std::string& args : {"convert " + home.file("rate0.rvd") + " " + home.file("o.vcd"),
+                                    "convert " + home.file("rate0.rvd") + " " + home.file("o.csv"),
+                                    "decode " + home.file("rate0.rvd") + " --chip 24C02"}) {
+        SCOPED_TRACE(args);
+        const auto r = cliWithErrors(home, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find("sample rate 0"), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.file("o.vcd")));
+    // --rate gives the missing time scale.
+    EXPECT_EQ(cli(home, "convert --rate 1000 " + home.file("rate0.rvd") + " " + home.file("o.vcd"))
+                  .exitCode,
+              0);
+
+    // 20 s at 1 MHz is past what the command line reads of a dump.
+    std::ofstream(home.file("long.vcd"))
+        << "$timescale 1 us $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0\n0!\n#10\n1!\n"
+           "#20000000\n0!\n";
+    const auto r = cliWithErrors(
+        home, "convert --rate 1000000 " + home.file("long.vcd") + " " + home.file("long.raw"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("not read"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(home.file("long.raw")));
+}
+
+TEST(CliCapture, FileErrorsGiveThePathAndTheReason) {
+    test::TempDir home;
+    ASSERT_EQ(::mkdir(home.file("dir.vcd").c_str(), 0755), 0);
+    writeFixture(home, home.file("cap.rvd"));
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"info " + home.file("missing.rvd"),
+         "Error open file:\n" + home.file("missing.rvd") + ": No such file or directory"},
+        {"info " + home.file("dir.vcd"),
+         "Error open file:\n" + home.file("dir.vcd") + ": Is a directory"},
+        {"convert " + home.file("cap.rvd") + " " + home.file("no/dir/x.vcd"),
+         "Error save file\n" + home.file("no/dir/x.vcd") + ": No such file or directory"},
+        {"convert " + home.file("cap.rvd") + " " + home.file("no/dir/x.rvd"),
+         "Error open file\n" + home.file("no/dir/x.rvd") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = cliWithErrors(home, c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

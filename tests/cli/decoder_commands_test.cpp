@@ -37,6 +37,34 @@ TEST(CliChips, ListsTheBuiltInCatalogueAndAConfigFile) {
     EXPECT_EQ(cli(home, "chips --config " + home.file("missing.cfg")).exitCode, 1);
 }
 
+// A catalogue given on the command line that cannot be used fails, and the message names it.
+TEST(CliChips, ABadConfigFileFailsAndIsNamed) {
+    test::TempDir home;
+    std::ofstream(home.file("bad.cfg")) << "GROUP=Mine\nCHIP=A,a.hpl\nnonsense here\n";
+    std::ofstream(home.file("empty.cfg")) << "; nothing\n";
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {home.file("bad.cfg"), home.file("bad.cfg")},
+        {home.file("empty.cfg"), "Not found defined CHIPs"},
+        {home.file("missing.cfg"),
+         "Error open file:\n" + home.file("missing.cfg") + ": No such file or directory"},
+        {home.path(), "Error open file:\n" + home.path() + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const std::string& args :
+             {"chips --config " + c.file, "decode " + c.file + " --chip 0 --config " + c.file}) {
+            const auto r = test::runCommand("(" + std::string(ZFTOOL_CLI_PATH) + " --home " +
+                                            test::shellQuote(home.path()) + " " + args + " 2>&1)");
+            EXPECT_EQ(r.exitCode, 1) << args;
+            EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("LA.CFG"), std::string::npos) << r.out;
+        }
+    }
+}
+
 TEST(CliDecode, UsageErrors) {
     test::TempDir home;
     std::ofstream(home.file("cap.raw"), std::ios::binary) << std::string("\x01\x03\x02\x00", 4);
