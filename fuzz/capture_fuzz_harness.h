@@ -13,31 +13,22 @@
 #include "app/recorder_platform.h"
 #include "app/workbench.h"
 
+#include "fuzz_temp_dir.h"
+
 namespace zf::fuzz {
 
 struct CaptureHarness {
-    std::string dir;
+    FuzzTempDir dir{"capture"};
     RecorderPlatform ui;
     std::unique_ptr<Workbench> wb;
 
     CaptureHarness() {
-        // Memory-backed when the system has it: every input is written and read back as a file.
-        char shm[] = "/dev/shm/zftool-fuzz-XXXXXX";
-        char tmp[] = "/tmp/zftool-fuzz-XXXXXX";
-        char* tmpl = ::mkdtemp(shm);
-        if (tmpl == nullptr) tmpl = ::mkdtemp(tmp);
-        if (tmpl == nullptr) std::abort();
-        dir = tmpl;
-        wb = std::make_unique<Workbench>(ui, pathsFor(dir));
+        wb = std::make_unique<Workbench>(ui, pathsFor(dir.path()));
         wb->startUp();
         wb->settings.showRemarks = 1;
     }
-    ~CaptureHarness() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 
-    std::string file(const char* name) const { return dir + "/" + name; }
+    std::string file(const char* name) const { return dir.file(name); }
 
     void write(const std::string& path, const std::uint8_t* data, std::size_t size) const {
         std::FILE* f = std::fopen(path.c_str(), "wb");

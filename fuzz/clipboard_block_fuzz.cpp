@@ -15,15 +15,15 @@
 #include "app/workbench.h"
 #include "capture/buffer_edits.h"
 #include "capture/clipboard_block.h"
+#include "fuzz_temp_dir.h"
 
 namespace {
 
 zf::Workbench& workbench() {
+    static zf::fuzz::FuzzTempDir dir("clipboard");
     static zf::RecorderPlatform ui;
     static zf::Workbench* wb = [] {
-        char dir[] = "/tmp/zf-fuzz-clipboard-XXXXXX";
-        const char* made = ::mkdtemp(dir);
-        auto* w = new zf::Workbench(ui, zf::pathsFor(made ? made : "/tmp"));
+        auto* w = new zf::Workbench(ui, zf::pathsFor(dir.path()));
         w->startUp();
         return w;
     }();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/file_utils.h"
+#include "fuzz_temp_dir.h"
 #include "instruments/emulator_config.h"
 
 namespace {
@@ -23,11 +24,8 @@ void checkRecord(const zf::EmulatorRecord& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
-        char dir[] = "/tmp/zf-fuzz-emu-XXXXXX";
-        const char* made = ::mkdtemp(dir);
-        return std::string(made ? made : "/tmp") + "/input.emu";
-    }();
+    static const zf::fuzz::FuzzTempDir dir("emu");
+    static const std::string path = dir.file("input.emu");
     if (!zf::writeFileAtomic(path, data, size)) return 0;
     zf::EmulatorRecord fromFile = zf::makeNewEmulatorRecord();
     if (zf::loadEmulatorFile(path, fromFile) == 0) checkRecord(fromFile);

@@ -8,13 +8,11 @@
 
 #include "app/file_utils.h"
 #include "app/settings.h"
+#include "fuzz_temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
-        char dir[] = "/tmp/zf-fuzz-settings-XXXXXX";
-        const char* made = ::mkdtemp(dir);
-        return std::string(made ? made : "/tmp") + "/zftool.dat";
-    }();
+    static const zf::fuzz::FuzzTempDir dir("settings");
+    static const std::string path = dir.file("zftool.dat");
     if (!zf::writeFileAtomic(path, data, size)) return 0;
     zf::SettingsRecord r{};
     zf::loadSettings(r, path);
