@@ -350,18 +350,23 @@ int resampleTo(Workbench& wb, std::uint32_t newRate) {
     return 0;
 }
 
+// Join and append work on the capture in memory: a recording or an edit since the last open or
+// save makes the remembered file header stale, and taking its length would drop or overwrite the
+// newer samples.
 int joinFile(Workbench& wb, const std::string& path) {
     SampleBuffer tmp(wb.platform, wb.settings);
     std::uint32_t loaded = 0;
     if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
     SampleBuffer& buf = wb.logicBuffer;
     const std::uint32_t m = enabledChannelsMask(wb.settings, wb.channels);
-    // The remembered length comes from a file header: it may claim more than either buffer holds.
-    const std::uint32_t length =
-        std::min({std::max<std::uint32_t>(wb.files.logicHeader.recordLength, loaded), kEditLength,
-                  buf.capacity});
-    for (std::uint32_t i = 0; i < length; ++i)
-        buf.samples[i] = static_cast<std::uint8_t>((buf.samples[i] & m) | tmp.samples[i]);
+    const std::uint32_t length = std::min(std::max(recordEnd(buf), loaded), buf.capacity);
+    // A record longer than the file's buffer takes the file's last sample, which an opened file
+    // repeats to its end.
+    const std::uint32_t fileLast = tmp.capacity - 1;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t from = tmp.samples[std::min(i, fileLast)];
+        buf.samples[i] = static_cast<std::uint8_t>((buf.samples[i] & m) | from);
+    }
     buf.extendLast(length);
     buf.recordLength = length;
     return 0;
@@ -372,14 +377,15 @@ int appendFile(Workbench& wb, const std::string& path) {
     std::uint32_t loaded = 0;
     if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
     SampleBuffer& buf = wb.logicBuffer;
-    const std::uint32_t length = wb.files.logicHeader.recordLength;
+    const std::uint32_t length = recordEnd(buf);
+    // The standard length bounds the result, but a record already longer is never shortened.
+    const std::uint64_t limit = std::min(std::max(kEditLength, length), buf.capacity);
     std::uint64_t total = std::uint64_t{length} + loaded;
-    if (total > kEditLength) {
+    if (total > limit) {
         wb.platform.messageBox("File size too large for append!", kAppCaption, MsgButtons::Ok,
                                MsgIcon::None);
-        total = kEditLength;
+        total = limit;
     }
-    total = std::min<std::uint64_t>(total, buf.capacity);
     // The file starts right after the record's last sample, which it must not replace.
     if (length < total) buf.writeSamples(length, tmp.samples.get(), total - length);
     const auto end = static_cast<std::uint32_t>(total);

@@ -36,9 +36,10 @@ int compressTime(Workbench& wb);
 // Stretches or shrinks the record from the current rate (`logicRate`, or `scopeRate` on the Scope
 // tab) to newRate. The rate setting itself is left alone.
 int resampleTo(Workbench& wb, std::uint32_t newRate);
-// ORs a capture file's samples into the record, whose disabled channels are cleared first.
+// ORs a capture file's samples into the record in memory, whose disabled channels are cleared
+// first; the longer of the two decides the length.
 int joinFile(Workbench& wb, const std::string& path);
-// Adds a capture file's samples after the record.
+// Adds a capture file's samples after the record in memory.
 int appendFile(Workbench& wb, const std::string& path);
 // Stores map as `channelMap` and moves every sample's channel j+1 to channel map[j]; an entry
 // of 0 (or out of range) leaves that channel where it is.

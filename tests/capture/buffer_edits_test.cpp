@@ -620,20 +620,20 @@ private:
 TEST_F(FileEditsTest, JoinMergesTheFileIntoTheDisabledChannels) {
     struct Case {
         const char* name;
-        std::uint32_t lastFileLength;
+        std::uint32_t recordLength;
         std::uint32_t length;
     };
     const Case cases[] = {
         {"file longer than the record", 10, 20},
         {"record longer than the file: the file's last sample runs on", 30, 30},
-        {"remembered length beyond the buffer", 100000, 32768},
+        {"record claiming more than the buffer holds", 100000, 32768},
     };
     Bytes file(20);
     for (std::uint32_t i = 0; i < 20; ++i) file[i] = static_cast<std::uint8_t>((i + 1) << 2);
     for (const Case& c : cases) {
         enableOnly(0b11);
         setWholeBuffer([](std::uint32_t) { return 0xFF; });
-        setLastFileLength(c.lastFileLength);
+        buf().recordLength = c.recordLength;
         ASSERT_EQ(joinFile(wb, rawFile(file)), 0) << c.name;
         EXPECT_EQ(buf().recordLength, c.length) << c.name;
         for (std::uint32_t i = 0; i < c.length; ++i) {
@@ -646,19 +646,47 @@ TEST_F(FileEditsTest, JoinMergesTheFileIntoTheDisabledChannels) {
     }
 }
 
-TEST_F(FileEditsTest, JoinStaysWithinTheStandardLengthInAGrownBuffer) {
-    // A large paste may have grown the buffer; the file's samples still end at 32768.
+TEST_F(FileEditsTest, JoinAndAppendWorkOnTheCaptureInMemoryNotTheLastFile) {
+    // A recording (or any edit) after the last open or save leaves the remembered file header
+    // behind: it must not decide how much of the capture survives.
+    const auto recorded = [](std::uint32_t i) { return static_cast<std::uint8_t>(i % 4); };
+    struct Case {
+        const char* name;
+        std::uint32_t lastFileLength;
+    };
+    const Case cases[] = {{"no file since start", 0}, {"a shorter file", 5}, {"a longer file", 3000}};
+    for (const Case& c : cases) {
+        setLastFileLength(c.lastFileLength);
+        setRecord(1000, recorded);
+        ASSERT_EQ(appendFile(wb, rawFile({0xA0, 0xA1, 0xA2})), 0) << c.name;
+        EXPECT_EQ(buf().recordLength, 1003u) << c.name;
+        for (std::uint32_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(buf().getSample(i), recorded(i)) << c.name << " at " << i;
+        EXPECT_EQ(samples(1000, 4), (Bytes{0xA0, 0xA1, 0xA2, 0xA2})) << c.name;
+
+        enableOnly(0b11);
+        setRecord(1000, recorded);
+        ASSERT_EQ(joinFile(wb, rawFile({0x10, 0x20})), 0) << c.name;
+        EXPECT_EQ(buf().recordLength, 1000u) << c.name;
+        EXPECT_EQ(samples(0, 3), (Bytes{0x10, 0x21, 0x22})) << c.name;
+        EXPECT_EQ(buf().getSample(999), 0x20 | recorded(999)) << c.name;
+        enableOnly(0xFF);
+    }
+}
+
+TEST_F(FileEditsTest, JoinKeepsARecordLongerThanTheStandardLength) {
+    // A large paste or a long file may have grown the buffer; the file's last sample runs on
+    // to the end of the record.
     ASSERT_EQ(buf().grow(65536), 0);
-    setWholeBuffer([](std::uint32_t) { return 0; });
-    setLastFileLength(100000);
+    setRecord(40000, [](std::uint32_t) { return 0; });
     ASSERT_EQ(joinFile(wb, rawFile({0x10, 0x20})), 0);
-    EXPECT_EQ(buf().recordLength, 32768u);
+    EXPECT_EQ(buf().recordLength, 40000u);
     EXPECT_EQ(buf().getSample(32767), 0x20);
+    EXPECT_EQ(buf().getSample(39999), 0x20);
 }
 
 TEST_F(FileEditsTest, AppendPutsTheFileAfterTheRecord) {
     setRecord(10, [](std::uint32_t i) { return static_cast<std::uint8_t>(i + 1); });
-    setLastFileLength(10);
     ASSERT_EQ(appendFile(wb, rawFile({0xA0, 0xA1, 0xA2, 0xA3, 0xA4})), 0);
     EXPECT_EQ(buf().recordLength, 15u);
     EXPECT_EQ(samples(8, 9), (Bytes{9, 10, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA4, 0xA4}));
@@ -666,21 +694,36 @@ TEST_F(FileEditsTest, AppendPutsTheFileAfterTheRecord) {
 }
 
 TEST_F(FileEditsTest, AppendBeyondTheBufferIsCut) {
-    setRecord(32760, [](std::uint32_t) { return 1; });
-    setLastFileLength(32760);
+    struct Case {
+        const char* name;
+        std::uint32_t capacity, recordLength, length;
+    };
+    const Case cases[] = {
+        {"standard buffer", 32768, 32760, 32768},
+        // A record already longer than the standard length is never shortened.
+        {"grown buffer, long record", 65536, 40000, 40000},
+    };
     Bytes file(20);
     for (std::uint32_t i = 0; i < 20; ++i) file[i] = static_cast<std::uint8_t>(0x40 + i);
-    ASSERT_EQ(appendFile(wb, rawFile(file)), 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "File size too large for append!");
-    EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
-    EXPECT_EQ(buf().recordLength, 32768u);
-    EXPECT_EQ(samples(32759, 9), (Bytes{1, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}));
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        if (buf().capacity < c.capacity) ASSERT_EQ(buf().grow(c.capacity), 0);
+        setRecord(c.recordLength, [](std::uint32_t) { return 1; });
+        ASSERT_EQ(appendFile(wb, rawFile(file)), 0) << c.name;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_EQ(ui.messages[0].text, "File size too large for append!");
+        EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
+        EXPECT_EQ(buf().recordLength, c.length) << c.name;
+        const std::uint32_t kept = std::min(c.length - c.recordLength, 20u);
+        for (std::uint32_t i = 0; i < c.recordLength; ++i)
+            ASSERT_EQ(buf().getSample(i), 1) << c.name << " at " << i;
+        for (std::uint32_t i = 0; i < kept; ++i)
+            ASSERT_EQ(buf().getSample(c.recordLength + i), 0x40 + i) << c.name << " at " << i;
+    }
 }
 
 TEST_F(FileEditsTest, AFileThatCannotBeLoadedChangesNothing) {
     setRecord(100, mod251);
-    setLastFileLength(100);
     const Bytes before = wholeBuffer();
     const std::string missing = dir.file("missing.raw");
     for (auto op : {joinFile, appendFile}) {
