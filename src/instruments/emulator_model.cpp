@@ -41,16 +41,17 @@ std::vector<std::uint8_t> makeEmulatorModule(std::uint32_t seed) {
     return out;
 }
 
-std::vector<std::uint8_t> carriedEmulatorModule(const std::string& exeDir) {
+std::vector<std::uint8_t> carriedEmulatorModule(const std::string& exeDir, bool simulated) {
     if (const auto path = findDataFile(exeDir, "firmware/emulator.bin")) {
         std::vector<std::uint8_t> module;
         if (loadCodeModuleFile(*path, module) == 0) return module;
     }
-    return makeEmulatorModule();
+    if (simulated) return makeEmulatorModule();
+    return {};
 }
 
 EmulatorModel::EmulatorModel(Platform& platform, std::string exeDir)
-    : platform_(platform), exeDir_(std::move(exeDir)), module_(makeEmulatorModule()) {}
+    : platform_(platform), exeDir_(std::move(exeDir)) {}
 
 void EmulatorModel::status(std::string_view text) {
     if (status_)
@@ -130,6 +131,10 @@ bool EmulatorModel::onSave() {
 }
 
 int EmulatorModel::setEmulationMode(EmulatorMemory& memory) {
+    if (listIndex_ == kEmulatorCanUsb && module_.empty()) {
+        platform_.error(kEmulatorModuleMissing);
+        return 1;
+    }
     return zf::setEmulationMode(record_, listIndex_, memory, platform_, module_.data(),
                                 module_.size());
 }

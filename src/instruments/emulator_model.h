@@ -19,9 +19,14 @@ class Platform;
 // The CAN adapter's code module as we carry it: "DL" header and the module's 4248 payload bytes.
 inline constexpr std::uint16_t kEmulatorModulePayload = 4248;
 std::vector<std::uint8_t> makeEmulatorModule(std::uint32_t seed = 3);
-// The module file "firmware/emulator.bin" in the data directory when it is present and sound,
-// else the generated one.
-std::vector<std::uint8_t> carriedEmulatorModule(const std::string& exeDir);
+// The module file "firmware/emulator.bin" in the data directory when it is present and sound.
+// Without one only the simulated controller gets the generated stand-in; a real controller gets
+// nothing (empty), so that made-up code never reaches a device.
+std::vector<std::uint8_t> carriedEmulatorModule(const std::string& exeDir, bool simulated);
+// Shown by "Set Emulation Mode" for the CAN adapter when there is no usable module.
+inline constexpr std::string_view kEmulatorModuleMissing =
+    "The CAN adapter module (firmware/emulator.bin) is missing or damaged.\n"
+    "Nothing was written to the controller.";
 
 class EmulatorModel {
 public:
@@ -29,6 +34,7 @@ public:
 
     // The main window's status text; without a sink the platform's status line gets it.
     void setStatusSink(std::function<void(std::string_view)> sink) { status_ = std::move(sink); }
+    // The CAN adapter's module; none until one is given (see carriedEmulatorModule).
     void setModule(std::vector<std::uint8_t> module) { module_ = std::move(module); }
     const std::vector<std::uint8_t>& module() const { return module_; }
 
@@ -58,7 +64,8 @@ public:
     bool openFile(const std::string& path);
     bool saveFile(const std::string& chosenPath);
 
-    // "Set Emulation Mode" for the list's selection; 0 on success.
+    // "Set Emulation Mode" for the list's selection; 0 on success. The CAN adapter without a
+    // module is refused with kEmulatorModuleMissing before anything is written.
     int setEmulationMode(EmulatorMemory& memory);
     int setEmulationMode(DeviceLink& link);
 

@@ -198,6 +198,24 @@ TEST(EmulatorPanel, ModeListConfigureAndSet) {
     EXPECT_EQ(next.model().record().baudRate, 250000u);
 }
 
+// Without the module file, the generated stand-in goes to the simulator only: a real
+// controller must never receive made-up code.
+TEST(EmulatorPanel, OnlyTheSimulatorGetsTheGeneratedModule) {
+    test::guiApp();
+    for (bool simulate : {true, false}) {
+        SCOPED_TRACE(simulate ? "simulator" : "real controller");
+        test::TempDir dir;
+        RecorderPlatform ui;
+        DeviceOptions o;
+        o.simulate = simulate;
+        Workbench wb(ui, pathsFor(dir.path()), o);
+        wb.startUp();
+        EmulatorPanel panel(wb, ui);
+        EXPECT_EQ(panel.model().module().empty(), !simulate);
+        wb.shutDown(false);
+    }
+}
+
 TEST(EmulatorSetupDialog, OpensOnTheRecordsChoices) {
     test::guiApp();
     EmulatorRecord r = makeNewEmulatorRecord();

@@ -214,6 +214,7 @@ TEST_F(EmulatorSim, OffErasesTheRecord) {
 }
 
 TEST_F(EmulatorSim, CanAdapterWritesTheModuleInChunksThenTheRecord) {
+    model.setModule(makeEmulatorModule());
     model.startUp(link);
     model.selectMode(kEmulatorCanUsb);
     sim->clearCommandLog();
@@ -276,6 +277,27 @@ TEST_F(EmulatorSim, CanAdapterSequenceStopsAtTheFirstFailure) {
     sim->setRefusedWrite(0, 0);
 }
 
+TEST_F(EmulatorSim, CanAdapterWithoutAModuleWritesNothing) {
+    // A real controller without the module file: no module is given to the model.
+    storeOnController(uartRecord());
+    const Bytes before = *sim->memoryArea(3);
+    model.startUp(link);
+    model.selectMode(kEmulatorCanUsb);
+    sim->clearCommandLog();
+    EXPECT_NE(model.setEmulationMode(link), 0);
+    EXPECT_TRUE(writes(take()).empty());
+    EXPECT_EQ(*sim->memoryArea(3), before);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{std::string(kEmulatorModuleMissing)});
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(ui.statusTexts.empty());
+
+    // The other modes need no module.
+    ui.messages.clear();
+    model.selectMode(kEmulatorUart);
+    EXPECT_EQ(model.setEmulationMode(link), 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(EmulatorSim, UnconnectedControllerReportsTheFailedWrite) {
     link.closeLink();
     model.startUp(link);
@@ -284,21 +306,36 @@ TEST_F(EmulatorSim, UnconnectedControllerReportsTheFailedWrite) {
     EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{"Error set configuration"});
 }
 
-TEST(EmulatorModule, CarriedModuleIsSoundAndAFileReplacesIt) {
+TEST(EmulatorModule, AFileIsUsedElseOnlyTheSimulatorGetsTheGeneratedModule) {
     const Bytes generated = makeEmulatorModule();
     ASSERT_EQ(generated.size(), 44u + 4248u);
     EXPECT_EQ(emulatorModuleSize(generated.data(), generated.size()), generated.size());
     EXPECT_EQ(generated, makeEmulatorModule());  // the same bytes every run
 
     test::TempDir dir;
-    EXPECT_EQ(carriedEmulatorModule(dir.path()), generated);
-    ASSERT_TRUE(makeDirectories(dir.file("firmware")));
     Bytes own = makeEmulatorModule(9);
-    ASSERT_TRUE(writeFileAtomic(dir.file("firmware/emulator.bin"), own.data(), own.size()));
-    EXPECT_EQ(carriedEmulatorModule(dir.path()), own);
-    // A damaged file is not used.
-    ASSERT_TRUE(writeFileAtomic(dir.file("firmware/emulator.bin"), own.data(), 100));
-    EXPECT_EQ(carriedEmulatorModule(dir.path()), generated);
+    struct Case {
+        const char* name;
+        std::size_t fileBytes;  // 0: no file
+        bool simulated;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"no file, simulator", 0, true, generated},
+        {"no file, real controller", 0, false, {}},
+        {"sound file, simulator", own.size(), true, own},
+        {"sound file, real controller", own.size(), false, own},
+        {"damaged file, simulator", 100, true, generated},
+        {"damaged file, real controller", 100, false, {}},
+    };
+    ASSERT_TRUE(makeDirectories(dir.file("firmware")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.file("firmware/emulator.bin").c_str());
+        if (c.fileBytes)
+            ASSERT_TRUE(writeFileAtomic(dir.file("firmware/emulator.bin"), own.data(), c.fileBytes));
+        EXPECT_EQ(carriedEmulatorModule(dir.path(), c.simulated), c.expected);
+    }
 }
 
 }  // namespace

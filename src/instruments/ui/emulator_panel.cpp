@@ -20,7 +20,8 @@ EmulatorPanel::EmulatorPanel(Workbench& workbench, Platform& platform, QWidget* 
       list_(new QListWidget(this)),
       configure_(new QPushButton(tr("Configure"), this)),
       setMode_(new QPushButton(tr("Set Emulation Mode"), this)) {
-    model_.setModule(carriedEmulatorModule(workbench.paths.exeDir));
+    model_.setModule(
+        carriedEmulatorModule(workbench.paths.exeDir, workbench.deviceOptions.simulate));
     if (workbench_.device)
         model_.startUp(*workbench_.device);
     else
