@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capture/sample_buffer.h"
+#include "decoders/bit_time_fit.h"
 #include "decoders/decoder_output.h"
 #include "decoders/generic_decoders.h"
 #include "decoders/van_decoder.h"
@@ -18,17 +19,9 @@ constexpr std::uint32_t kMinActivity = 20;
 
 // --- pulse estimation ---
 
-constexpr std::uint32_t kNoPulseYet = 16777215;
-constexpr std::uint32_t kSettlePulses = 8;  // accepted pulses per level before summing starts
-constexpr std::uint32_t kEnoughPulses = 100;
-
-struct PulseStats {
-    std::uint32_t min = kNoPulseYet;
-    std::uint32_t avg = 0;
-    std::uint32_t accepted = 0;
-    std::uint64_t sum = 0;
-    std::uint32_t n = 0;
-};
+constexpr std::size_t kMeasuredPulses = 4096;
+// Six equal bits: five and the stuff error (or an error flag) after them.
+constexpr std::uint32_t kLongestRun = 6;
 
 // --- CAN frame fields ---
 
@@ -233,67 +226,29 @@ void CanDecoder::completeField(const CanField& f, std::uint32_t bit) {
 
 }  // namespace
 
-std::uint32_t estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask) {
+double estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask) {
     const SampleBuffer& buf = job.buffer;
     const std::uint32_t e = buf.lastChange();
-    const std::uint32_t m = lineMask & 0xFFu;
+    const auto m = static_cast<std::uint8_t>(lineMask & 0xFFu);
     std::uint32_t p = nextMaskedChange(buf, job.run.runStart, e, m, 0);  // skip low
     p = nextMaskedChange(buf, p, e, m, m);                               // skip high
     if (p >= e || m == 0) return 0;
-
-    PulseStats stats[2];  // by the level the pulse had: 0 low, 1 high
-    std::uint32_t accepted = 0;
-    std::uint32_t level = 0;
-    std::uint32_t edge = p;
+    // Both levels: within a frame no level lasts longer than the stuffing allows; the idle line
+    // between frames is longer and stays out of the fit.
     const std::uint32_t end = scanLimit(buf, std::uint64_t{e} + 1);
-    for (std::uint32_t q = nextMaskedChange(buf, p + 1, end, m, 0); q < end;) {
-        const std::uint32_t d = q - edge;
-        PulseStats& st = stats[level];
-        if (d >= 3 && static_cast<double>(st.min) * 1.6 > d) {
-            st.min = std::min(st.min, d);
-            st.avg = st.accepted == 0 ? d : (st.avg + d) >> 1;
-            if (++st.accepted > kSettlePulses) {
-                st.sum += d;
-                ++st.n;
-            }
-            if (++accepted > kEnoughPulses) break;
-        }
-        edge = q;
-        level ^= 1u;
-        q = nextMaskedChange(buf, q + 1, end, m, level ? m : 0);
-    }
-
-    PulseStats& low = stats[0];
-    PulseStats& high = stats[1];
-    if (low.n == 0) {
-        low.sum = high.sum;
-        low.n = high.n;
-    } else if (high.n == 0) {
-        high.sum = low.sum;
-        high.n = low.n;
-    }
-    std::uint32_t bitTime = 0;
-    std::uint32_t rate = 0;
-    const std::uint32_t sampleRate = job.run.sampleRate;
-    if (low.n != 0) {
-        const double t =
-            (static_cast<double>(high.sum) / high.n + static_cast<double>(low.sum) / low.n) * 0.5;
-        bitTime = static_cast<std::uint32_t>(t);
-        rate = static_cast<std::uint32_t>(sampleRate / t);
-    } else {
-        bitTime = (low.avg + high.avg) >> 1;
-        rate = bitTime >= 1 ? sampleRate / bitTime : 0;
-    }
-    if (bitTime == 0) return 0;
-    job.output.decoderPrint(";Baudrate=%lu\r\n", static_cast<unsigned long>(rate));
-    return bitTime;
+    const double t =
+        fitBitTime(collectPulses(buf, p, end, m, PulseLevels::Both, kMeasuredPulses), kLongestRun);
+    if (t < 1.0) return 0;
+    const auto rate = static_cast<unsigned long>(job.run.sampleRate / t);
+    job.output.decoderPrint(";Baudrate=%lu\r\n", rate);
+    return t;
 }
 
 BusBitTime busBitTime(DecoderJob& job, std::uint32_t baudRate, std::uint32_t lineMask) {
     BusBitTime t;
     if (baudRate == 0) {
-        t.samples = estimatePulseBitTime(job, lineMask);
-        t.time = t.samples;
+        t.time = estimatePulseBitTime(job, lineMask);
+        t.samples = static_cast<std::uint32_t>(t.time);
         return t;
     }
     job.output.decoderPrint(";Baudrate=%lu\r\n", static_cast<unsigned long>(baudRate));
@@ -331,7 +286,10 @@ int decodeCan(DecoderJob& job) {
             p = nextMaskedChange(buf, p + 1, limit, mask, cur);
             continue;
         }
-        if (edge) nextTime = p;  // every edge re-synchronises the bit clock
+        // Only recessive-to-dominant edges re-synchronise the bit clock: a rising edge comes
+        // late by the time the bus takes to release, and at a few samples per bit a short
+        // recessive bit would otherwise move the sampling point out of the next bit.
+        if (edge && cur == 0) nextTime = p;
         if (static_cast<std::uint64_t>(nextTime + half) == p) {
             if (can.onBit(p, cur != 0) == CanDecoder::BitResult::StuffError) {
                 // Wait for the line to go recessive again, but never beyond the run.

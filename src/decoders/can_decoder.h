@@ -13,10 +13,11 @@ struct BusBitTime {
     std::uint32_t samples = 0;  // the same in whole samples
 };
 
-// Measures the bit time from the shorter pulses of the line (under lineMask) between runStart
-// and the buffer's last change. Prints ";Baudrate=%lu\r\n" with the measured rate and returns
-// the bit time in samples, or returns 0 without text when nothing can be measured.
-std::uint32_t estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask);
+// Measures the bit time from the pulses of the line (under lineMask) between runStart and the
+// buffer's last change, fitted as whole numbers of bits. Prints ";Baudrate=%lu\r\n" with the
+// measured rate and returns the bit time in samples, or returns 0 without text when nothing can
+// be measured (or it is below one sample).
+double estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask);
 
 // The bit time for baudRate (0: measured). A set rate prints ";Baudrate=%lu\r\n" with it; a rate
 // above the sample rate gives no bit time.

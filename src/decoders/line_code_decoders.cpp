@@ -1,8 +1,10 @@
 #include "decoders/line_code_decoders.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "capture/sample_buffer.h"
+#include "decoders/bit_time_fit.h"
 #include "decoders/decoder_output.h"
 #include "decoders/generic_decoders.h"
 
@@ -11,10 +13,11 @@ namespace zf {
 namespace {
 
 constexpr std::uint32_t kMinActivity = 20;
-constexpr std::uint32_t kNoPulseYet = 268435455;
-constexpr std::uint32_t kEnoughPulses = 65;
+constexpr std::size_t kMeasuredPulses = 4096;
 // Manchester looks this far past the last change, so that the last cell can still be sampled.
 constexpr std::uint32_t kManchesterTail = 5;
+// A line resting this many half bits (three bit times) lies between two frames.
+constexpr std::uint64_t kFrameGap = 6;
 
 // Level reads for scans that run a little past the record: beyond the capacity the line keeps
 // its last level (the guard area may hold anything).
@@ -122,7 +125,7 @@ void BiPhaseBits::onEdge(std::uint32_t p) {
 
 }  // namespace
 
-int estimateHalfBit(DecoderJob& job, std::uint32_t lineMask, std::uint32_t& halfBit) {
+int estimateHalfBit(DecoderJob& job, std::uint32_t lineMask, double& halfBit) {
     halfBit = 0;
     const SampleBuffer& buf = job.buffer;
     const std::uint32_t e = buf.lastChange();
@@ -131,27 +134,17 @@ int estimateHalfBit(DecoderJob& job, std::uint32_t lineMask, std::uint32_t& half
     if (p >= e) return 1;
     p = nextMaskedChange(buf, p, e, m, m);  // skip high
     if (p >= e) return 1;
-
-    std::uint32_t fall = p;
-    std::uint32_t min = kNoPulseYet;
-    std::uint32_t accepted = 0;
-    std::uint32_t level = 0;
+    // Both codes hold a level for one or two half cells; idle stretches are longer.
     const std::uint32_t end = scanLimit(buf, std::uint64_t{e} + 1);
-    for (std::uint32_t q = nextMaskedChange(buf, p + 1, end, m, 0); q < end;) {
-        if (level == 0) {  // a rising edge ends a low pulse
-            const std::uint32_t d = q - fall;
-            min = std::min(min, d);
-            if (static_cast<double>(min) * 1.5 > d) {
-                halfBit = accepted == 0 ? d : (halfBit + d) >> 1;
-                if (++accepted >= kEnoughPulses) break;
-            }
-        } else {
-            fall = q;
-        }
-        level ^= 1u;
-        q = nextMaskedChange(buf, q + 1, end, m, level ? m : 0);
-    }
+    halfBit = fitBitTime(
+        collectPulses(buf, p, end, static_cast<std::uint8_t>(m), PulseLevels::Both, kMeasuredPulses),
+        2);
     return 0;
+}
+
+// The measured half-bit length in whole samples, as the bit clocks count it.
+std::uint32_t wholeSamples(double halfBit) {
+    return halfBit < 0.5 ? 0 : static_cast<std::uint32_t>(std::llround(halfBit));
 }
 
 int decodeManchester(DecoderJob& job) {
@@ -163,15 +156,19 @@ int decodeManchester(DecoderJob& job) {
     if (run.showHeader) out.decoderPrint("; Manchester decoder\r\n");
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     std::uint32_t t = 0;  // half-bit length
-    if (const std::uint32_t baud = job.param(0); baud != 0)
+    double measured = 0;
+    if (const std::uint32_t baud = job.param(0); baud != 0) {
         t = run.sampleRate / baud;
-    else if (estimateHalfBit(job, mask, t) != 0)
-        return 1;
+    } else {
+        if (estimateHalfBit(job, mask, measured) != 0) return 1;
+        t = wholeSamples(measured);
+    }
     // A rate above the sample rate leaves less than a sample per half bit: nothing to decode.
     if (t == 0) return 0;
     if (run.showHeader) {
+        const double shown = measured > 0 ? run.sampleRate / measured : run.sampleRate / t;
         out.decoderPrint("; Sample %luHz\r\n", static_cast<unsigned long>(run.sampleRate));
-        out.decoderPrint("; Baudrate %lu\r\n", static_cast<unsigned long>(run.sampleRate / t));
+        out.decoderPrint("; Baudrate %lu\r\n", static_cast<unsigned long>(shown));
     }
 
     const LineReader line{buf.samples.get(), buf.capacity, mask};
@@ -185,9 +182,13 @@ int decodeManchester(DecoderJob& job) {
     std::uint32_t prev = line.at(start > 0 ? start - 1 : 0);
     std::uint64_t p = start;
     std::uint64_t change = 0;  // the next edge after p, once looked up
+    std::uint64_t lastEdge = start;
     while (p < limit) {
         const std::uint32_t cur = line.at(p);
-        if (cur != prev) next = p;
+        if (cur != prev) {
+            next = p;
+            lastEdge = p;
+        }
         prev = cur;
         if (p == next + halfT) {
             h[phase++] = cur;
@@ -200,6 +201,18 @@ int decodeManchester(DecoderJob& job) {
                     byte = 0;
                     count = 0;
                     p = nextMaskedChange(buf, static_cast<std::uint32_t>(p + 1), e, mask, cur);
+                    if (p - lastEdge > kFrameGap * std::uint64_t{t}) {
+                        // The line rested between two frames: the next one starts as the run
+                        // did, at its first high level, in the middle of a first cell.
+                        if (p < e && line.at(p) == 0)
+                            p = nextMaskedChange(buf, static_cast<std::uint32_t>(p), e, mask, 0);
+                        next = p;
+                        lastEdge = p;
+                        phase = 1;
+                        h[0] = 0;
+                        prev = line.at(p);
+                        change = 0;
+                    }
                     continue;
                 }
                 const std::uint32_t bit = h[1] != 0 ? 1 : 0;
@@ -240,8 +253,10 @@ int decodeBiPhase(DecoderJob& job) {
         t = static_cast<std::uint32_t>(run.sampleRate / (2 * std::uint64_t{baud}));
         shown = baud;
     } else {
-        if (estimateHalfBit(job, mask, t) != 0) return 1;
-        shown = t == 0 ? 0 : run.sampleRate / (2 * std::uint64_t{t});
+        double measured = 0;
+        if (estimateHalfBit(job, mask, measured) != 0) return 1;
+        t = wholeSamples(measured);
+        shown = t == 0 ? 0 : static_cast<std::uint64_t>(run.sampleRate / (2 * measured));
     }
     if (t == 0) return 0;  // less than a sample per half cell
     if (run.showHeader) {

@@ -187,7 +187,11 @@ int decodeMicrowire93(DecoderJob& job) {
     if (run.showHeader) out.decoderText("; 93cXX decoder");
 
     const ScanRange range = scanRangeOf(job, false);
-    int state = 1;  // 0 done, waiting for CS low; 1 start bit; 2 opcode; 3 address; 4 data
+    // 0 done, waiting for CS low; 1 start bit; 2 opcode; 3 address; 4 data; 5 the next words
+    // of a READ, which the chip goes on sending while CS stays high and the clock runs
+    int state = 1;
+    const std::uint32_t addressMask =
+        addressBits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << addressBits) - 1;
     std::uint32_t o = 0;
     std::uint32_t f = 0;  // DI, most significant first
     std::uint32_t l = 0;  // data out
@@ -220,9 +224,9 @@ int decodeMicrowire93(DecoderJob& job) {
         const std::uint32_t q = nextClockLow(range, p, clk);
         l = 2 * l + level(range.samples[q], answer);
         if (state == 3 && n == addressBits / 2) m = p;
-        if (state == 4 && n == dataWidth / 2) m = p;
+        if (state >= 4 && n == dataWidth / 2) m = p;
         if (run.bin) {
-            if (state == 4 && o == 2) buf.setMark(q, static_cast<std::uint8_t>('0' + (l & 1)));
+            if (state >= 4 && o == 2) buf.setMark(q, static_cast<std::uint8_t>('0' + (l & 1)));
             else buf.setMark(p, static_cast<std::uint8_t>('0' + (f & 1)));
         }
         ++n;
@@ -253,6 +257,11 @@ int decodeMicrowire93(DecoderJob& job) {
         } else {
             if (n != dataWidth) return;
             const std::uint32_t value = o == 2 ? l : f;
+            if (state == 5) {
+                // A further word of a sequential read: a READ line of its own.
+                out.decoderText(kNames[2]);
+                out.decoderPrint(" %03X", h);
+            }
             if (dataWidth <= 8) {
                 out.decoderPrint(",%02X ", value);
                 if (!run.bin) buf.formatRemark(m, "%02X", value);
@@ -264,7 +273,12 @@ int decodeMicrowire93(DecoderJob& job) {
             else if (o == 1) out.dumpStore(h, value, 'W');
             out.decoderEndLine();
             f = n = l = 0;
-            state = 0;
+            if (o == 2) {
+                h = (h + 1) & addressMask;
+                state = 5;
+            } else {
+                state = 0;
+            }
         }
     });
     return 0;

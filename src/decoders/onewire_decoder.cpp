@@ -24,6 +24,8 @@ constexpr std::uint64_t kPresenceMinLow = 50;
 constexpr std::uint64_t kPresenceMaxLow = 250;
 constexpr std::uint64_t kSlotMaxLow = 80;
 constexpr std::uint64_t kOneMaxLow = 16;  // a shorter low slot reads or writes a 1
+// No slot is shorter: a fall sooner after the start of the last slot is a spike on the line.
+constexpr std::uint64_t kMinSlot = 60;
 
 }  // namespace
 
@@ -53,6 +55,12 @@ int decodeOneWire(DecoderJob& job) {
     std::uint64_t highTime = 0;
     std::uint32_t byte = 0;
     std::uint32_t bitCount = 0;
+    // The fall that began the last time slot, while one is running; and a spike being skipped.
+    bool inSlot = false;
+    std::uint64_t slotStart = 0;
+    bool spike = false;
+    std::uint64_t spikeFall = 0;
+    std::uint32_t spikeFallPos = 0;
 
     auto unknownPulse = [&](std::uint32_t p) {
         out.decoderPrint("?\r\n");
@@ -66,13 +74,34 @@ int decodeOneWire(DecoderJob& job) {
         if (p >= stop) break;
         level = !level;
         const std::uint64_t now = std::uint64_t{p} * 1000;
-        const std::uint64_t t = (now - lastEdge) / samplesPerMs;
+        std::uint64_t t = (now - lastEdge) / samplesPerMs;
+        if (!level && inSlot && (now - slotStart) / samplesPerMs < kMinSlot) {
+            // A spike inside the last slot (a read slot's recovery, a Convert T poll): it
+            // neither starts a slot nor adds a bit.
+            spike = true;
+            spikeFall = now;
+            spikeFallPos = p;
+            ++p;
+            continue;
+        }
+        if (spike) {
+            spike = false;
+            if ((now - spikeFall) / samplesPerMs < kResetLow) {
+                ++p;
+                continue;
+            }
+            // The line stayed low long enough for a reset: that fall was real after all.
+            lastEdge = spikeFall;
+            fallPos = spikeFallPos;
+            t = (now - lastEdge) / samplesPerMs;
+        }
         if (!level) {
             if (presencePending && t > kPresenceTimeout) presencePending = false;
             highTime = t;
             fallPos = p;
             lastEdge = now;
         } else if (!presencePending && t >= kResetLow) {
+            inSlot = false;
             out.decoderPrint("\r\nRESET\r\n");
             buf.setRemark(static_cast<std::uint32_t>((std::uint64_t{p} + fallPos) / 2), "R");
             presencePending = true;
@@ -81,8 +110,10 @@ int decodeOneWire(DecoderJob& job) {
             fallPos = p;
             lastEdge = now;
         } else {
+            const std::uint64_t fell = lastEdge;
             fallPos = p;
             lastEdge = now;
+            inSlot = false;
             if (presencePending) {
                 if (highTime < kPresenceMaxWait && t >= kPresenceMinLow && t <= kPresenceMaxLow) {
                     out.decoderPrint("PRESENCE\r\n");
@@ -91,6 +122,8 @@ int decodeOneWire(DecoderJob& job) {
                     unknownPulse(p);
                 }
             } else if (t >= 1 && t <= kSlotMaxLow) {
+                inSlot = true;
+                slotStart = fell;
                 const unsigned bit = t < kOneMaxLow ? 1 : 0;
                 if (run.bin) {
                     out.decoderPrint("%u", bit);

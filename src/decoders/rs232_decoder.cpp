@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capture/sample_buffer.h"
+#include "decoders/bit_time_fit.h"
 #include "decoders/decoder_output.h"
 
 namespace zf {
@@ -28,10 +29,10 @@ constexpr std::uint32_t kMaxDataBits = 32;
 constexpr std::uint32_t kMaxExtraBits = 3;  // parity and stop bits each
 // The scan goes this many bit times past the last change, so the last stop bit is sampled.
 constexpr std::uint64_t kTailBits = 9;
-constexpr std::uint64_t kNoPulse = 268435455;
-// Pulses taken before the measured bit time is final; the first ones only settle the minimum.
-constexpr std::uint32_t kAcceptedPulses = 33;
-constexpr std::uint32_t kSettlingPulses = 6;
+// Low pulses a measured bit time is fitted to, and the longest of them in bits: a start bit
+// with every data, parity and stop bit low.
+constexpr std::size_t kMeasuredPulses = 4096;
+constexpr std::uint32_t kLongestLow = 1 + kMaxDataBits + 2 * kMaxExtraBits;
 
 // One character frame: start bit, data, parity and stop bits. Counts are clamped so that a
 // frame never exceeds 1 + 32 + 3 + 3 = 39 bits, which the 64-bit accumulators hold.
@@ -258,34 +259,10 @@ float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint
     std::uint32_t p = skipUnchanged(s, start, end, m, 0);  // past a low stretch at the start
     p = skipUnchanged(s, p, end, m, m);                      // then the idle high
     if (p >= end) return 1.0f;
-
-    std::uint32_t lastFall = p;
-    std::uint64_t minPulse = kNoPulse;
-    std::uint64_t avg = 0, sum = 0, n = 0;
-    std::uint32_t considered = 0, accepted = 0;
-    for (;;) {
-        const std::uint32_t rise = skipUnchanged(s, lastFall + 1, end, m, 0);
-        if (rise >= end) break;
-        const std::uint64_t d = rise - lastFall;
-        if (d >= 2) {
-            minPulse = std::min(minPulse, d);
-            // Pulses clearly longer than the shortest hold several equal bits: not one bit.
-            if (static_cast<double>(minPulse) * 1.5 > static_cast<double>(d)) {
-                avg = accepted == 0 ? d : (avg + d) >> 1;
-                if (considered >= kSettlingPulses) {
-                    sum += d;
-                    ++n;
-                }
-                if (++accepted >= kAcceptedPulses) break;
-            }
-            ++considered;
-        }
-        const std::uint32_t fall = skipUnchanged(s, rise + 1, end, m, m);
-        if (fall >= end) break;
-        lastFall = fall;
-    }
-    if (sum > 0) return static_cast<float>(sum) / static_cast<float>(n);
-    return static_cast<float>(avg);
+    // Inside a character every low stretch is a whole number of bits (start bit and data bits).
+    const std::vector<std::uint32_t> lows =
+        collectPulses(buffer, p, end, m, PulseLevels::Low, kMeasuredPulses);
+    return static_cast<float>(fitBitTime(lows, kLongestLow));
 }
 
 int decodeRs232(DecoderJob& job) {
@@ -329,6 +306,10 @@ int decodeRs232(DecoderJob& job) {
     std::uint64_t bits = 0;
     BitClock clock(bt.time, run.runStart);
     std::uint32_t lastEdge = run.runStart;
+    // A recording (or a Run from point) that begins while the line is low begins inside a
+    // character: its bits cannot be framed, so the first start bit is looked for only after the
+    // line has been back at its stop level.
+    bool waitIdle = !prev;
 
     auto complete = [&](std::uint32_t p, unsigned lastBit) {
         if (run.bin && !base) out.decoderPrint(" ");
@@ -360,6 +341,14 @@ int decodeRs232(DecoderJob& job) {
     std::uint32_t p = first;
     while (p < scanEnd) {
         const bool cur = (s[p] & rx) != 0;
+        if (waitIdle) {
+            if (!cur) {
+                prev = cur;
+                p = skipUnchanged(s, p + 1, scanEnd, rx, 0);
+                continue;
+            }
+            waitIdle = false;
+        }
         // Idle (between characters, line high): only the level is noted, so that the start bit
         // after a break released between two characters is still seen as an edge.
         if (bitCount != 0 || !cur) {
@@ -431,7 +420,11 @@ int decodeRs232Duplex(DecoderJob& job) {
         if (bt.whole == 0) return 0;
     }
     if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
-    for (DuplexReceiver& r : rx) r.clock = BitClock(bt.time, run.runStart);
+    for (DuplexReceiver& r : rx) {
+        r.clock = BitClock(bt.time, run.runStart);
+        // Low at the start: inside a character, so wait for the stop level as after a lost stop.
+        r.waitIdle = run.runStart < buf.capacity && (buf.samples[run.runStart] & r.mask) == 0;
+    }
 
     const std::uint8_t* s = buf.samples.get();
     const std::uint32_t scanEnd = scanLimit(job, end, bt.whole);

@@ -16,9 +16,9 @@ class SampleBuffer;
 int decodeRs232(DecoderJob& job);
 int decodeRs232Duplex(DecoderJob& job);
 
-// Bit time in samples taken from the single-bit low pulses of the line under mask, scanning the
-// positions start..end-1: 1.0 for a line without a falling edge there, 0.0 when no pulse of two
-// samples or more was found.
+// Bit time in samples fitted to the low pulses of the line under mask (each a whole number of
+// bits), scanning the positions start..end-1: 1.0 for a line without a falling edge there, 0.0
+// when no pulse of two samples or more was found.
 float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint32_t end,
                       std::uint8_t mask);
 

@@ -222,7 +222,8 @@ int decodeVan(DecoderJob& job) {
         if (van.startBroken(cur != 0)) {
             van.abandonStart();
         } else {
-            if (edge) nextTime = p;
+            // As on CAN, only falls to the dominant level re-synchronise the bit clock.
+            if (edge && cur == 0) nextTime = p;
             if (static_cast<std::uint64_t>(nextTime + half) == p) {
                 if (!van.onBit(p, cur != 0)) {
                     // Resynchronise on the next high level, but never beyond the run.

@@ -157,6 +157,33 @@ TEST(CanDecoderTest, Frames) {
     }
 }
 
+TEST(CanDecoderTest, TwoSamplesPerBitWithShortRecessiveBits) {
+    // At 2 samples per bit a slow bus release leaves some recessive bits one sample long. Only falls re-synchronise the clock, so
+    // the sampling point stays inside each bit.
+    const Bits content = canStandard(0x123, 0, 1, {0x41});
+    const Bits wire = canWire(content);
+    std::vector<std::uint8_t> s = line(wire, 2);
+    const std::size_t first = 30 * 2;
+    int shortened = 0;
+    for (std::size_t i = 1; i + 1 < wire.size(); ++i) {
+        if (wire[i] == 1 && wire[i - 1] == 0 && wire[i + 1] == 0) {
+            s[first + 2 * i] = 0;  // the bus releases late: the bit's first sample still dominant
+            ++shortened;
+        }
+    }
+    ASSERT_GT(shortened, 2);
+    const std::string fields =
+        "\r\nSTART:0 \r\nID:123 \r\nSRR:0 \r\nIDE:0 \r\nCTRL:01  [Dsize=1]\r\nDATA:41 ";
+    for (const auto& levels : {line(wire, 2), s}) {
+        Bench b(kCan);
+        b.logicBuffer.setSample(0, 1);
+        b.settings.logicRate = 200000;
+        b.param(0, 100000);
+        b.load(levels);
+        EXPECT_EQ(b.run(), ";Baudrate=100000\r\n" + canText(fields, content));
+    }
+}
+
 TEST(CanDecoderTest, FlippedDataBitGivesTheComputedCrc) {
     const Bits content = canStandard(0x123, 0, 1, {0x41});
     Bits flipped = content;

@@ -85,17 +85,41 @@ TEST(ManchesterTest, MeasuredRate) {
 }
 
 TEST(ManchesterTest, MissingMidCellTransition) {
-    // After 'A' the line stays low for three cells: one "?", then the first edge of 'B' (a cell
-    // start, since B begins with a 0) takes the clock up again.
+    // After 'A' the line stays low for three cells: one "?". A rest that long lies between two
+    // frames, so the next frame starts as the run did: its first rise is the middle of a 1.
     Levels s = manchester(lsbBits("A"), 50);
     s.resize(s.size() - 110);  // drop the closing 1
     hold(s, 0, 300);
-    Levels tail = manchester(lsbBits("B"), 50, 0);
+    Levels tail = manchester(lsbBits("C"), 50, 0);
     s.insert(s.end(), tail.begin(), tail.end());
     Bench b(kManchester);
     b.baudRate(kRate / 50);
     b.load(s);
+    EXPECT_EQ(b.run(), "41H \r\n?43H \r\n");
+
+    // Inside a frame a cell without its transition is followed by a resynchronisation on the
+    // next edge, which is a cell start when the line rested for less than the gap.
+    Levels broken = manchester(lsbBits("A"), 50);
+    broken.resize(broken.size() - 110);
+    hold(broken, 0, 100);  // one cell without a transition
+    Levels rest = manchester(lsbBits("B"), 50, 0);
+    broken.insert(broken.end(), rest.begin(), rest.end());
+    b.load(broken);
     EXPECT_EQ(b.run(), "41H \r\n?42H \r\n");
+}
+
+TEST(ManchesterTest, FramesSeparatedByIdleGaps) {
+    // Every frame of a run decodes, whatever its bits, when each starts with a 1 after a rest.
+    Levels s;
+    const std::string frames[] = {"\x01\x80", "\x03\x10\xFF", "\x55\xAA"};
+    for (const std::string& f : frames) {
+        const Levels one = manchester(lsbBits(f), 50, 700);
+        s.insert(s.end(), one.begin(), one.end());
+    }
+    Bench b(kManchester);
+    b.baudRate(kRate / 50);
+    b.load(s);
+    EXPECT_EQ(b.run(), "01H \r\n80H \r\n?03H \r\n10H \r\nFFH \r\n?55H \r\nAAH \r\n");
 }
 
 TEST(ManchesterTest, NothingToDecode) {

@@ -293,6 +293,52 @@ TEST(Microwire93Decoder, RemarksAndDump) {
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 8);
 }
 
+TEST(Microwire93Decoder, SequentialRead) {
+    // While CS stays high and the clock runs, the chip sends the following words: each is a READ
+    // line of its own with its address (wrapping at the end of the chip) and goes into the dump.
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        std::uint32_t address;
+        int addressBits;
+        int dataBits;
+        std::vector<std::uint32_t> words;
+        std::string text;
+        std::map<std::uint32_t, std::uint32_t> dump;
+    };
+    const Case cases[] = {
+        {"x16 wraps at the last word", k93C46x16, 0x3E, 6, 16, {0x1234, 0x5678, 0x9ABC},
+         "READ  03E,1234 \r\nREAD  03F,5678 \r\nREAD  000,9ABC \r\n",
+         {{0x3E, 0x1234}, {0x3F, 0x5678}, {0, 0x9ABC}}},
+        {"x8", k93C46x8, 0x10, 7, 8, {0x41, 0x42},
+         "READ  010,41 \r\nREAD  011,42 \r\n", {{0x10, 0x41}, {0x11, 0x42}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wave w;
+        w.set(kCs, true);
+        w.hold();
+        w.clock(kDi, true);  // start bit
+        w.bits(2, 2);
+        w.bits(c.address, c.addressBits);
+        for (std::uint32_t word : c.words) w.bits(0, c.dataBits, word);
+        w.bits(0, c.dataBits / 2, 0xFFFF);  // half a word more: CS goes low inside it
+        w.set(kCs, false);
+        w.hold(2);
+        // Then an ordinary command: the sequence ends with CS.
+        const Wave write = microwire(1, 0x01, c.addressBits, 0x00AA, 0, c.dataBits);
+        w.s.insert(w.s.end(), write.s.begin(), write.s.end());
+        Bench b;
+        b.load(w.s);
+        const std::string writeLine = c.dataBits == 16 ? "WRITE 001,00AA \r\n" : "WRITE 001,AA \r\n";
+        EXPECT_EQ(b.run(c.chip), c.text + writeLine);
+        b.settings.decoderDumpView = 1;
+        std::map<std::uint32_t, std::uint32_t> dump = c.dump;
+        dump[1] = 0xAA;
+        EXPECT_EQ(b.run(c.chip), expectedDump(c.dataBits == 16 ? 64 : 128, c.dataBits == 16, dump));
+    }
+}
+
 // --- CXK101X ---
 
 TEST(Cxk101xDecoder, Commands) {

@@ -95,6 +95,18 @@ TEST(OneWireDecoderTest, Decoding) {
         {"a reset while presence is awaited", 1000000,
          [](Line& l) { l.high(100).low(500).high(30).low(500).high(100); }, true, false, false,
          false, 0, "\r\nRESET\r\n?\r\n"},
+        // Read slots of a busy device (it holds each slot low), with a 1 us spike in the
+        // recovery of every slot: the spikes come sooner than any slot can and add no bit.
+        {"spikes inside slots", 1000000,
+         [](Line& l) {
+             l.high(100).byte(0x44);
+             for (int i = 0; i < 8; ++i) l.low(30).high(10).low(1).high(29);
+             l.byte(0x55).high(100);
+         },
+         true, false, false, false, 0, " 44\r\n 00\r\n 55\r\n"},
+        {"a reset right after a slot is no spike", 1000000,
+         [](Line& l) { l.high(100).byte(0xCC).low(6).high(20).reset().byte(0x44).high(100); },
+         true, false, false, false, 0, " CC\r\n\r\nRESET\r\nPRESENCE\r\n 44\r\n"},
         {"sample rate too low", 99999, [](Line& l) { l.high(100).reset().byte(0xCC); }, true,
          false, false, false, 1, "Error: Sample Speed too low\r\n"},
         {"sample rate too low, with header", 50000, [](Line& l) { l.high(100).reset(); }, true,

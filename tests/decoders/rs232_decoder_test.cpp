@@ -469,5 +469,31 @@ TEST(Rs232DuplexTest, HeaderAndTooLittle) {
     EXPECT_EQ(b.decoders.lastDecoderResult, 0);
 }
 
+TEST(Rs232DecoderTest, RecordingStartingInsideACharacter) {
+    // The recording begins in the middle of a character, line low: nothing is framed until the
+    // line is back at its stop level, so the next characters decode whole.
+    Wave w(104.1666);
+    w.uart(0x80).idle(3).text("AB");
+    const std::size_t cut = 400;  // inside the data bits, which are low here
+    std::vector<std::uint8_t> levels(w.levels.begin() + cut, w.levels.end());
+    ASSERT_EQ(levels[0], 0);
+    for (std::uint32_t baud : {9600u, 0u}) {
+        SCOPED_TRACE(baud);
+        Bench b;
+        b.param(ParamListId::P3, 0) = baud;
+        b.putLine(levels, 0);
+        b.select(kSerialAsync);
+        const std::string out = b.run();
+        EXPECT_EQ(out.substr(out.find("\r\n") + 2), "41 42 ");
+    }
+    // The duplex decoder waits the same way on each line.
+    Bench d;
+    d.param(ParamListId::P4, 0) = 9600;
+    d.putLine(levels, 0);
+    d.putLine({1}, 1);
+    d.select(kSerialDuplex);
+    EXPECT_EQ(d.run(), ";Baudrate=9600\r\n\r\nC1: 41 42 ");
+}
+
 }  // namespace
 }  // namespace zf

@@ -1,0 +1,74 @@
+#include "decoders/bit_time_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "capture/sample_buffer.h"
+#include "decoders/rs232_decoder.h"
+
+namespace zf {
+
+namespace {
+
+// A pulse fits a multiple when it lies within this share of a bit time of it.
+constexpr double kFitTolerance = 0.3;
+// Pulses shorter than this many samples are edge noise, not bits.
+constexpr std::uint32_t kShortestPulse = 2;
+
+}  // namespace
+
+std::vector<std::uint32_t> collectPulses(const SampleBuffer& buffer, std::uint32_t firstEdge,
+                                         std::uint32_t end, std::uint8_t mask, PulseLevels levels,
+                                         std::size_t maxPulses) {
+    std::vector<std::uint32_t> pulses;
+    const std::uint8_t* s = buffer.samples.get();
+    end = std::min(end, buffer.capacity);
+    if (!s || firstEdge >= end || mask == 0) return pulses;
+    std::uint32_t edge = firstEdge;
+    std::uint8_t level = s[edge] & mask;
+    while (pulses.size() < maxPulses) {
+        const std::uint32_t next = skipUnchanged(s, edge + 1, end, mask, level);
+        if (next >= end) break;
+        if (levels == PulseLevels::Both || level == 0) pulses.push_back(next - edge);
+        edge = next;
+        level = s[edge] & mask;
+    }
+    return pulses;
+}
+
+double fitBitTime(std::vector<std::uint32_t> pulses, std::uint32_t maxMultiple) {
+    std::erase_if(pulses, [](std::uint32_t d) { return d < kShortestPulse; });
+    if (pulses.empty() || maxMultiple == 0) return 0.0;
+    // A first guess that a few glitches cannot pull down: the width of the shortest tenth,
+    // then the mean of the pulses near it (those are single bits).
+    std::vector<std::uint32_t> sorted = pulses;
+    const std::size_t k = sorted.size() / 10;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+    const double low = sorted[k];
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::uint32_t d : pulses) {
+        if (d >= 0.5 * low && d < 1.5 * low) {
+            sum += d;
+            ++n;
+        }
+    }
+    double t = n > 0 ? sum / static_cast<double>(n) : low;
+    // Then every pulse that is close to a whole number of bits refines it: the total width over
+    // the total number of bits they hold.
+    for (int round = 0; round < 3; ++round) {
+        double width = 0, bits = 0;
+        for (std::uint32_t d : pulses) {
+            const double m = std::round(d / t);
+            if (m < 1 || m > maxMultiple) continue;
+            if (std::fabs(d - m * t) > kFitTolerance * t) continue;
+            width += d;
+            bits += m;
+        }
+        if (bits == 0) break;
+        t = width / bits;
+    }
+    return t;
+}
+
+}  // namespace zf
