@@ -23,6 +23,7 @@ struct InterchangeResult {
     std::uint32_t length = 0;        // samples now in the record
     std::uint32_t channelCount = 0;  // channels the file carried (1..8)
     bool truncated = false;          // the file ran past maxSamples; the rest was dropped
+    std::uint32_t rate = 0;          // sample rate of the record (a VCD's inferred one)
 };
 
 // Longest channel name an import produces (decoders print names into bounded log lines).
@@ -41,7 +42,10 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
 
 // Resamples the dump onto rate: sample i holds the value the file gives for time i / rate, read at
 // the file's resolution (the instant rounded to the nearest time unit). At most maxSamples
-// samples are kept; the buffer grows when it needs more room.
+// samples are kept; the buffer grows when it needs more room. Rate 0 takes the dump's own rate:
+// the greatest common divisor of its time stamps (or, for stamps rounded to the time unit, the
+// period they all lie close to), at most one sample per time unit and 1 GHz.
+// The result's rate is the one used.
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
                             SampleBuffer& out, ChannelDescriptors& channels);
 

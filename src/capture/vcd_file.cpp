@@ -1,5 +1,7 @@
 // Value change dumps: export of a capture and import (with resampling) of dumps from other tools.
 #include <charconv>
+#include <cmath>
+#include <numeric>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,12 +108,24 @@ struct VcdSignal {
     bool ignored = false;  // real and string variables carry no logic levels
 };
 
+// What the time stamps of a dump say about its sample period, in time units.
+struct StampStats {
+    std::uint64_t gcd = 0;                  // of every stamp
+    std::uint64_t minStep = UINT64_MAX;     // the smallest step between two stamps
+    std::uint64_t last = 0;                 // the last stamp
+    double period = 0;                      // when set: the period the stamps are checked against
+    double maxDeviation = 0;                // the farthest a stamp lies from a multiple of it
+};
+
 class VcdReader {
 public:
     VcdReader(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples)
         : text_(text), rate_(rate), maxSamples_(maxSamples) {}
 
     bool run();
+    // Reads the dump for its time stamps only (into stats); no image is built.
+    bool scanStamps(StampStats& stats);
+    TimeUnit unit() const { return unit_; }
 
     std::string error;
     std::vector<std::uint8_t> image;
@@ -151,6 +165,7 @@ private:
     std::size_t declarations_ = 0;
     unsigned bits_ = 0;
 
+    StampStats* stats_ = nullptr;  // set while only the stamps are read
     std::uint64_t time_ = 0;
     bool changedAtTime_ = false;  // a value changed at the current time stamp
     std::uint8_t value_ = 0;
@@ -239,6 +254,13 @@ bool VcdReader::run() {
     }
     if (length > image.size()) image.resize(length, value_);
     return true;
+}
+
+bool VcdReader::scanStamps(StampStats& stats) {
+    stats_ = &stats;
+    const bool ok = readDefinitions() && readChanges();
+    stats_ = nullptr;
+    return ok;
 }
 
 bool VcdReader::readDefinitions() {
@@ -384,6 +406,19 @@ bool VcdReader::setTime(std::string_view tok) {
         return fail("bad time stamp " + quoted(tok));
     if (t < time_) return fail("time goes backwards at " + quoted(tok));
     if (t == time_) return true;
+    if (stats_) {
+        StampStats& st = *stats_;
+        st.gcd = std::gcd(st.gcd, t);
+        st.minStep = std::min(st.minStep, t - time_);
+        st.last = t;
+        if (st.period > 0) {
+            const double k = std::round(static_cast<double>(t) / st.period);
+            st.maxDeviation =
+                std::max(st.maxDeviation, std::fabs(static_cast<double>(t) - k * st.period));
+        }
+        time_ = t;
+        return true;
+    }
     // Samples before this stamp hold the value reached so far.
     const std::uint64_t upTo =
         std::min<std::uint64_t>(TimeGrid(unit_, rate_).firstIndexAt(t), maxSamples_);
@@ -464,6 +499,43 @@ bool VcdReader::readChanges() {
     return true;
 }
 
+// The fastest rate a dump's rate is inferred as: beyond it the stamps stop telling samples
+// apart from the time resolution of the writing tool.
+constexpr double kMaxInferredRate = 1e9;
+// Stamps rounded to the time unit (a period that is no whole number of units) lie within this
+// many units of the multiples of the period.
+constexpr double kRoundingSlack = 1.0;
+// Below this many units per sample an exact common divisor is taken as it is.
+constexpr double kMinRoundedPeriod = 100.0;
+
+double unitsPerSecond(TimeUnit unit) {
+    return static_cast<double>(pow10(unit.exponent)) / unit.multiplier;
+}
+
+// The sample rate of a dump: every stamp is a whole number of sample periods from 0, so the
+// period is their greatest common divisor. A dump whose period is no whole number of time units
+// (its stamps rounded) has a tiny divisor; then the period is the one all stamps lie close to,
+// taken from the smallest step and the last stamp. Returns 0 when the text is not a dump.
+std::uint32_t inferRate(std::string_view text, std::uint32_t maxSamples) {
+    VcdReader scan(text, 1, maxSamples);
+    StampStats st;
+    if (!scan.scanStamps(st)) return 0;
+    const double perSecond = unitsPerSecond(scan.unit());
+    if (st.gcd == 0) return static_cast<std::uint32_t>(std::clamp(perSecond, 1.0, kMaxInferredRate));
+    double period = static_cast<double>(st.gcd);
+    const double steps = std::round(static_cast<double>(st.last) / st.minStep);
+    const double rounded = steps >= 1 ? st.last / steps : 0;
+    if (rounded > period * 1.000001 &&
+        (rounded >= kMinRoundedPeriod || perSecond / period > kMaxInferredRate)) {
+        VcdReader check(text, 1, maxSamples);
+        StampStats again;
+        again.period = rounded;
+        if (check.scanStamps(again) && again.maxDeviation <= kRoundingSlack) period = rounded;
+    }
+    return static_cast<std::uint32_t>(std::clamp(std::round(perSecond / period), 1.0,
+                                                 kMaxInferredRate));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -502,6 +574,13 @@ std::string exportVcd(const SampleBuffer& buffer, const ChannelDescriptors& chan
         out += '\n';
     }
     out += "$end\n";
+    // The stamp of sample 1 is written even without a change there: it pins the sample period
+    // for a reader that infers the rate from the stamps.
+    if (length > 1 && (buffer.getSample(1) & mask) == prev) {
+        out += '#';
+        appendNumber(out, grid.stampOf(1));
+        out += '\n';
+    }
     for (std::uint32_t i = 1; i < length; ++i) {
         const std::uint8_t s = buffer.getSample(i) & mask;
         if (s == prev) continue;
@@ -526,8 +605,12 @@ std::string exportVcd(const SampleBuffer& buffer, const ChannelDescriptors& chan
 
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
                             SampleBuffer& out, ChannelDescriptors& channels) {
-    VcdReader reader(text, rate, maxSamples);
-    return interchange_detail::runImport(reader, out, channels);
+    // Without a rate the dump's own stamps give it; a text that is no dump gets its error below.
+    if (rate == 0) rate = inferRate(text, maxSamples);
+    VcdReader reader(text, rate == 0 ? 1 : rate, maxSamples);
+    InterchangeResult r = interchange_detail::runImport(reader, out, channels);
+    if (r.ok) r.rate = rate;
+    return r;
 }
 
 }  // namespace zf

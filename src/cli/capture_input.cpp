@@ -87,9 +87,10 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
     if (type == FileType::Vcd || type == FileType::Csv) {
         std::string text;
         if (!readText(path, text)) return kExitError;
+        // A dump carries its own rate in its time stamps; --rate overrides it.
         const InterchangeResult r =
             type == FileType::Vcd
-                ? importVcd(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels)
+                ? importVcd(text, rateOption, kCliMaxSamples, *out.buffer, wb.channels)
                 : importCsv(text, out.rate, kCliMaxSamples, *out.buffer, wb.channels);
         if (!r.ok) {
             std::fprintf(stderr, "%s: %s\n", printableText(path).c_str(),
@@ -102,6 +103,7 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
                          printableText(path).c_str(), kCliMaxSamples, out.rate);
             return kExitError;
         }
+        if (type == FileType::Vcd) out.rate = r.rate;
         out.channels = r.channelCount;
         return kExitOk;
     }

@@ -7,6 +7,8 @@
 #include "app/recorder_platform.h"
 #include "app/settings.h"
 #include "capture/interchange.h"
+#include "instruments/scope_model.h"
+#include "logic/logic_panel_model.h"
 
 namespace zf {
 namespace {
@@ -184,6 +186,76 @@ TEST_F(VcdTest, RoundTripOfOneSampleAndOfConstantRecord) {
     }
 }
 
+TEST_F(VcdTest, RoundTripWithoutARateGivesBackRateAndSamples) {
+    // Every rate the logic and scope panels record at, and the fastest one; records whose
+    // changes all fall on even samples (the rate is not simply the finest step between changes).
+    std::vector<std::uint32_t> rates(kLogicRates.begin(), kLogicRates.end());
+    rates.insert(rates.end(), kScopeRates.begin(), kScopeRates.end());
+    rates.push_back(kLogicRateMax);
+    for (std::uint32_t rate : rates) {
+        for (bool evenOnly : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << (evenOnly ? " even" : ""));
+            const std::uint32_t length = 1001;
+            fillPattern(buf, length, rate);
+            if (evenOnly) {
+                for (std::uint32_t i = 1; i < length; i += 2) buf.setSample(i, buf.getSample(i - 1));
+            }
+            const std::string text = exportVcd(buf, channels, 8, rate);
+            RecorderPlatform p2;
+            SampleBuffer back(p2, settings);
+            back.create(kCap);
+            ChannelDescriptors names{};
+            const InterchangeResult r = importVcd(text, 0, kCap, back, names);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.rate, rate);
+            ASSERT_EQ(r.length, length);
+            std::uint32_t wrong = 0;
+            for (std::uint32_t i = 0; i < length; ++i) wrong += back.getSample(i) != buf.getSample(i);
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
+TEST_F(VcdTest, RateInferredFromTheTimeStamps) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::uint32_t rate;
+        std::uint32_t length;
+    };
+    const Case cases[] = {
+        {"common divisor of the stamps, not the unit",
+         "$timescale 1 ns $end $var wire 1 ! a $end $enddefinitions $end "
+         "#0 0! #8000 1! #12000 0! #20000 1! #24000\n",
+         250000, 6},
+        {"a unit coarser than one sample: one sample per unit",
+         "$timescale 10 us $end $var wire 1 ! a $end $enddefinitions $end #0 0! #3 1! #4 0! #6\n",
+         100000, 6},
+        {"stamps rounded to the unit lie close to multiples of the period",
+         "$timescale 1 ps $end $var wire 1 ! a $end $enddefinitions $end "
+         "#0 0! #333333 1! #666667 0! #1333333 1! #3333333\n",
+         3000000, 10},
+        {"no stamp after 0: one sample",
+         "$timescale 1 us $end $var wire 1 ! a $end $enddefinitions $end #0 1!\n", 1000000, 1},
+        {"at most 1 GHz", "$timescale 1 ps $end $var wire 1 ! a $end $enddefinitions $end "
+         "#0 0! #1 1! #3000 0! #4000\n", 1000000000, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InterchangeResult r = importVcd(c.text, 0, 100000, buf, channels);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rate, c.rate);
+        EXPECT_EQ(r.length, c.length);
+    }
+    // A rate given by the user wins; a text that is no dump keeps its error.
+    const InterchangeResult given = importVcd(cases[0].text, 1000000, 100000, buf, channels);
+    EXPECT_EQ(given.rate, 1000000u);
+    EXPECT_EQ(given.length, 24u);
+    const InterchangeResult bad = importVcd("$timescale 1 ns $end #0", 0, 100000, buf, channels);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error.rfind("line 1:", 0), 0u) << bad.error;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dumps written by other tools
 
@@ -356,10 +428,10 @@ TEST_F(VcdTest, MalformedDumpsFailWithLineAndLeaveCaptureAlone) {
     }
 }
 
-TEST_F(VcdTest, RejectsZeroRateAndZeroRoom) {
+TEST_F(VcdTest, RejectsZeroRoom) {
     const char* text = "$var wire 1 ! a $end $enddefinitions $end #0 1!";
-    EXPECT_EQ(importVcd(text, 0, 100, buf, channels).error, "the sample rate must not be 0");
     EXPECT_EQ(importVcd(text, 1000, 0, buf, channels).error, "no room for samples");
+    EXPECT_EQ(importVcd(text, 0, 0, buf, channels).error, "no room for samples");
     EXPECT_EQ(buf.recordLength, 0u);
 }
 

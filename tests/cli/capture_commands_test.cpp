@@ -64,6 +64,12 @@ TEST(CliCapture, ConvertRoundTripsThroughEveryFormat) {
             << ext << "\n"
             << info;
     }
+    // A dump's time stamps carry its rate.
+    const std::string dump = home.file("mid.vcd");
+    ASSERT_EQ(cli(home, "convert " + dump + " " + home.file("own.rvd")).exitCode, 0);
+    EXPECT_NE(cli(home, "info " + home.file("own.rvd")).out.find("rate: 250000\nchannels: 3\nlength: 101\n"),
+              std::string::npos);
+    EXPECT_NE(cli(home, "info " + dump).out.find("rate: 250000\n"), std::string::npos);
     // Raw bytes carry no rate: the option gives it.
     ASSERT_EQ(cli(home, "convert " + home.file("cap.rvd") + " " + home.file("cap.raw")).exitCode,
               0);
