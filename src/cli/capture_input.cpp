@@ -97,13 +97,13 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
                          printableText(r.error, true).c_str());
             return kExitError;
         }
+        if (type == FileType::Vcd) out.rate = r.rate;
         if (r.truncated) {
             // Nothing is decoded or converted from part of a file as if it were the whole.
             std::fprintf(stderr, "%s: longer than %u samples at %u Hz; not read\n",
                          printableText(path).c_str(), kCliMaxSamples, out.rate);
             return kExitError;
         }
-        if (type == FileType::Vcd) out.rate = r.rate;
         out.channels = r.channelCount;
         return kExitOk;
     }
