@@ -90,6 +90,7 @@ MsgResult QtPlatform::messageBox(std::string_view text, std::string_view caption
     }
     box.setStandardButtons(set);
     switch (box.exec()) {
+        case QMessageBox::Ok: return MsgResult::Ok;
         case QMessageBox::Yes: return MsgResult::Yes;
         case QMessageBox::No: return MsgResult::No;
         case QMessageBox::Retry: return MsgResult::Retry;
