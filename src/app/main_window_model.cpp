@@ -72,8 +72,8 @@ constexpr CommandDef kCommands[] = {
     {kCmdRecorder, "Recorder", false},
     {kCmdGeneratorOptions, "Generator", false},
     {kCmdDescription, "&Description", false},
-    {kCmdExport, "Export", false},
-    {kCmdImport, "Import", false},
+    {kCmdExport, "Export", true},
+    {kCmdImport, "Import", true},
     {kCmdPrint, "&Print...\tCtrl+P", false},
     {kCmdPrintPreview, "Print Pre&view", false},
     {kCmdRecentFile, "Recent File", false},
@@ -251,6 +251,9 @@ CommandRoute routeFor(int mode, int id) {
             return wrong;
         case kCmdJoinFile:
         case kCmdAppendFile: return isLogic(mode) ? fileRoute(mode, T::Edit) : wrong;
+        // The exchange formats (value change dump, CSV) of the logic capture.
+        case kCmdImport:
+        case kCmdExport: return isLogic(mode) ? fileRoute(mode, T::CaptureFile) : wrong;
         case kCmdPrintSetup: return to(T::Dialog);
         case kCmdExit: return to(T::Close);
         case kCmdCut:

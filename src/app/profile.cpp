@@ -29,6 +29,7 @@ bool sameName(std::string_view a, std::string_view b) {
 void Profile::load(const std::string& path) {
     path_ = path;
     sections_.clear();
+    changed_ = false;
     std::string buf(kMaxProfileBytes, '\0');
     std::size_t got = 0;
     if (readWholeFile(path, buf.data(), buf.size(), &got) != 0) return;
@@ -56,6 +57,7 @@ void Profile::parse(std::string_view text) {
         if (!current || eq == std::string_view::npos) continue;
         setValue(current->name, trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)));
     }
+    changed_ = false;  // what was read is what the file holds
 }
 
 std::string Profile::text() const {
@@ -68,10 +70,14 @@ std::string Profile::text() const {
     return out;
 }
 
-bool Profile::save() const {
+bool Profile::save() {
     const std::string t = text();
-    return writeFileAtomic(path_, t.data(), t.size(), WriteMode::ClearReadOnly);
+    if (!writeFileAtomic(path_, t.data(), t.size(), WriteMode::ClearReadOnly)) return false;
+    changed_ = false;
+    return true;
 }
+
+bool Profile::saveIfChanged() { return !changed_ || save(); }
 
 Profile::Section* Profile::findSection(std::string_view name) {
     for (auto& s : sections_)
@@ -103,16 +109,19 @@ void Profile::setValue(std::string_view section, std::string_view key, std::stri
     if (!s) s = &sections_.emplace_back(Section{std::string(section), {}});
     for (auto& e : s->entries) {
         if (sameName(e.key, key)) {
+            if (e.value != clean) changed_ = true;
             e.value = std::move(clean);
             return;
         }
     }
     s->entries.push_back({std::string(key), std::move(clean)});
+    changed_ = true;
 }
 
 void Profile::removeValue(std::string_view section, std::string_view key) {
     if (Section* s = findSection(section))
-        std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.key, key); });
+        if (std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.key, key); }) > 0)
+            changed_ = true;
 }
 
 std::vector<std::string> Profile::recentFiles() const {

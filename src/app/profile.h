@@ -14,7 +14,11 @@ public:
     // Parses INI text ("[Section]" lines, "key=value" lines; ';' and '#' start comments).
     void parse(std::string_view text);
     // Writes the whole profile back to the path it was loaded from. True on success.
-    bool save() const;
+    bool save();
+    // Saves only when something changed since the load or the last save. True when nothing
+    // needed saving or the save succeeded.
+    bool saveIfChanged();
+    bool changed() const { return changed_; }
     std::string text() const;
 
     std::string value(std::string_view section, std::string_view key,
@@ -45,6 +49,7 @@ private:
 
     std::string path_;
     std::vector<Section> sections_;
+    bool changed_ = false;
 };
 
 }  // namespace zf

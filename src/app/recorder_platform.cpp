@@ -41,15 +41,15 @@ MsgResult RecorderPlatform::messageBox(std::string_view text, std::string_view c
     return takeFront(answers, first);
 }
 
-std::optional<std::string> RecorderPlatform::chooseOpenFile(std::string_view,
-                                                            const std::vector<FileFilter>&,
-                                                            std::string_view) {
+std::optional<std::string> RecorderPlatform::chooseOpenFile(
+    std::string_view title, const std::vector<FileFilter>& filters, std::string_view startPath) {
+    fileDialogs.push_back({std::string(title), filters, std::string(startPath)});
     return takeFront<std::optional<std::string>>(fileAnswers, std::nullopt);
 }
 
-std::optional<std::string> RecorderPlatform::chooseSaveFile(std::string_view,
-                                                            const std::vector<FileFilter>&,
-                                                            std::string_view) {
+std::optional<std::string> RecorderPlatform::chooseSaveFile(
+    std::string_view title, const std::vector<FileFilter>& filters, std::string_view startPath) {
+    fileDialogs.push_back({std::string(title), filters, std::string(startPath)});
     return takeFront<std::optional<std::string>>(fileAnswers, std::nullopt);
 }
 

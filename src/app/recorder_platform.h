@@ -17,9 +17,16 @@ struct RecordedMessage {
     MsgIcon icon;
 };
 
+struct RecordedFileDialog {
+    std::string title;
+    std::vector<FileFilter> filters;
+    std::string startPath;
+};
+
 class RecorderPlatform : public Platform {
 public:
     std::vector<RecordedMessage> messages;
+    std::vector<RecordedFileDialog> fileDialogs;  // every file dialog asked for
     std::vector<std::string> statusTexts;
     std::vector<std::string> progressTexts;
     std::deque<MsgResult> answers;                       // empty: the first button (Ok or Yes)

@@ -192,7 +192,10 @@ void Workbench::shutDown(bool saveSettingsFile) {
     programArea.clear();
     programArea.shrink_to_fit();
     releaseChipCatalogue(decoders.catalogue);
-    if (saveSettingsFile) saveSettingsNow();
+    if (saveSettingsFile) {
+        saveSettingsNow();
+        profile.saveIfChanged();  // the recent files, should a change not have been saved yet
+    }
     started_ = false;
 }
 

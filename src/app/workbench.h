@@ -62,7 +62,7 @@ public:
     // command line passes false and leaves the file alone.
     void startUp(bool saveNewSettings = true);
     // Closes the device link first, releases the script area and the catalogue, then saves the
-    // settings unless told not to (the command line leaves the file alone).
+    // settings and a changed profile unless told not to (the command line leaves them alone).
     void shutDown(bool saveSettingsFile = true);
     bool started() const { return started_; }
 

@@ -18,6 +18,7 @@
 #include "app/file_utils.h"
 #include "app/path_utils.h"
 #include "app/workbench.h"
+#include "capture/interchange.h"
 #include "capture/remark_codec.h"
 #include "capture/sample_buffer.h"
 
@@ -32,14 +33,21 @@ constexpr std::uint8_t kVersionPacked = 0x11;
 constexpr std::size_t kMaxStoredNameBytes = 16384;
 constexpr std::uint8_t kHeaderEnd[2] = {'D', 'B'};
 
+// "*" and not "*.*" for all files: on Linux many files have no extension.
 constexpr std::string_view kLogicOpenFilter =
-    "All Supported Files|*.rvd;*.raw|RVK data Files|*.rvd|All Files|*.*||";
+    "All Supported Files|*.rvd;*.raw;*.txt;*.vcd;*.csv|RVK data Files|*.rvd|RAW data Files|*.raw|"
+    "Text Files|*.txt|Value Change Dump Files|*.vcd|CSV Files|*.csv|All Files|*||";
 constexpr std::string_view kScopeOpenFilter =
-    "All Supported Files|*.rva;*.raw|Scope Files|*.rva|All Files|*.*||";
+    "All Supported Files|*.rva;*.raw;*.txt|Scope Files|*.rva|All Files|*||";
 constexpr std::string_view kLogicSaveFilter =
-    "RVK data Files|*.rvd|RAW data Files|*.raw|Text Files|*.txt|All Files|*.*||";
+    "RVK data Files|*.rvd|RAW data Files|*.raw|Text Files|*.txt|Value Change Dump Files|*.vcd|"
+    "CSV Files|*.csv|All Files|*||";
 constexpr std::string_view kScopeSaveFilter =
-    "Scope Files|*.rva|RAW data Files|*.raw|Text Files|*.txt|All Files|*.*||";
+    "Scope Files|*.rva|RAW data Files|*.raw|Text Files|*.txt|All Files|*||";
+constexpr std::string_view kExchangeFilter =
+    "Value Change Dump Files|*.vcd|CSV Files|*.csv||";
+constexpr std::string_view kImportFilter =
+    "All Supported Files|*.vcd;*.csv|Value Change Dump Files|*.vcd|CSV Files|*.csv|All Files|*||";
 
 struct KindInfo {
     const char* magic;
@@ -60,6 +68,10 @@ CaptureHeader& headerOf(Workbench& wb, CaptureKind kind) {
 
 std::string& currentNameOf(Workbench& wb, CaptureKind kind) {
     return kind == CaptureKind::Logic ? wb.files.logicFileName : wb.files.scopeFileName;
+}
+
+std::string& documentOf(Workbench& wb, CaptureKind kind) {
+    return kind == CaptureKind::Logic ? wb.files.logicDocument : wb.files.scopeDocument;
 }
 
 LeU32& rateOf(Workbench& wb, CaptureKind kind) {
@@ -354,16 +366,17 @@ int commitCapture(Workbench& wb, const ParsedCapture& parsed, SampleBuffer& buff
     return 0;
 }
 
-int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
-             CaptureHeader& header, std::uint32_t maxSamples, CaptureFormat* loadedAs,
-             bool clearFirst) {
-    std::vector<std::uint8_t> file;
-    std::uint64_t fileSize = 0;
+bool isExchange(CaptureFormat f) { return f == CaptureFormat::Vcd || f == CaptureFormat::Csv; }
+
+// The first step of every load: up to limit bytes of the file, the description cleared. False
+// (the message shown) when the file cannot be opened or read.
+bool readForLoad(Workbench& wb, const std::string& path, std::size_t limit,
+                 std::vector<std::uint8_t>& file, std::uint64_t& fileSize) {
     FileFault fault;
-    const ReadStatus read = readFilePrefix(path, kMaxCaptureFileBytes, file, &fileSize, fault);
+    const ReadStatus read = readFilePrefix(path, limit, file, &fileSize, fault);
     if (read == ReadStatus::CannotOpen) {
         show(wb, fileFaultText("Error open file:", path, fault), MsgIcon::Error);
-        return 1;
+        return false;
     }
     wb.files.description.clear();
     if (read != ReadStatus::Ok) {
@@ -371,8 +384,66 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
             readError(wb);
         else
             show(wb, fileFaultText("Error read file", path, fault), MsgIcon::None);
+        return false;
+    }
+    return true;
+}
+
+// A value change dump or CSV file, resampled onto the kind's rate. The text is imported into a
+// buffer of its own first, so a refused file or a "no" to the length question changes nothing.
+int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, CaptureFormat format,
+                 SampleBuffer& buffer, CaptureHeader& header, std::uint32_t maxSamples,
+                 bool clearFirst) {
+    std::vector<std::uint8_t> file;
+    std::uint64_t fileSize = 0;
+    if (!readForLoad(wb, path, kMaxCaptureTextBytes, file, fileSize)) return 1;
+    if (fileSize > file.size()) {  // longer than a text is read
+        readError(wb);
         return 1;
     }
+    const std::uint32_t rate = rateOf(wb, kind);
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    SampleBuffer image(wb.platform, wb.settings);
+    ChannelDescriptors names = wb.channels;
+    const InterchangeResult r = format == CaptureFormat::Vcd
+                                    ? importVcd(text, rate, maxSamples, image, names)
+                                    : importCsv(text, rate, maxSamples, image, names);
+    if (!r.ok) {
+        show(wb, fileNameOf(path) + ": " + r.error, MsgIcon::Error);
+        return 1;
+    }
+    if (r.truncated && wb.platform.messageBox("File too large,continue?", kAppCaption,
+                                              MsgButtons::OkCancel,
+                                              MsgIcon::None) != MsgResult::Ok)
+        return 1;
+    if (clearFirst && buffer.samples) buffer.clearAll();
+    const InterchangeResult stored = interchange_detail::commitImage(
+        std::span<const std::uint8_t>(image.samples.get(), r.length), buffer);
+    if (!stored.ok) {
+        show(wb, stored.error, MsgIcon::Error);
+        return 1;
+    }
+    for (std::size_t ch = 0; ch < r.channelCount && ch < kChannelCount; ++ch)
+        wb.channels[ch] = names[ch];
+    header.recordLength = r.length;
+    header.channels = static_cast<std::uint8_t>(r.channelCount);
+    header.channelMask = 255;
+    header.packWidth = 0;
+    header.rate = rate;
+    return 0;
+}
+
+int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
+             CaptureHeader& header, std::uint32_t maxSamples, CaptureFormat* loadedAs,
+             bool clearFirst) {
+    if (const CaptureFormat f = formatForName(path, kind); isExchange(f)) {
+        if (loadExchange(wb, kind, path, f, buffer, header, maxSamples, clearFirst) != 0) return 1;
+        if (loadedAs) *loadedAs = f;
+        return 0;
+    }
+    std::vector<std::uint8_t> file;
+    std::uint64_t fileSize = 0;
+    if (!readForLoad(wb, path, kMaxCaptureFileBytes, file, fileSize)) return 1;
 
     ParsedCapture parsed;
     parsed.header = header;
@@ -486,6 +557,9 @@ CaptureFormat formatForName(std::string_view path, CaptureKind kind) {
     if (equalsNoCase(ext, nativeExtension(kind))) return CaptureFormat::Native;
     if (equalsNoCase(ext, "raw")) return CaptureFormat::Raw;
     if (equalsNoCase(ext, "txt")) return CaptureFormat::Text;
+    // A scope trace is a byte per sample, not eight logic lines: it has no exchange format.
+    if (kind == CaptureKind::Logic && equalsNoCase(ext, "vcd")) return CaptureFormat::Vcd;
+    if (kind == CaptureKind::Logic && equalsNoCase(ext, "csv")) return CaptureFormat::Csv;
     return CaptureFormat::None;
 }
 
@@ -494,6 +568,20 @@ int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, Captur
     if (!checkWritable(path, WriteMode::Normal, &fault)) {
         show(wb, fileFaultText("Error open file", path, fault), MsgIcon::Error);
         return 1;
+    }
+    if (isExchange(format)) {
+        const std::uint32_t channels =
+            std::clamp<std::uint32_t>(wb.settings.channelCount, 1, kChannelCount);
+        const SampleBuffer& buffer = bufferOf(wb, kind);
+        const std::string text =
+            format == CaptureFormat::Vcd
+                ? exportVcd(buffer, wb.channels, channels, rateOf(wb, kind))
+                : exportCsv(buffer, wb.channels, channels, rateOf(wb, kind));
+        if (!writeFileAtomic(path, text.data(), text.size(), WriteMode::Normal, &fault)) {
+            show(wb, fileFaultText("Error write file", path, fault), MsgIcon::None);
+            return 1;
+        }
+        return 0;
     }
     std::vector<std::uint8_t> image;
     if (!buildImage(wb, kind, format, image)) {
@@ -537,6 +625,8 @@ int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path) {
     wb.files.rememberedDir = directoryOf(path);
     wb.platform.setStatus("Load file: " + fileNameOf(path));
     wb.profile.addRecentFile(absolutePath(path));
+    documentOf(wb, kind) = absolutePath(path);
+    if (kind == CaptureKind::Logic) wb.files.logicModified = false;
     return 0;
 }
 
@@ -549,32 +639,108 @@ int openCapture(Workbench& wb, CaptureKind kind) {
 int saveCurrent(Workbench& wb, CaptureKind kind) {
     const std::string& name = currentNameOf(wb, kind);
     if (name.empty()) return 1;
-    return saveCapture(wb, kind, name, formatForName(name, kind));
+    if (saveCapture(wb, kind, name, formatForName(name, kind)) != 0) return 1;
+    documentOf(wb, kind) = absolutePath(name);
+    if (kind == CaptureKind::Logic) wb.files.logicModified = false;
+    return 0;
 }
+
+namespace {
+
+// The name a save dialog proposes: the file the capture came from, else the remembered
+// directory.
+std::string proposedName(Workbench& wb, CaptureKind kind) {
+    const std::string& document = documentOf(wb, kind);
+    return document.empty() ? wb.files.rememberedDir : document;
+}
+
+// A chosen save name made whole: without an extension it gets defaultExtension. Empty when the
+// name is unusable ("Error open file" shown) or an existing file is not to be replaced.
+std::string confirmSaveName(Workbench& wb, const std::string& path,
+                            std::string_view defaultExtension) {
+    std::string name = path;
+    if (fileNameOf(name).empty()) {
+        show(wb, fileFaultText("Error open file", name, {EISDIR, "no file name"}), MsgIcon::Error);
+        return {};
+    }
+    if (extensionOf(fileNameOf(name)).empty()) {
+        if (name.back() != '.') name.push_back('.');
+        name.append(defaultExtension);
+    }
+    if (fileExists(name) &&
+        !wb.platform.askYesNo(name + " already exists.\nDo you want to replace it?"))
+        return {};
+    return name;
+}
+
+}  // namespace
 
 int saveCaptureAs(Workbench& wb, CaptureKind kind) {
     const auto chosen =
-        wb.platform.chooseSaveFile("Save As", saveFilters(kind), wb.files.rememberedDir);
+        wb.platform.chooseSaveFile("Save As", saveFilters(kind), proposedName(wb, kind));
     if (!chosen || chosen->empty()) return 1;
     return saveCaptureAsPath(wb, kind, *chosen);
 }
 
 int saveCaptureAsPath(Workbench& wb, CaptureKind kind, const std::string& path) {
-    std::string name = path;
-    if (fileNameOf(name).empty()) {
-        show(wb, fileFaultText("Error open file", name, {EISDIR, "no file name"}), MsgIcon::Error);
-        return 1;
-    }
-    if (extensionOf(fileNameOf(name)).empty()) {
-        if (name.back() != '.') name.push_back('.');
-        name.append(nativeExtension(kind));
-    }
-    if (fileExists(name) &&
-        !wb.platform.askYesNo(name + " already exists.\nDo you want to replace it?"))
-        return 1;
+    const std::string name = confirmSaveName(wb, path, nativeExtension(kind));
+    if (name.empty()) return 1;
     wb.files.rememberedDir = directoryOf(name);
     currentNameOf(wb, kind) = name;
     return saveCurrent(wb, kind);
+}
+
+int importCapture(Workbench& wb) {
+    const auto chosen =
+        wb.platform.chooseOpenFile("Import", importFilters(), wb.files.rememberedDir);
+    if (!chosen || chosen->empty()) return 1;
+    return openCaptureFile(wb, CaptureKind::Logic, *chosen);
+}
+
+int exportCapture(Workbench& wb) {
+    // A copy in an exchange format: proposed beside the capture's own file, as a .vcd.
+    std::string start = wb.files.logicDocument;
+    if (!start.empty()) {
+        const std::string ext = extensionOf(fileNameOf(start));
+        if (!ext.empty()) start.resize(start.size() - ext.size() - 1);
+        start += ".vcd";
+    } else {
+        start = wb.files.rememberedDir;
+    }
+    const auto chosen = wb.platform.chooseSaveFile("Export", exportFilters(), start);
+    if (!chosen || chosen->empty()) return 1;
+    const std::string name = confirmSaveName(wb, *chosen, "vcd");
+    if (name.empty()) return 1;
+    CaptureFormat format = formatForName(name, CaptureKind::Logic);
+    if (!isExchange(format)) format = CaptureFormat::Vcd;
+    wb.files.rememberedDir = directoryOf(name);
+    return saveCapture(wb, CaptureKind::Logic, name, format);
+}
+
+bool offerToSaveCapture(Workbench& wb) {
+    if (!wb.files.logicModified) return true;
+    switch (wb.platform.messageBox("Save changes?", kAppCaption, MsgButtons::YesNoCancel,
+                                   MsgIcon::Question)) {
+        case MsgResult::No: return true;
+        case MsgResult::Yes: break;
+        default: return false;
+    }
+    // Save writes to the name of the last Save As; only when that is where this capture came
+    // from does it go there without asking.
+    const std::string& current = wb.files.logicFileName;
+    const bool sameFile = !current.empty() && absolutePath(current) == wb.files.logicDocument;
+    const int saved = sameFile ? saveCurrent(wb, CaptureKind::Logic)
+                               : saveCaptureAs(wb, CaptureKind::Logic);
+    return saved == 0;
+}
+
+std::string documentTitle(std::string_view document, bool modified) {
+    if (document.empty() && !modified) return std::string(kAppCaption);
+    std::string title = document.empty() ? std::string("Untitled") : fileNameOf(document);
+    if (modified) title += '*';
+    title += " \u2014 ";
+    title += kAppCaption;
+    return title;
 }
 
 std::vector<FileFilter> parseFilterText(std::string_view text) {
@@ -611,5 +777,8 @@ std::vector<FileFilter> openFilters(CaptureKind kind) {
 std::vector<FileFilter> saveFilters(CaptureKind kind) {
     return parseFilterText(kind == CaptureKind::Logic ? kLogicSaveFilter : kScopeSaveFilter);
 }
+
+std::vector<FileFilter> importFilters() { return parseFilterText(kImportFilter); }
+std::vector<FileFilter> exportFilters() { return parseFilterText(kExchangeFilter); }
 
 }  // namespace zf

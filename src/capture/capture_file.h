@@ -42,7 +42,8 @@ static_assert(offsetof(CaptureHeader, packWidth) == 40);
 static_assert(offsetof(CaptureHeader, remarkBytes) == 41);
 
 enum class CaptureKind { Logic, Scope };
-enum class CaptureFormat { Native, Raw, Text, None };
+// Vcd and Csv are the exchange formats of logic captures (value change dump, comma-separated).
+enum class CaptureFormat { Native, Raw, Text, None, Vcd, Csv };
 
 // What the capture-file commands remember for the whole run.
 struct CaptureFileState {
@@ -52,6 +53,11 @@ struct CaptureFileState {
     std::string rememberedDir;  // directory of the last file chosen in a dialog
     std::string logicFileName;  // current file names, set by Save As
     std::string scopeFileName;
+    // The capture as a document: the file it was last opened from or saved to ("" for a
+    // recording never saved), and for the logic capture whether it changed since.
+    std::string logicDocument;
+    std::string scopeDocument;
+    bool logicModified = false;
 };
 
 // Samples a load takes without asking first.
@@ -60,28 +66,33 @@ inline constexpr std::uint32_t kLoadSamplesWithoutAsking = 32768;
 inline constexpr std::size_t kMaxCaptureFileBytes = 64u * 1024 * 1024;
 // Loaded channel names are cut to this many bytes: decoders print them into fixed-size lines.
 inline constexpr std::size_t kMaxChannelNameBytes = 64;
+// Value change dumps and CSV text larger than this are refused: they are read whole too.
+inline constexpr std::size_t kMaxCaptureTextBytes = 256u * 1024 * 1024;
 
 // The format a file name asks for: the kind's own extension ("rvd" for logic, "rva" for scope)
-// is native, "raw" raw, "txt" text, anything else none. Case does not matter. Text and none are
-// written exactly like raw.
+// is native, "raw" raw, "txt" text, for logic captures "vcd" and "csv" the exchange formats,
+// anything else none. Case does not matter. Text and none are written exactly like raw.
 CaptureFormat formatForName(std::string_view path, CaptureKind kind = CaptureKind::Logic);
 
 // The kind's extension without its dot: "rvd" or "rva".
 std::string_view nativeExtension(CaptureKind kind);
 
-// Writes the kind's buffer (logic or scope) to path: a native file for Native, the bare sample
-// bytes for every other format. The record is stored up to its last change; the file is built
+// Writes the kind's buffer (logic or scope) to path: a native file for Native, a value change
+// dump or CSV text for Vcd and Csv (channels 1..channelCount at the kind's rate), the bare
+// sample bytes for every other format. The record is stored up to its last change; the file is built
 // in memory and renamed over the target, so a failed save leaves the old file alone.
 // 0 = saved; 1 = failed after "Error open file" or "Error write file".
 int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, CaptureFormat format);
 
-// Reads a native file of the kind (by extension) or a raw file into buffer and fills header.
+// Reads a native file of the kind (by extension), a value change dump or CSV file (logic only,
+// by extension; resampled onto the kind's rate, channel names taken from the file) or a raw
+// file into buffer and fills header.
 // Settings are not touched; the channel names and flags of a native logic file go to
 // wb.channels and its description to wb.files.description (cleared by every load that gets
 // as far as opening the file). Up to maxSamples samples are taken: a longer file asks "File too
 // large,continue?" and loads the first maxSamples on OK. A buffer smaller than the samples taken
 // is grown. Every fault is checked before anything is stored: on failure (1) the buffer,
-// channels and header are as they were. loadedAs, when given, receives Native or Raw.
+// channels and header are as they were. loadedAs, when given, receives Native, Raw, Vcd or Csv.
 int loadCapture(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
                 CaptureHeader& header, std::uint32_t maxSamples = kLoadSamplesWithoutAsking,
                 CaptureFormat* loadedAs = nullptr);
@@ -96,12 +107,28 @@ int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path);
 // The Open command: asks for a file, then openCaptureFile. 1 when cancelled or failed.
 int openCapture(Workbench& wb, CaptureKind kind);
 
+// Import and Export of the logic capture: Open and a copy saved under another name, both
+// offering only the exchange formats (value change dump, CSV). Export leaves the current file
+// name alone; a name without an extension gets ".vcd". 1 when cancelled or failed.
+int importCapture(Workbench& wb);
+int exportCapture(Workbench& wb);
+
+// Before the logic capture is replaced or the program ends: when it changed since it was
+// recorded, opened or saved, asks "Save changes?" (Yes/No/Cancel). Yes saves it (to the current
+// file name when that is the file it came from, else through Save As); false means stop: the
+// user cancelled, or the save did not happen.
+bool offerToSaveCapture(Workbench& wb);
+
+// The window title: "ZFTOOL" for an unchanged capture that has no file, else the file name (or
+// "Untitled") with "*" when changed, then " — ZFTOOL".
+std::string documentTitle(std::string_view document, bool modified);
+
 // The Save command: saveCapture to the current file name in the format its extension asks for.
 // 1 without a current name (nothing written) or when the save failed.
 int saveCurrent(Workbench& wb, CaptureKind kind);
 
-// The Save As command: asks for a name starting in the remembered directory, then
-// saveCaptureAsPath. 1 when cancelled or failed.
+// The Save As command: asks for a name, proposing the file the capture came from (else the
+// remembered directory), then saveCaptureAsPath. 1 when cancelled or failed.
 int saveCaptureAs(Workbench& wb, CaptureKind kind);
 
 // Save As with a chosen name: a name without an extension gets the kind's native one; an
@@ -109,10 +136,13 @@ int saveCaptureAs(Workbench& wb, CaptureKind kind);
 // answered Yes. The directory is remembered, the name becomes the current file name, then Save.
 int saveCaptureAsPath(Workbench& wb, CaptureKind kind, const std::string& path);
 
-// The dialog filters for the kind: Open ("All Supported Files", the native files, "All Files")
-// and Save As (native, raw, text, all).
+// The dialog filters for the kind: Open ("All Supported Files", each format, "All Files") and
+// Save As (native, raw, text, for logic captures VCD and CSV, all); Import and Export offer
+// the exchange formats.
 std::vector<FileFilter> openFilters(CaptureKind kind);
 std::vector<FileFilter> saveFilters(CaptureKind kind);
+std::vector<FileFilter> importFilters();
+std::vector<FileFilter> exportFilters();
 
 // Turns "Name|*.a;*.b|Other|*.c||" into filter entries.
 std::vector<FileFilter> parseFilterText(std::string_view text);

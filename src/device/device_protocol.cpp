@@ -53,6 +53,7 @@ DeviceLink::DeviceLink(Transport& transport, Clock& clock, Platform& platform,
 // Byte level
 
 int DeviceLink::sendByte(std::uint8_t b) {
+    if (pumping_) return kSendFailed;
     if (txLength == 0) {
         std::size_t written = 0;
         const int r = usbLink.write(&b, 1, &written, kSingleByteTimeoutMs);
@@ -63,7 +64,7 @@ int DeviceLink::sendByte(std::uint8_t b) {
 }
 
 int DeviceLink::sendBytes(const std::uint8_t* data, std::size_t n) {
-    if (linkOpen == 0) return kSendFailed;
+    if (linkOpen == 0 || pumping_) return kSendFailed;
     if (n == 0) return 0;
     if (!data) return kSendFailed;
     for (std::size_t done = 0; done < n;) {
@@ -116,6 +117,11 @@ int DeviceLink::queueWord32(std::uint32_t v) {
 
 int DeviceLink::flushQueue() {
     if (txLength == 0) return 0;
+    if (pumping_) {
+        // Another exchange is waiting for its reply: this one must not cut into it.
+        txLength = 0;
+        return kLinkTimeout;
+    }
     const std::size_t length = txLength;
     txLength = 0;  // emptied whatever the outcome
     std::size_t written = 0;
@@ -125,11 +131,43 @@ int DeviceLink::flushQueue() {
     return written == length ? 0 : kLinkTimeout;
 }
 
+int DeviceLink::waitRead(std::uint8_t* data, std::size_t capacity, std::size_t* got,
+                         std::uint32_t timeoutMs) {
+    if (!idle || timeoutMs <= kWaitSliceMs) return usbLink.read(data, capacity, got, timeoutMs);
+    const std::uint64_t start = clock_.nowMs();
+    if (replyDepth_ == 0) exchangeStartMs_ = start;
+    for (;;) {
+        const std::uint64_t spent = clock_.nowMs() - start;
+        if (spent >= timeoutMs) return kLinkTimeout;
+        const auto slice =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kWaitSliceMs, timeoutMs - spent));
+        const int r = usbLink.read(data, capacity, got, slice);
+        if (r != kLinkTimeout || (got && *got > 0)) return r;
+        if (pumpWhileWaiting()) return kLinkTimeout;
+    }
+}
+
+bool DeviceLink::pumpWhileWaiting() {
+    if (pumping_) return false;
+    // A wait that goes on past a second gets a progress window, so the user sees what the
+    // program waits for and can stop it.
+    if (!activeProgress && !slowWait_ && clock_.nowMs() - exchangeStartMs_ >= kSlowWaitMs) {
+        slowWait_ = platform_.openProgress("Controller");
+        if (slowWait_) slowWait_->setText("Waiting for the controller...");
+    }
+    if (activeProgress || slowWait_) return pollProgressCancel();
+    pumping_ = true;
+    idle();
+    pumping_ = false;
+    return false;
+}
+
 int DeviceLink::receiveByte(std::uint32_t timeoutMs) {
+    if (pumping_) return kNoReply;
     if (rxPos >= rxCount) {
         rxPos = rxCount = 0;
         std::size_t got = 0;
-        const int r = usbLink.read(rxBuffer.data(), rxBuffer.size(), &got, timeoutMs);
+        const int r = waitRead(rxBuffer.data(), rxBuffer.size(), &got, timeoutMs);
         if (r != kLinkOk || got == 0) return kNoReply;
         rxCount = std::min(got, rxBuffer.size());
     }
@@ -157,11 +195,13 @@ std::uint32_t DeviceLink::receiveWord32() {
 }
 
 int DeviceLink::drainReceived() {
+    if (pumping_) return 0;  // the bytes belong to the exchange that is waiting
     rxPos = rxCount = 0;
     return 0;
 }
 
 int DeviceLink::flushReceive() {
+    if (pumping_) return 0;
     rxPos = rxCount = 0;
     // A controller that keeps streaming must not hold us here: the flush stops after a while,
     // after a bounded amount of data, or on Cancel.
@@ -180,8 +220,12 @@ int DeviceLink::flushReceive() {
 }
 
 bool DeviceLink::pollProgressCancel() {
-    if (!activeProgress) return false;
-    if (!activeProgress->pollCancel()) return false;
+    ProgressWindow* progress = activeProgress ? activeProgress : slowWait_.get();
+    if (!progress || pumping_) return false;
+    pumping_ = true;
+    const bool cancel = progress->pollCancel();
+    pumping_ = false;
+    if (!cancel) return false;
     cancelled_ = true;
     return true;
 }
@@ -217,6 +261,16 @@ void DeviceLink::handleNotice() {
 }
 
 int DeviceLink::readReply(std::uint8_t* buf, std::size_t capacity, std::uint32_t timeoutMs) {
+    if (pumping_) return kNoReply;
+    // One wait from the request to the whole reply, busy frames included: the slow-wait
+    // progress window goes with the reply.
+    if (replyDepth_++ == 0) exchangeStartMs_ = clock_.nowMs();
+    struct ReplyScope {
+        DeviceLink& link;
+        ~ReplyScope() {
+            if (--link.replyDepth_ == 0) link.slowWait_.reset();
+        }
+    } scope{*this};
     if (!buf) capacity = 0;
     // Busy and notice frames restart the wait; they may do so only for a bounded time.
     const std::uint64_t deadline = clock_.nowMs() + std::uint64_t{timeoutMs} + kInterruptDeadlineMs;

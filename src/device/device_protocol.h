@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "app/platform.h"
@@ -142,6 +143,19 @@ public:
     // The main window's reaction to a device-change notice; waits that must see the
     // controller come back call it (without one, checkDeviceChange runs alone).
     std::function<void()> deviceChangeHandler;
+    // Keeps the window alive while the controller is waited for. With it set, every wait is
+    // cut into slices of kWaitSliceMs with idle() between them; an exchange still waiting after
+    // kSlowWaitMs opens a progress window with Cancel of its own. Without it (command line,
+    // tests) a wait is one read.
+    std::function<void()> idle;
+    static constexpr std::uint32_t kWaitSliceMs = 15;
+    static constexpr std::uint64_t kSlowWaitMs = 1000;
+    // True while idle() or a progress window runs the window's events inside a wait: the link
+    // then refuses any other exchange, which would cut into the one waiting.
+    bool waiting() const { return pumping_; }
+    // User actions put off until the link is free. Work the window repeats on its own (the
+    // scope's continuous recording) skips its turn while any wait, so they get the link next.
+    int heldBack = 0;
 
     Transport& transport() { return transport_; }
     Clock& clock() { return clock_; }
@@ -150,6 +164,11 @@ public:
 private:
     bool linkUsable() const { return linkState != LinkClosed && linkState != LinkReset; }
     bool pollProgressCancel();
+    // Reads for up to timeoutMs, keeping the window alive meanwhile (see idle).
+    int waitRead(std::uint8_t* data, std::size_t capacity, std::size_t* got,
+                 std::uint32_t timeoutMs);
+    // Between two slices of a wait: the progress window's poll, or idle(); true on Cancel.
+    bool pumpWhileWaiting();
     void handleNotice();
     int receiveChecksum();
     int bringUp(int port);
@@ -159,6 +178,11 @@ private:
     Platform& platform_;
     const SettingsRecord& settings_;
     bool cancelled_ = false;
+    bool pumping_ = false;
+    // The exchange in progress: when its wait began, and the progress window a slow one got.
+    std::uint64_t exchangeStartMs_ = 0;
+    int replyDepth_ = 0;
+    std::unique_ptr<ProgressWindow> slowWait_;
     int connectDepth_ = 0;
     std::uint32_t lastSeenCount_ = 0;
 };

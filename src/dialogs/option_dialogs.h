@@ -25,7 +25,8 @@ struct ViewState;
 // ---- About -------------------------------------------------------------------------------------
 
 inline constexpr std::string_view kAboutCaption = "About ZFTOOL";
-inline constexpr std::string_view kAboutVersionText = "ZFTOOL Version 1.1 beta";
+// The same version --version prints, from the one the build sets.
+inline constexpr std::string_view kAboutVersionText = "ZFTOOL Version " ZFTOOL_VERSION;
 inline constexpr std::string_view kSerialLabel = "Serial";
 inline constexpr std::string_view kSerialNotRead = "Not Read";
 inline constexpr std::size_t kSerialFieldChars = 64;

@@ -58,6 +58,9 @@ std::string scopeRateText(std::size_t index) {
 
 ScopeModel::ScopeModel(Workbench& wb) : wb_(wb) {
     if (wb_.settings.scopeRate == 0) wb_.settings.scopeRate = kScopeRates[0];
+    // The scope records only at the rates its Clock list offers; a stored rate between them (a
+    // new settings record holds 1 MHz) would be measured at one rate while another is shown.
+    refreshLists();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -70,6 +73,10 @@ CaptureListState ScopeModel::lists() const {
     st.captureMode = mode < kScopeModeNames.size() ? static_cast<int>(mode) : -1;
     st.clockIndex = static_cast<int>(std::min<std::size_t>(wb_.viewState.clockIndex,
                                                            kScopeRates.size() - 1));
+    // A trace opened from a file may carry a rate the list lacks: then no entry is shown
+    // rather than a wrong one.
+    if (kScopeRates[static_cast<std::size_t>(st.clockIndex)] != wb_.settings.scopeRate)
+        st.clockIndex = -1;
     const std::uint32_t trigger = s.scopeTrigger;
     st.trigger = trigger < kScopeTriggerNames.size() ? static_cast<int>(trigger) : -1;
     st.clockEnabled = captureModeEnablesClock(mode);
@@ -77,9 +84,11 @@ CaptureListState ScopeModel::lists() const {
     return st;
 }
 
-CaptureListState ScopeModel::refreshLists() {
-    wb_.viewState.clockIndex = static_cast<std::uint32_t>(
-        nearestIndex(std::span<const std::uint32_t>(kScopeRates), wb_.settings.scopeRate));
+CaptureListState ScopeModel::refreshLists(bool keepRate) {
+    const std::size_t i =
+        nearestIndex(std::span<const std::uint32_t>(kScopeRates), wb_.settings.scopeRate);
+    wb_.viewState.clockIndex = static_cast<std::uint32_t>(i);
+    if (!keepRate) wb_.settings.scopeRate = kScopeRates[i];
     return lists();
 }
 
@@ -138,6 +147,7 @@ int ScopeModel::toggleScope() {
         activateScope(false);
         return kScopeOk;
     }
+    if (recordBusy_ || (wb_.device && wb_.device->waiting())) return kScopeFailed;
     if (wb_.requireHardware() != 0 || !wb_.device) return kScopeFailed;
     wb_.settings.activeMode = kScopeMode;
     status("Scope...");
@@ -148,6 +158,8 @@ int ScopeModel::toggleScope() {
 }
 
 int ScopeModel::singleRecord() {
+    // Pressed while a recording waits for the controller: that one finishes first.
+    if (recordBusy_ || (wb_.device && wb_.device->waiting())) return kScopeFailed;
     wb_.settings.activeMode = kScopeMode;
     activateScope(false);
     if (wb_.requireHardware() != 0 || !wb_.device) return kScopeFailed;
@@ -162,6 +174,7 @@ int ScopeModel::singleRecord() {
 
 void ScopeModel::timerTick() {
     if (!running_) return;
+    if (wb_.device && wb_.device->heldBack > 0) return;  // the user's turn first
     if (!recordBusy_ && recordScope(0) != kScopeOk) activateScope(false);
     if (hooks.indicator) hooks.indicator((tickCount_ & 1u) != 0);
     ++tickCount_;
@@ -275,14 +288,14 @@ void ScopeModel::clipboardCommand() { refreshView(); }
 
 int ScopeModel::open() {
     if (openCapture(wb_, CaptureKind::Scope) != 0) return kScopeFailed;
-    refreshLists();
+    refreshLists(true);
     refreshView();
     return kScopeOk;
 }
 
 int ScopeModel::openPath(const std::string& path) {
     if (openCaptureFile(wb_, CaptureKind::Scope, path) != 0) return kScopeFailed;
-    refreshLists();
+    refreshLists(true);
     refreshView();
     return kScopeOk;
 }

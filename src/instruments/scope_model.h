@@ -63,13 +63,15 @@ struct ScopeHooks {
 
 class ScopeModel {
 public:
-    // A stored rate of 0 becomes the list's first entry.
+    // A stored rate of 0 becomes the list's first entry, any other rate the nearest entry.
     explicit ScopeModel(Workbench& wb);
 
     ScopeHooks hooks;
 
     // --- lists ---
-    CaptureListState refreshLists();
+    // Selects the list entry nearest the scope rate, which becomes that entry's rate unless
+    // keepRate (a trace just opened keeps the rate it was recorded at).
+    CaptureListState refreshLists(bool keepRate = false);
     // Selection in the mode list; an index outside the list leaves the mode alone.
     CaptureListState onMode(int index);
     // Selection in the Clock list (-1: none, taken as 0).

@@ -1,5 +1,6 @@
 #pragma once
 // The view state both waveform views and their panels share.
+#include <algorithm>
 #include <cstdint>
 
 namespace zf {
@@ -18,6 +19,28 @@ struct ViewState {
     void clearSelection() {
         selShown = 0;
         selStart = selEnd = -1;
+    }
+
+    // Another record took the buffer's place (opened, recorded, emptied): the old marks and
+    // the place in it mean nothing there.
+    void resetForNewRecord() {
+        clearSelection();
+        cursorPos = 0;
+        viewStart = 0;
+    }
+
+    // The record changed length (an edit): the cursor, the selection marks and the first
+    // visible sample are kept inside it; a selection wholly past its end is dropped.
+    void clampTo(std::uint32_t recordLength) {
+        cursorPos = std::min(cursorPos, recordLength);
+        viewStart = std::min(viewStart, recordLength);
+        const std::int64_t end = recordLength;
+        if (selStart >= end && selEnd >= end) {
+            clearSelection();
+            return;
+        }
+        if (selStart > end) selStart = static_cast<std::int32_t>(end);
+        if (selEnd > end) selEnd = static_cast<std::int32_t>(end);
     }
 };
 

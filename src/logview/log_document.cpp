@@ -85,6 +85,19 @@ std::string displayUtf8(std::string_view bytes, bool holdBack, std::size_t* used
     return out;
 }
 
+void LogDocument::appendRun(std::string_view text, bool replace) {
+    if (replace) clear();
+    if (!text_.empty() && text_.back() != '\n') {
+        // The decoders end their lines with CR LF; a loaded log may use LF alone.
+        const std::size_t nl = text_.rfind('\n');
+        const bool crlf = nl != std::string::npos ? nl > 0 && text_[nl - 1] == '\r'
+                                                  : text.find('\n') == std::string_view::npos ||
+                                                        text.find("\r\n") != std::string_view::npos;
+        text_.append(crlf ? "\r\n" : "\n");
+    }
+    text_.append(text);
+}
+
 std::string LogDocument::displayText() {
     shownUpTo_ = text_.size();
     return displayUtf8(text_);

@@ -45,6 +45,9 @@ public:
 
     const std::string& text() const { return text_; }
     void append(std::string_view text) { text_.append(text); }
+    // One decoder run's text: in place of everything shown (replace), or after it on a line of
+    // its own, ended the way the log's lines already end.
+    void appendRun(std::string_view text, bool replace);
     void clear() {
         text_.clear();
         shownUpTo_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/file_utils.h"
 #include "temp_dir.h"
 
 namespace zf {
@@ -41,6 +42,29 @@ TEST(Profile, SavesAndReloads) {
     EXPECT_EQ(back.recentFiles(), std::vector<std::string>{"/data/cap one.rvd"});
     EXPECT_EQ(back.value("HPL", "key"), "line forged=1");
     EXPECT_EQ(back.value("HPL", "forged"), "");
+}
+
+TEST(Profile, SavesOnlyWhatChanged) {
+    test::TempDir dir;
+    const std::string file = dir.file("zftool.INI");
+    Profile p;
+    p.load(file);
+    EXPECT_FALSE(p.changed());
+    ASSERT_TRUE(p.saveIfChanged());
+    EXPECT_FALSE(fileExists(file));  // nothing to save yet
+    p.addRecentFile("/a.rvd");
+    EXPECT_TRUE(p.changed());
+    ASSERT_TRUE(p.saveIfChanged());
+    EXPECT_FALSE(p.changed());
+    Profile back;
+    back.load(file);
+    EXPECT_FALSE(back.changed());
+    EXPECT_EQ(back.recentFiles(), std::vector<std::string>{"/a.rvd"});
+    back.addRecentFile("/a.rvd");  // already first: no change
+    back.setValue("Recent File List", "File1", "/a.rvd");
+    EXPECT_FALSE(back.changed());
+    back.removeRecentFile("/a.rvd");
+    EXPECT_TRUE(back.changed());
 }
 
 TEST(Profile, EmptySectionAndKeyNamesAreHandled) {

@@ -160,7 +160,9 @@ TEST(CaptureFormatForName, ByExtensionIgnoringCase) {
         {"a.rvd", CaptureKind::Scope, CaptureFormat::None},
         {"a.Raw", CaptureKind::Logic, CaptureFormat::Raw},
         {"a.TXT", CaptureKind::Scope, CaptureFormat::Text},
-        {"a.vcd", CaptureKind::Logic, CaptureFormat::None},
+        {"a.vcd", CaptureKind::Logic, CaptureFormat::Vcd},
+        {"a.CSV", CaptureKind::Logic, CaptureFormat::Csv},
+        {"a.vcd", CaptureKind::Scope, CaptureFormat::None},
         {"dir.rvd/file", CaptureKind::Logic, CaptureFormat::None},
         {"noext", CaptureKind::Logic, CaptureFormat::None},
     };
@@ -169,16 +171,20 @@ TEST(CaptureFormatForName, ByExtensionIgnoringCase) {
 
 TEST(CaptureFilters, ParsedFromTheFilterText) {
     const auto open = openFilters(CaptureKind::Logic);
-    ASSERT_EQ(open.size(), 3u);
+    ASSERT_EQ(open.size(), 7u);
     EXPECT_EQ(open[0].description, "All Supported Files");
-    EXPECT_EQ(open[0].patterns, (std::vector<std::string>{"*.rvd", "*.raw"}));
-    EXPECT_EQ(open[2].patterns, (std::vector<std::string>{"*.*"}));
+    EXPECT_EQ(open[0].patterns,
+              (std::vector<std::string>{"*.rvd", "*.raw", "*.txt", "*.vcd", "*.csv"}));
+    // All files, extension or not.
+    EXPECT_EQ(open.back().patterns, (std::vector<std::string>{"*"}));
     const auto save = saveFilters(CaptureKind::Scope);
     ASSERT_EQ(save.size(), 4u);
     EXPECT_EQ(save[0].description, "Scope Files");
     EXPECT_EQ(save[0].patterns, (std::vector<std::string>{"*.rva"}));
+    EXPECT_EQ(save.back().patterns, (std::vector<std::string>{"*"}));
     EXPECT_EQ(openFilters(CaptureKind::Scope)[0].patterns,
-              (std::vector<std::string>{"*.rva", "*.raw"}));
+              (std::vector<std::string>{"*.rva", "*.raw", "*.txt"}));
+    EXPECT_EQ(exportFilters().size(), 2u);
 }
 
 TEST_F(CaptureFileTest, SavesUpToTheLastChangeAndOpenRefillsTheTail) {
@@ -653,6 +659,101 @@ TEST_F(CaptureFileTest, ScopeFilesUseTheScopeBufferAndRate) {
     writeAll(path("typed.rva"), typed);
     ASSERT_EQ(openCaptureFile(wb, CaptureKind::Scope, path("typed.rva")), 0);
     EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{"Unknown data type"}));
+}
+
+
+// The exchange formats go through the same open and save as the native ones.
+TEST_F(CaptureFileTest, ExchangeFilesOpenAndSaveByExtension) {
+    Bytes samples(300);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i / 7);
+    wb.settings.channelCount = 8;
+    wb.settings.logicRate = 100000;
+    for (const char* ext : {"vcd", "csv"}) {
+        SCOPED_TRACE(ext);
+        setLogic(samples);
+        wb.channels[0].name = "clk";
+        const std::string file = path(std::string("x.") + ext);
+        ASSERT_EQ(saveCapture(wb, CaptureKind::Logic, file, formatForName(file)), 0);
+        fillSentinel();
+        ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, file), 0);
+        EXPECT_TRUE(ui.messages.empty());
+        ASSERT_EQ(wb.logicBuffer.recordLength, 300u);
+        EXPECT_EQ(logicSamples(300), samples);
+        EXPECT_EQ(wb.channels[0].name, "clk");
+        EXPECT_EQ(wb.files.logicDocument, file);
+        EXPECT_EQ(wb.profile.recentFiles().front(), file);
+    }
+}
+
+TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
+    // 40000 samples at 1 kHz: longer than a load takes without asking.
+    std::string vcd = "$timescale 1 ms $end\n$var wire 1 ! a $end\n$enddefinitions $end\n";
+    for (int t = 0; t < 40000; t += 1000) vcd += "#" + std::to_string(t) + "\n" + ((t / 1000) % 2 ? "1!" : "0!") + "\n";
+    vcd += "#40000\n";
+    writeAll(path("long.vcd"), Bytes(vcd.begin(), vcd.end()));
+    wb.settings.logicRate = 1000;
+    fillSentinel();
+    const Snapshot before = snapshot(wb.logicBuffer);
+    ui.answers.push_back(MsgResult::Cancel);
+    EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.vcd")), 1);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{"File too large,continue?"});
+    EXPECT_TRUE(unchanged(before, wb.logicBuffer));
+    ui.answers.push_back(MsgResult::Ok);
+    EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.vcd")), 0);
+    EXPECT_EQ(wb.logicBuffer.recordLength, kLoadSamplesWithoutAsking);
+}
+
+TEST(CaptureDocument, TitleNamesTheFileAndMarksAChange) {
+    struct Case {
+        const char* document;
+        bool modified;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", false, "ZFTOOL"},
+        {"", true, "Untitled* \u2014 ZFTOOL"},
+        {"/data/run 1.rvd", false, "run 1.rvd \u2014 ZFTOOL"},
+        {"/data/run 1.rvd", true, "run 1.rvd* \u2014 ZFTOOL"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(documentTitle(c.document, c.modified), c.title);
+}
+
+TEST_F(CaptureFileTest, ChangedCaptureIsOfferedForSaving) {
+    setLogic(Bytes{1, 2, 3, 4});
+    // Unchanged: nothing is asked.
+    EXPECT_TRUE(offerToSaveCapture(wb));
+    EXPECT_TRUE(ui.messages.empty());
+    wb.files.logicModified = true;
+    struct Case {
+        MsgResult answer;
+        std::optional<std::string> saveAs;  // the Save As answer, when one is asked
+        bool goOn;
+    };
+    const Case cases[] = {
+        {MsgResult::Cancel, std::nullopt, false},
+        {MsgResult::No, std::nullopt, true},
+        {MsgResult::Yes, std::nullopt, false},  // Save As cancelled: stop
+        {MsgResult::Yes, path("saved.rvd"), true},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        ui.fileDialogs.clear();
+        ui.answers = {c.answer};
+        if (c.saveAs) ui.fileAnswers = {*c.saveAs};
+        EXPECT_EQ(offerToSaveCapture(wb), c.goOn);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages[0].text, "Save changes?");
+        EXPECT_EQ(ui.fileDialogs.size(), c.answer == MsgResult::Yes ? 1u : 0u);
+    }
+    EXPECT_FALSE(wb.files.logicModified);
+    EXPECT_EQ(wb.files.logicDocument, path("saved.rvd"));
+    // Saved once under a name: Yes saves there again without a dialog.
+    wb.files.logicModified = true;
+    ui.fileDialogs.clear();
+    ui.answers = {MsgResult::Yes};
+    EXPECT_TRUE(offerToSaveCapture(wb));
+    EXPECT_TRUE(ui.fileDialogs.empty());
+    EXPECT_FALSE(wb.files.logicModified);
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ TEST(MainShell, RecordFillsTheCaptureAndRunAppendsToTheLog) {
 
     QAction* run = shell.commandAction(kCmdRun);
     ASSERT_NE(run, nullptr);
+    f.wb.settings.decoderAppend = 1;  // "Append new": runs accumulate
     run->trigger();
     EXPECT_FALSE(shell.logText().empty());
     EXPECT_FALSE(shell.logView()->toPlainText().isEmpty());
@@ -239,6 +240,7 @@ TEST(MainShell, DecoderDialogsAreFollowedByAutorun) {
     fillCounterCapture(f.wb);
     f.wb.settings.decoderAutorun = 1;
     f.wb.settings.decoderShowHeader = 1;  // every run writes at least its header
+    f.wb.settings.decoderAppend = 1;      // so each run adds to the log
     MainShell shell(f.wb, f.ui);
     for (const auto& c : cases) {
         const std::size_t before = shell.logText().size();

@@ -274,9 +274,20 @@ TEST_F(ScopeFixture, ListsFollowTheSettings) {
     wb.settings.scopeRate = 0;
     ScopeModel fresh(wb);
     EXPECT_EQ(wb.settings.scopeRate, 300000u);
+    // A rate the list lacks (a new settings record holds 1 MHz) becomes the entry shown.
+    wb.settings.scopeRate = 1000000;
+    ScopeModel first(wb);
+    EXPECT_EQ(wb.settings.scopeRate, 300000u);
+    EXPECT_EQ(first.lists().clockIndex, 0);
+    // A trace opened at such a rate keeps it; the list then shows no entry rather than a
+    // wrong one.
+    wb.settings.scopeRate = 1000000;
+    EXPECT_EQ(first.refreshLists(true).clockIndex, -1);
+    EXPECT_EQ(wb.settings.scopeRate, 1000000u);
 
     wb.settings.scopeRate = 150000;  // nearest entry: 100000
     EXPECT_EQ(model->refreshLists().clockIndex, 1);
+    EXPECT_EQ(wb.settings.scopeRate, 100000u);
     model->onClock(-1);
     EXPECT_EQ(wb.settings.scopeRate, 300000u);
     model->onClock(99);

@@ -20,6 +20,49 @@ struct PanelFixture {
     LogicPanelModel model{settings, view, buffer};
 };
 
+// The shared marks after the record changed length.
+TEST(ViewStateMarks, StayInsideTheRecord) {
+    struct Case {
+        std::int32_t selStart, selEnd;
+        std::uint32_t cursor;
+        std::uint32_t length;
+        std::int32_t wantStart, wantEnd;
+        std::uint32_t wantCursor;
+    };
+    const Case cases[] = {
+        {10, 20, 15, 100, 10, 20, 15},    // inside: untouched
+        {10, 90, 95, 50, 10, 50, 50},     // cut short at the end
+        {60, 90, 95, 50, -1, -1, 50},     // wholly past the end: dropped
+        {-1, -1, 7, 0, -1, -1, 0},        // an empty record
+    };
+    for (const Case& c : cases) {
+        ViewState v;
+        v.selStart = c.selStart;
+        v.selEnd = c.selEnd;
+        v.selShown = c.selStart >= 0;
+        v.cursorPos = c.cursor;
+        v.viewStart = c.cursor;
+        v.clampTo(c.length);
+        EXPECT_EQ(v.selStart, c.wantStart);
+        EXPECT_EQ(v.selEnd, c.wantEnd);
+        EXPECT_EQ(v.cursorPos, c.wantCursor);
+        EXPECT_LE(v.viewStart, c.length);
+        EXPECT_EQ(v.selShown != 0, c.wantStart >= 0);
+    }
+    ViewState v;
+    v.selStart = 3;
+    v.selEnd = 9;
+    v.selShown = 1;
+    v.cursorPos = 5;
+    v.viewStart = 2;
+    v.clockIndex = 4;
+    v.resetForNewRecord();
+    EXPECT_EQ(v.selShown, 0u);
+    EXPECT_EQ(v.cursorPos, 0u);
+    EXPECT_EQ(v.viewStart, 0u);
+    EXPECT_EQ(v.clockIndex, 4u);  // the panel's list stays as it is
+}
+
 TEST(LogicPanelModel, RateListTexts) {
     const char* texts[] = {"2.7 MHz",   "2.0 MHz",  "1.0 MHz",  "500.0 kHz", "200.0 kHz",
                            "100.0 kHz", "50.0 kHz", "20.0 kHz", "10.0 kHz"};

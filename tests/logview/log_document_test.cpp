@@ -38,6 +38,28 @@ TEST_F(LogDocumentTest, AppendKeepsEveryByte) {
     EXPECT_EQ(doc.text(), std::string("S A0 W\r\n\x00\xFFP\r\n", 13));
 }
 
+TEST_F(LogDocumentTest, EachRunStartsOnALineOfItsOwn) {
+    struct Case {
+        std::string before, run;
+        bool replace;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"", "S A0 W", false, "S A0 W"},
+        {"S A0 W", "S A1 R", false, "S A0 W\r\nS A1 R"},          // CR LF, as decoders write
+        {"S A0 W\r\n", "S A1 R", false, "S A0 W\r\nS A1 R"},   // already on a new line
+        {"one\ntwo", "three", false, "one\ntwo\nthree"},         // a loaded log with LF
+        {"S A0 W", "S A1 R", true, "S A1 R"},                    // Append new off
+        {"S A0 W", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        LogDocument d;
+        d.append(c.before);
+        d.appendRun(c.run, c.replace);
+        EXPECT_EQ(d.text(), c.after) << c.before << " + " << c.run;
+    }
+}
+
 TEST(LogDisplay, BytesThatAreNotUtf8ShowAsLatin1) {
     struct Case {
         std::string bytes, shown;

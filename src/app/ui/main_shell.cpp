@@ -1,6 +1,7 @@
 #include "app/ui/main_shell.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <map>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -89,7 +91,10 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
         qt->setWindow(this);
         qt->setStatusSink([this](const QString& text) { model_.setStatus(text.toStdString()); });
     }
-    workbench_.decoders.appendLog = [this](std::string_view text) { log_->append(text); };
+    // Each decoder run starts a line of its own; without "Append new" it replaces the log.
+    workbench_.decoders.appendLog = [this](std::string_view text) {
+        log_->appendRun(text, workbench_.settings.decoderAppend == 0);
+    };
     workbench_.decoders.redrawLogic = [this] {
         if (model_.currentTab() == kModeLogic) waveform_->update();
     };
@@ -107,15 +112,20 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
 
     model_.initialize();
     connect(tabs_, &QTabWidget::currentChanged, this, &MainShell::onTabChanged);
+    updateTitle();
 
     // USB arrival and removal: the transport notices changes of the attached controllers; the
     // window checks twice a second, the stand-in for the desktop's device-change message.
     setAcceptDrops(true);
     if (workbench_.device) {
         workbench_.device->deviceChangeHandler = [this] { deviceChanged(); };
+        // The window goes on drawing and taking input while the controller is waited for;
+        // what the input asks of the controller waits until the exchange is over.
+        workbench_.device->idle = [] { QCoreApplication::processEvents(); };
         auto* poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this] {
-            if (!model_.busy() && workbench_.device && workbench_.device->pollDeviceChange())
+            if (!model_.busy() && !linkWaiting() && workbench_.device &&
+                workbench_.device->pollDeviceChange())
                 deviceChanged();
         });
         poll->start(500);
@@ -153,13 +163,14 @@ void MainShell::dropEvent(QDropEvent* event) {
 }
 
 void MainShell::keyPressEvent(QKeyEvent* event) {
-    // Escape leaves the window without storing its placement; Enter does nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        closeReason_ = CloseReason::Escape;
-        close();
-        return;
+    // Escape and Enter reach the window from every control that does not use them; neither may
+    // end the program or run anything.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: event->accept(); return;
+        default: break;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     QMainWindow::keyPressEvent(event);
 }
 
@@ -167,6 +178,7 @@ MainShell::~MainShell() {
     // The pages go after the model: a tab change while they are torn down must not reach it.
     disconnect(tabs_, nullptr, this, nullptr);
     // The workbench outlives the window: nothing may call back into it afterwards.
+    if (workbench_.device) workbench_.device->idle = nullptr;
     workbench_.decoders.appendLog = nullptr;
     workbench_.decoders.redrawLogic = nullptr;
     if (auto* qt = dynamic_cast<QtPlatform*>(&platform_)) {
@@ -228,7 +240,26 @@ void MainShell::buildPanels() {
     }
 }
 
-void MainShell::captureChanged() { logic_->refreshView(); }
+void MainShell::captureChanged() {
+    workbench_.viewState.clampTo(workbench_.logicBuffer.recordLength);
+    logic_->refreshView();
+    updateTitle();
+}
+
+void MainShell::captureEdited() {
+    workbench_.files.logicModified = true;
+    captureChanged();
+}
+
+void MainShell::captureReplaced() {
+    workbench_.viewState.resetForNewRecord();
+    captureChanged();
+}
+
+void MainShell::updateTitle() {
+    setWindowTitle(toQString(
+        documentTitle(workbench_.files.logicDocument, workbench_.files.logicModified)));
+}
 
 const std::string& MainShell::logText() const { return log_->document().text(); }
 QPlainTextEdit* MainShell::logView() const { return log_->editor(); }
@@ -244,11 +275,12 @@ void MainShell::plugHandlers() {
         };
     };
     auto logicOnly = [byMode](std::function<bool()> op) { return byMode({{kModeLogic, op}}); };
+    const auto& logicOnlyOp = logicOnly;
     // Edits of the logic capture: a changed record is redrawn at once.
     auto edit = [this](int (*op)(Workbench&)) {
         return [this, op] {
             if (op(workbench_) != 0) return false;
-            captureChanged();
+            captureEdited();
             return true;
         };
     };
@@ -258,21 +290,31 @@ void MainShell::plugHandlers() {
 
     c[kCmdNew] = byMode({{kModeLogic,
                           [this] {
+                              if (!offerToSaveCapture(workbench_)) return false;
                               workbench_.logicBuffer.clearAll();
-                              captureChanged();
+                              workbench_.files.logicDocument.clear();
+                              workbench_.files.logicModified = false;
+                              captureReplaced();
                               return true;
                           }},
                          {kModeScope, [this] { return scope_->onNew(); }}});
+    // Open and Import replace the logic capture: a changed one is offered for saving first.
+    auto openLogic = [this](int (*open)(Workbench&)) {
+        return [this, open] {
+            if (!offerToSaveCapture(workbench_)) return false;
+            if (open(workbench_) != 0) return false;
+            logic_->refreshLists();
+            captureReplaced();
+            return true;
+        };
+    };
     c[kCmdOpen] = byMode({{kModeLogic,
-                           [this] {
-                               if (openCapture(workbench_, CaptureKind::Logic) != 0) return false;
-                               logic_->refreshLists();
-                               captureChanged();
-                               return true;
-                           }},
+                           openLogic([](Workbench& wb) { return openCapture(wb, CaptureKind::Logic); })},
                           {kModeScope, [this] { return scope_->onOpen(); }},
                           {kModeEmulator, [this] { return emulator_->onOpen(); }},
                           {kModeLog, [this] { return log_->onOpen(); }}});
+    c[kCmdImport] = logicOnlyOp(openLogic(importCapture));
+    c[kCmdExport] = logicOnlyOp([this] { return exportCapture(workbench_) == 0; });
     c[kCmdSave] = byMode(
         {{kModeLogic, [this] { return saveCurrent(workbench_, CaptureKind::Logic) == 0; }},
          {kModeScope, [this] { return scope_->onSave(); }},
@@ -297,17 +339,23 @@ void MainShell::plugHandlers() {
     };
     c[kCmdRecord] = byMode({{kModeLogic,
                              [this] {
+                                 // A recording replaces the capture: a changed one is offered
+                                 // for saving first.
+                                 if (!offerToSaveCapture(workbench_)) return false;
                                  RecordHooks hooks;
                                  hooks.showRecordLength = [this](std::uint32_t len) {
                                      logic_->showRecordLength(len);
                                  };
                                  hooks.repaint = [this] { waveform_->captureChanged(); };
+                                 workbench_.viewState.resetForNewRecord();
+                                 // The recording runs the decoder itself when Autorun is on.
                                  const int result = record(workbench_, hooks);
+                                 if (result == kRecordOk) {
+                                     workbench_.files.logicDocument.clear();
+                                     workbench_.files.logicModified = true;
+                                 }
                                  captureChanged();
-                                 if (result != kRecordOk) return false;
-                                 DecoderEnv env = decoderEnv(workbench_);
-                                 autorun(env);
-                                 return true;
+                                 return result == kRecordOk;
                              }},
                             {kModeScope, [this] { return scope_->onRecord(); }}});
 
@@ -327,22 +375,23 @@ void MainShell::plugHandlers() {
     auto editDialog = [this](bool (*run)(Workbench&, QWidget*)) {
         return [this, run] {
             if (!run(workbench_, this)) return false;
-            captureChanged();
+            captureEdited();
             return true;
         };
     };
     c[kCmdResample] = logicOrScope(editDialog(runResampleDialog));
     // The Logic panel is refreshed however the dialog was closed.
     c[kCmdTransposition] = logicOnly([this] {
-        runTranspositionDialog(workbench_, this);
+        if (runTranspositionDialog(workbench_, this)) workbench_.files.logicModified = true;
         return true;
     });
     auto fileEdit = [this, logicOnly](int (*op)(Workbench&, const std::string&)) {
         return logicOnly([this, op] {
+            if (!offerToSaveCapture(workbench_)) return false;
             const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
                                                        workbench_.files.rememberedDir);
             if (!path || op(workbench_, *path) != 0) return false;
-            captureChanged();
+            captureEdited();
             return true;
         });
     };
@@ -408,12 +457,7 @@ void MainShell::plugHandlers() {
         QPageSetupDialog dialog(printer_.get(), this);
         return dialog.exec() == QDialog::Accepted;
     };
-    c[kCmdHelp] = [this](int) {
-        const std::string path = helpFilePath(workbench_.paths.exeDir);
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path)))) return true;
-        platform_.error(formatText("Cannot open the help file %s", path.c_str()));
-        return false;
-    };
+    c[kCmdHelp] = [this](int) { return openHelp(); };
     handlers_.autorun = [this] {
         DecoderEnv env = decoderEnv(workbench_);
         autorun(env);
@@ -421,13 +465,49 @@ void MainShell::plugHandlers() {
     handlers_.reopenController = [this] { workbench_.openController(true); };
 }
 
+bool MainShell::openHelp() {
+    // The desktop's viewer is started in the background and reports nothing back, so a missing
+    // file must be caught here or the user sees nothing at all.
+    const std::string path = helpFilePath(workbench_.paths.exeDir);
+    if (!QFileInfo(toQString(path)).isFile()) {
+        platform_.messageBox(formatText("The help file was not found:\n%s", path.c_str()),
+                             kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+        return false;
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path)))) return true;
+    platform_.error(formatText("Cannot open the help file %s", path.c_str()));
+    return false;
+}
+
+bool MainShell::linkWaiting() const { return workbench_.device && workbench_.device->waiting(); }
+
+void MainShell::whenLinkFree(std::function<void()> action) {
+    if (workbench_.device) ++workbench_.device->heldBack;
+    QTimer::singleShot(kLinkRetryMs, this, [this, action = std::move(action)] {
+        if (workbench_.device) --workbench_.device->heldBack;
+        if (linkWaiting())
+            whenLinkFree(action);
+        else
+            action();
+    });
+}
+
 DispatchResult MainShell::runMenuCommand(int commandId) {
+    if (linkWaiting()) {
+        // A key or menu choice made while the controller is waited for runs after the exchange.
+        whenLinkFree([this, commandId] { runMenuCommand(commandId); });
+        return DispatchResult::Busy;
+    }
     const DispatchResult result = model_.dispatch(commandId, handlers_);
-    // Opening and saving put the file on the recent list the File menu shows.
-    const bool fileCommand =
-        commandId == kCmdOpen || commandId == kCmdSave || commandId == kCmdSaveAs;
-    if (result == DispatchResult::Done && fileCommand && !model_.closed())
+    if (model_.closed()) return result;
+    // Opening and saving put the file on the recent list the File menu shows; the list is kept
+    // on disk at once, so a crash does not lose it.
+    const bool fileCommand = commandId == kCmdOpen || commandId == kCmdSave ||
+                             commandId == kCmdSaveAs || commandId == kCmdImport;
+    if (result == DispatchResult::Done && fileCommand)
         setMenuBar(menuBarForMode(model_.currentTab()));
+    workbench_.profile.saveIfChanged();
+    updateTitle();
     return result;
 }
 
@@ -508,6 +588,19 @@ void MainShell::setIndicator(bool on) { indicator_->setChecked(on); }
 
 void MainShell::onTabChanged(int index) {
     if (switchingTabs_) return;
+    if (linkWaiting()) {
+        // The tab shows at once; its panel starts once the controller answered. The latest
+        // choice wins.
+        const bool queued = pendingTab_ >= 0;
+        pendingTab_ = index;
+        if (!queued)
+            whenLinkFree([this] {
+                const int tab = pendingTab_;
+                pendingTab_ = -1;
+                if (tab >= 0) onTabChanged(tab);
+            });
+        return;
+    }
     switchingTabs_ = true;
     if (!model_.selectTab(index)) {
         // Refused (a command is running, or the same tab): the bar shows the model's tab.
@@ -520,15 +613,18 @@ void MainShell::onTabChanged(int index) {
 void MainShell::openRecentFile(const std::string& path) {
     const int mode = model_.currentTab();
     if (model_.busy() || (mode != kModeLogic && mode != kModeScope)) return;
+    if (mode == kModeLogic && !offerToSaveCapture(workbench_)) return;
     model_.activateCurrent(false);
     if (mode == kModeScope) {
         scope_->openFile(path);
     } else if (openCaptureFile(workbench_, CaptureKind::Logic, path) == 0) {
         logic_->refreshLists();
-        captureChanged();
+        captureReplaced();
     }
     model_.activateCurrent(true);
     setMenuBar(menuBarForMode(model_.currentTab()));  // the list order changed
+    workbench_.profile.saveIfChanged();
+    updateTitle();
 }
 
 WindowGeometry MainShell::currentGeometry() const {
@@ -544,6 +640,17 @@ WindowGeometry MainShell::currentGeometry() const {
 }
 
 void MainShell::closeEvent(QCloseEvent* event) {
+    if (linkWaiting()) {
+        event->ignore();
+        whenLinkFree([this] { close(); });
+        return;
+    }
+    // A changed capture is offered for saving; Cancel (or a save that failed) keeps the window.
+    if (!model_.closed() && !offerToSaveCapture(workbench_)) {
+        closeReason_ = CloseReason::CloseBox;
+        event->ignore();
+        return;
+    }
     model_.close(closeReason_, currentGeometry());
     closeReason_ = CloseReason::CloseBox;
     event->accept();

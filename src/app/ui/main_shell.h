@@ -4,6 +4,7 @@
 // plugs in the command handlers of the parts built so far; the other menu items stay disabled.
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,8 @@ public:
     const std::string& logText() const;
     // The action of a command in the current menu bar; nullptr when the bar has none.
     QAction* commandAction(int commandId) const;
+    // How often input put off while the controller is waited for is tried again.
+    static constexpr int kLinkRetryMs = 20;
     // Runs a command as its menu item does.
     DispatchResult runMenuCommand(int commandId);
 
@@ -84,7 +87,19 @@ private:
     void plugHandlers();
     void onTabChanged(int index);
     void openRecentFile(const std::string& path);
+    // Help > Help: the help file in the desktop's viewer, or a message saying why not.
+    bool openHelp();
+    // Whether the controller is being waited for (events are run meanwhile); input that needs
+    // the controller is then put off with whenLinkFree until the exchange is over.
+    bool linkWaiting() const;
+    void whenLinkFree(std::function<void()> action);
+    // The logic record changed: the view follows it (marks kept inside it) and the title too.
     void captureChanged();
+    // ... by an edit or a recording: it now differs from its file.
+    void captureEdited();
+    // ... for another record (opened, new): the view starts afresh.
+    void captureReplaced();
+    void updateTitle();
     WindowGeometry currentGeometry() const;
 
     Workbench& workbench_;
@@ -105,6 +120,7 @@ private:
     std::unique_ptr<QPrinter> printer_;  // the page set up by Print Setup
     CloseReason closeReason_ = CloseReason::CloseBox;
     bool switchingTabs_ = false;
+    int pendingTab_ = -1;  // a tab chosen while the controller was waited for
 };
 
 }  // namespace zf

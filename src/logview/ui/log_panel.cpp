@@ -45,6 +45,18 @@ void LogPanel::activate(bool on) {
 
 void LogPanel::append(std::string_view text) {
     document_.append(text);
+    showTail();
+}
+
+void LogPanel::appendRun(std::string_view text, bool replace) {
+    document_.appendRun(text, replace);
+    if (replace)
+        showWholeText();
+    else
+        showTail();
+}
+
+void LogPanel::showTail() {
     // The document turns CR LF into one line break; the bytes themselves stay in document_.
     const std::string shown = document_.displayTail();
     if (shown.empty()) return;

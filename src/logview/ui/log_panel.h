@@ -33,6 +33,8 @@ public:
     bool onSaveAs();
     // Decoder text, added at the end.
     void append(std::string_view text);
+    // One decoder run's text, on a line of its own or in place of the whole log.
+    void appendRun(std::string_view text, bool replace);
 
     void setStatusSink(std::function<void(std::string_view)> sink) {
         statusSink_ = std::move(sink);
@@ -46,6 +48,7 @@ public:
 private:
     std::optional<LogSaveChoice> chooseSaveFile(const std::string& startDir);
     void showWholeText();
+    void showTail();
 
     Workbench& workbench_;
     Platform& platform_;
