@@ -12,6 +12,7 @@
 #include "device/firmware_update.h"
 #include "device/libusb_transport.h"
 #include "device/sim/sim_controller.h"
+#include "device/sim/sim_faults.h"
 
 namespace zf {
 
@@ -69,6 +70,12 @@ std::optional<DeviceOptions> resolveDeviceOptions(bool simulateGiven, const std:
                      scenarioList() + ")";
         return std::nullopt;
     }
+    // Checked whichever controller is used, so a misspelt fault never goes unnoticed; only the
+    // simulator shows them.
+    if (const char* faults = std::getenv("ZFTOOL_SIM_FAULTS"); faults && *faults) {
+        if (!parseSimFaults(faults, error)) return std::nullopt;
+        o.simFaults = faults;
+    }
     if (!o.usbId.empty() && !parseUsbIdPair(o.usbId)) {
         if (error) *error = "Bad USB id \"" + o.usbId + "\": expected VID:PID in hexadecimal";
         return std::nullopt;
@@ -113,6 +120,8 @@ void Workbench::startDevice() {
             platform.error(text);
             return;
         }
+        if (const auto plan = parseSimFaults(deviceOptions.simFaults, nullptr))
+            applySimFaults(*sim, *plan);
         clock = std::move(simClock);
         transport = std::move(sim);
     } else {

@@ -35,6 +35,7 @@ inline constexpr std::size_t kProgramAreaBytes = 256 * 1024;
 struct DeviceOptions {
     bool simulate = false;
     std::string scenario;  // "" or "default": the default scenario
+    std::string simFaults; // $ZFTOOL_SIM_FAULTS, checked; the simulator shows these faults
     std::string usbId;     // "VID:PID"; empty: the profile's ids
     // The window waits on the simulator as it would on hardware: simulated time then also
     // passes in real time while the program waits. The command line and tests leave it off.
@@ -42,7 +43,7 @@ struct DeviceOptions {
 };
 
 // Combines the command-line choice with $ZFTOOL_DEVICE ("sim" or "sim:SCENARIO"; the option
-// wins) and checks the scenario name and the USB id. None, with *error filled, when either is
+// wins) and checks the scenario name, the faults of $ZFTOOL_SIM_FAULTS and the USB id. None, with *error filled, when either is
 // not usable.
 std::optional<DeviceOptions> resolveDeviceOptions(bool simulateGiven, const std::string& scenario,
                                                   const std::string& usbId, std::string* error);

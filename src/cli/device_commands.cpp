@@ -115,6 +115,9 @@ int deviceInfo(const GlobalOptions& options) {
     if (link.readInfo() != 0) return noHardware(wb);
     std::uint8_t serial[16] = {};
     const int s = link.readSerial(serial);
+    // A controller may have no serial number to give; one that no longer answers at all has
+    // gone, and its identity is not reported as read.
+    if (s != 0 && link.readInfo() != 0) return noHardware(wb);
     printIdentity(wb);
     std::printf("serial: %s\n", s == 0 ? formatSerial(serial).c_str() : "unknown");
     return kExitOk;

@@ -1,10 +1,12 @@
 // zftool-cli: the workbench without a window, for scripts and quick checks.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/cli_session.h"
+#include "device/sim/sim_faults.h"
 
 namespace zf::cli {
 }
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
         app.add_option("--simulate", options.simulate,
                        "Use the simulated controller (--simulate or --simulate=SCENARIO)");
     app.add_option("--usb-id", options.usbId, "USB ids of the controller, VID:PID in hexadecimal");
+    app.footer("Environment: ZFTOOL_DEVICE=sim[:SCENARIO] chooses the simulated controller; "
+               "ZFTOOL_SIM_FAULTS=fault[,fault...] makes it misbehave (" +
+               zf::simFaultNames() + ").");
 
     Action action;
     addSettingsCommand(app, options, action);
@@ -44,6 +49,15 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;
+    }
+    // A misspelt fault is a usage error whatever the command, so a test script cannot pass
+    // by testing nothing.
+    if (const char* faults = std::getenv("ZFTOOL_SIM_FAULTS"); faults && *faults) {
+        std::string error;
+        if (!zf::parseSimFaults(faults, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitUsage;
+        }
     }
     return action ? action() : kExitUsage;
 }

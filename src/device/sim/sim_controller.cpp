@@ -68,6 +68,7 @@ void SimController::clearFaults() {
     for (int i = 0; i < 32; ++i)
         if (faults_ & (1u << i)) setFault(static_cast<SimFault>(1u << i), false);
     faults_ = 0;
+    unplugArmed_ = false;
 }
 
 bool SimController::hasFault(SimFault fault) const {
@@ -169,6 +170,15 @@ int SimController::read(std::uint8_t* data, std::size_t capacity, std::size_t* g
     }
     if (capacity > 0 && data == nullptr) return kInvalidParameter;
     if (capacity == 0) return kLinkOk;
+    if (unplugArmed_) {
+        if (bytesDelivered_ >= unplugAfterBytes_) {
+            delivered(0);
+            clock_.sleepMs(1);
+            return kSimDeviceGone;
+        }
+        capacity = static_cast<std::size_t>(
+            std::min<std::uint64_t>(capacity, unplugAfterBytes_ - bytesDelivered_));
+    }
     if (out_.empty()) {
         clock_.sleepMs(timeoutMs);
         return kLinkTimeout;
@@ -182,6 +192,7 @@ int SimController::read(std::uint8_t* data, std::size_t capacity, std::size_t* g
         clock_.sleepMs(kStormGapMs);
         data[0] = 9;
         if (got) *got = 1;
+        delivered(1);
         return kLinkOk;
     }
     const std::uint64_t now = clock_.nowMs();
@@ -207,7 +218,14 @@ int SimController::read(std::uint8_t* data, std::size_t capacity, std::size_t* g
     }
     if (got) *got = n;
     if (rebootPending_ && out_.empty()) applyPendingReboot();
+    delivered(n);
     return kLinkOk;
+}
+
+void SimController::delivered(std::size_t n) {
+    if (!unplugArmed_) return;
+    bytesDelivered_ += n;
+    if (bytesDelivered_ >= unplugAfterBytes_) setFault(SimFault::Unplug);
 }
 
 std::size_t SimController::pendingBytes() const {

@@ -109,6 +109,14 @@ public:
     // Triggered recordings answer "no trigger yet" this many times before they trigger.
     void setTriggerMisses(int n) { triggerMisses_ = n < 0 ? 0 : n; }
     // With RefuseUpdateBlock, block `index` of a boot-loader transfer is answered with status.
+    // The controller is unplugged once the host has read this many bytes from it: the read
+    // that reaches the count ends there, and every pipe fails afterwards. 0: unplugged now.
+    void setUnplugAfterBytes(std::uint64_t n) {
+        unplugAfterBytes_ = n;
+        unplugArmed_ = true;
+        bytesDelivered_ = 0;
+        if (n == 0) setFault(SimFault::Unplug);
+    }
     void setRefusedBlock(std::uint32_t index, std::uint8_t status) {
         refusedBlock_ = index;
         refusedStatus_ = status == 0 ? 0x05 : status;
@@ -191,6 +199,8 @@ private:
     void replyError(std::uint8_t code, std::uint32_t detail, std::uint64_t readyAtMs);
     void resetParser();
     void dropPending();
+    // Counts bytes handed to the host for setUnplugAfterBytes.
+    void delivered(std::size_t n);
 
     // sim_commands.cpp: the command set.
     void feed(std::uint8_t b);
@@ -280,6 +290,9 @@ private:
     std::uint8_t refusedWriteArea_ = 0;
     std::uint32_t refusedWriteAddress_ = 0;
     int noticeToggle_ = 0;
+    bool unplugArmed_ = false;
+    std::uint64_t unplugAfterBytes_ = 0;
+    std::uint64_t bytesDelivered_ = 0;
 
     std::deque<SimCommand> log_;
     int noticesAnswered_ = 0;
