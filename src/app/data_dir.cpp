@@ -37,24 +37,7 @@ std::optional<std::string> usable(const std::string& dir, std::string* error) {
 }
 
 std::optional<std::string> findIn(const std::string& dir, std::string_view name) {
-    if (dir.empty() || name.empty()) return std::nullopt;
-    const std::string exact = joinPath(dir, name);
-    if (isRegularFile(exact)) return exact;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return std::nullopt;
-    std::optional<std::string> found;
-    const std::string wanted(name);
-    while (const dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
-            std::string candidate = joinPath(dir, e->d_name);
-            if (isRegularFile(candidate)) {
-                found = std::move(candidate);
-                break;
-            }
-        }
-    }
-    ::closedir(d);
-    return found;
+    return findEntryIn(dir, name, false);
 }
 
 }  // namespace
@@ -101,6 +84,31 @@ std::optional<std::string> resolveDataDir(const std::string& homeOption, std::st
 
 AppPaths pathsFor(const std::string& dataDir) {
     return {dataDir, joinPath(dataDir, "zftool.INI"), joinPath(dataDir, "zftool.dat")};
+}
+
+std::optional<std::string> findEntryIn(const std::string& dir, std::string_view name,
+                                       bool directory) {
+    if (dir.empty() || name.empty()) return std::nullopt;
+    const auto wantedKind = [directory](const std::string& path) {
+        return directory ? isDirectory(path) : isRegularFile(path);
+    };
+    const std::string exact = joinPath(dir, name);
+    if (wantedKind(exact)) return exact;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> found;
+    const std::string wanted(name);
+    while (const dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
+            std::string candidate = joinPath(dir, e->d_name);
+            if (wantedKind(candidate)) {
+                found = std::move(candidate);
+                break;
+            }
+        }
+    }
+    ::closedir(d);
+    return found;
 }
 
 std::optional<std::string> findDataFile(const std::string& dataDir, std::string_view name) {

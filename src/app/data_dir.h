@@ -29,6 +29,11 @@ AppPaths pathsFor(const std::string& dataDir);
 // the name as written first, then any case-insensitive match ("LA.CFG" finds "la.cfg").
 std::optional<std::string> findDataFile(const std::string& dataDir, std::string_view name);
 
+// An entry of dir by name: the name as written first, then any case-insensitive match; a regular
+// file, or a directory when `directory` is set.
+std::optional<std::string> findEntryIn(const std::string& dir, std::string_view name,
+                                       bool directory = false);
+
 // Creates a directory and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& dir);
 

@@ -19,6 +19,7 @@
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_context.h"
+#include "hpl/hpl_program.h"
 #include "logic/view_state.h"
 
 namespace zf {
@@ -94,7 +95,8 @@ public:
     ViewState viewState;
     CaptureFileState files;
     DecoderState decoders;  // catalogue, channel table, run context, output, script hooks
-    std::vector<std::uint8_t> programArea;  // compiled script code
+    std::vector<std::uint8_t> programArea;  // compiled script code (P-code slots)
+    HplProgram hplProgram;                  // the compiled script's tables
     SettingsLoadResult settingsLoad;        // what start-up found in the settings file
 
     const DeviceOptions deviceOptions;

@@ -46,5 +46,6 @@ void addCaptureCommands(CLI::App& app, const GlobalOptions& options, Action& act
 void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 void addDeviceCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 void addScopeCommand(CLI::App& app, const GlobalOptions& options, Action& action);
+void addHplCommands(CLI::App& app, const GlobalOptions& options, Action& action);
 
 }  // namespace zf::cli

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     addDecoderCommands(app, options, action);
     addDeviceCommands(app, options, action);
     addScopeCommand(app, options, action);
+    addHplCommands(app, options, action);
 
     // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
     std::vector<std::string> args;
