@@ -19,7 +19,7 @@ constexpr std::uint32_t kLine = 7;
 struct Row {
     const char* source;
     std::vector<PcodeInstr> code;    // from slot 2 on, the final Nop left out
-    std::vector<std::string> texts;  // inline texts of PRINT and GET, in order
+    std::vector<std::string> texts = {};  // inline texts of PRINT and GET, in order
 };
 
 const Row kRows[] = {
