@@ -45,7 +45,9 @@ void expectSoundJumps(const test::HplBench& b) {
         SCOPED_TRACE(s);
         switch (in.code()) {
         case PcodeOp::If:
-            if (in.a) EXPECT_TRUE(isInstr.at(in.a + 1u));
+            if (in.a) {
+                EXPECT_TRUE(isInstr.at(in.a + 1u));
+            }
             break;
         case PcodeOp::LoopEnd: {
             const PcodeOp loop = b.slot(in.a).code();
