@@ -1,5 +1,6 @@
 // Waveform view: a full redraw of a dense 8-channel capture into a 1920-pixel-wide image, at the
-// smallest and the largest zoom, and the cost of a repaint request when nothing changed.
+// smallest and the largest zoom, the same on a 3840-pixel-wide view (the goal is 4 ms a frame),
+// and the cost of a repaint request when nothing changed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,10 +24,12 @@ struct View {
     ChannelDescriptors channels{};
     WaveformModel model{platform, settings, buffer, view, channels};
     WaveformState st;
-    ImageCanvas canvas{kClientWidth, kClientHeight - 2 * kImageTop};
+    int width;
+    ImageCanvas canvas;
     WaveformRenderer renderer;
 
-    explicit View(std::uint32_t zoom) {
+    explicit View(std::uint32_t zoom, int clientWidth = kClientWidth)
+        : width(clientWidth), canvas(clientWidth, kClientHeight - 2 * kImageTop) {
         makeNewSettings(settings);
         settings.activeMode = 2;
         settings.timeScale = 1;
@@ -46,7 +49,11 @@ struct View {
         }
         buffer.recordLength = kSamples;
         for (std::uint32_t p = 100; p < kSamples; p += 997) buffer.formatRemark(p, "R%u", p);
-        layout(st, model, kClientWidth, kClientHeight);
+        layout(st, model, width, kClientHeight);
+        // The cursor, a selection and a trigger mark, as a user has them.
+        view.cursorPos = 12000;
+        setSelection(model, 9000, 15000);
+        view.triggerPos = 0;
     }
 };
 
@@ -59,6 +66,22 @@ void BM_FullRedraw(benchmark::State& state) {
     state.counters["samples"] = v.st.visibleSamples;
 }
 BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// A 3840-pixel view: the whole record across it (fit), one pixel per sample, and the finest
+// zoom.
+void BM_FullRedraw3840(benchmark::State& state) {
+    View v(static_cast<std::uint32_t>(state.range(0)), 3840);
+    for (auto _ : state) {
+        v.renderer.paintAll(v.canvas, v.model, v.st);
+        benchmark::DoNotOptimize(v.canvas.bits());
+    }
+    state.counters["samples"] = v.st.visibleSamples;
+}
+BENCHMARK(BM_FullRedraw3840)
+    ->Arg(fitZoom(3840 - kPlotWidthMargin, kSamples))
+    ->Arg(kZoomOne)
+    ->Arg(kMaxZoom)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RenderUnchanged(benchmark::State& state) {
     View v(static_cast<std::uint32_t>(state.range(0)));

@@ -41,6 +41,7 @@ constexpr CommandDef kCommands[] = {
     {kCmdZoomMin, "Min", true},
     {kCmdZoom100, "100%", true},
     {kCmdZoomMax, "Max", true},
+    {kCmdZoomFit, "Fit\tCtrl+0", true},
     // Record goes to the panel's own Record button so F5 works like F6..F8.
     {kCmdRecord, "Record\tF5", true},
     {kCmdPlay, "Play\tF6", true},
@@ -67,7 +68,7 @@ constexpr CommandDef kCommands[] = {
     {kCmdRemarks, "Remarks", false},
     {kCmdSearch, "Search", false},
     {kCmdSynchronizer, "Synchronizer", false},
-    {kCmdViewSelection, "View Selection", false},
+    {kCmdViewSelection, "View Selection", true},
     {kCmdScope, "Scope", false},
     {kCmdRecorder, "Recorder", false},
     {kCmdGeneratorOptions, "Generator", false},
@@ -146,7 +147,7 @@ MenuItem fillSubmenu() {
 }
 
 MenuItem zoomSubmenu() {
-    return sub("&Zoom", {cmd(kCmdZoomMin), cmd(kCmdZoom100), cmd(kCmdZoomMax)});
+    return sub("&Zoom", {cmd(kCmdZoomMin), cmd(kCmdZoom100), cmd(kCmdZoomMax), cmd(kCmdZoomFit)});
 }
 
 std::vector<MenuBar> buildMenuBars() {
@@ -277,6 +278,8 @@ CommandRoute routeFor(int mode, int id) {
         case kCmdZoomMin:
         case kCmdZoom100:
         case kCmdZoomMax:
+        case kCmdZoomFit:
+        case kCmdViewSelection:
         case kCmdPlay: return isLogic(mode) ? to(T::Panel) : none;
         case kCmdRecord: return isLogic(mode) || isScope(mode) ? to(T::Panel) : none;
         case kCmdPowerOn:

@@ -74,6 +74,7 @@ enum CommandId : int {
     kCmdZoom100 = 32850,
     kCmdZoomMax = 32849,
     kCmdViewSelection = 32842,
+    kCmdZoomFit = 34030,
     kCmdModeBar = 32805,
     kCmdCursorBar = 32806,
     kCmdViewDecoder = 32795,

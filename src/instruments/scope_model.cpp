@@ -246,8 +246,8 @@ std::uint8_t ScopeModel::sampleAt(std::uint32_t p) const {
 }
 
 std::string ScopeModel::voltageText() const {
-    return formatText("%u", static_cast<unsigned>(sampleAt(wb_.viewState.cursorPos)) *
-                                kScopeMillivoltsPerCount);
+    return formatText("%u mV", static_cast<unsigned>(sampleAt(wb_.viewState.cursorPos)) *
+                                   kScopeMillivoltsPerCount);
 }
 
 std::string ScopeModel::bufferText() const {

@@ -5,6 +5,7 @@
 
 #include "app/format.h"
 #include "app/workbench.h"
+#include "instruments/scope_model.h"
 #include "logic/waveform_renderer.h"
 
 namespace zf {
@@ -12,8 +13,7 @@ namespace zf {
 namespace {
 
 constexpr int kRightMargin = 8;        // the trace area ends 8 pixels before the client's edge
-constexpr int kNumberBoxWidth = 26;    // margin numbers in x = 4..29
-constexpr int kNumberBoxHeight = 25;
+constexpr int kNumberBoxWidth = 24;    // margin volts in x = 4..27, a tick in 27..29
 constexpr int kMaxGridSpacing = 1 << 20;
 // Columns past the buffer the trace may still walk over (they show the record's padding).
 constexpr std::uint64_t kPastEnd = 2;
@@ -65,6 +65,11 @@ ViewUpdate scopeDoubleClick(WaveformModel& m, WaveformState& st, int x, int y) {
 
 ViewUpdate scopePointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
     return pointerMove(m, st, scopeToViewX(x), y);
+}
+
+ViewUpdate scopeWheel(WaveformModel& m, WaveformState& st, int deltaX, int deltaY, int x,
+                      KeyModifiers mods) {
+    return onWheel(m, st, deltaX, deltaY, scopeToViewX(x), mods);
 }
 
 std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformState& st, int x,
@@ -182,40 +187,39 @@ void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st
                 if (o >= record || col + 1 >= s - kScopePlotLeft) break;
             }
         } else {
-            const int step = static_cast<int>(zoom / 128);
             for (std::uint64_t j = 0;; ++j) {
                 const std::uint64_t p = first + j;
                 if (p > stopAt) break;
-                const int x = kScopePlotLeft + step * static_cast<int>(j);
-                canvas.line(x, traceRow(scopeTraceSample(buf, p)), x + step,
+                // Sample j starts at j x zoom / 128, which need not be a whole multiple.
+                const int x = kScopePlotLeft + static_cast<int>(j * zoom / 128);
+                const int x2 = kScopePlotLeft + static_cast<int>((j + 1) * zoom / 128);
+                canvas.line(x, traceRow(scopeTraceSample(buf, p)), x2,
                             traceRow(scopeTraceSample(buf, p + 1)), wave);
                 if (p >= record || j + 1 >= k) break;
             }
         }
     }
 
-    // 6. Time scale and the margin numbers (whatever the capture mode).
+    // 6. Time scale (whatever the capture mode) and the volts down the left margin.
     const int cw = std::max(st.charWidth, 1);
     if (set.timeScale) {
-        const std::int64_t labelStep = (9 * static_cast<std::int64_t>(cw) + g - 1) / g * g;
-        const std::uint64_t perStep = static_cast<std::uint64_t>(labelStep) * 128 / zoom;
-        const std::int64_t limit = static_cast<std::int64_t>(client) - 8 - 11 * cw;
-        std::uint64_t t = first;
-        for (std::int64_t x = kScopePlotLeft; x - kScopePlotLeft < limit && x < width;
-             x += labelStep, t += perStep) {
-            const auto xi = static_cast<int>(x);
-            canvas.text(xi, kScopeTimeScaleTop, 8 * cw, kScopeTimeScaleHeight,
-                        formatDuration(static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                           t, UINT32_MAX)),
-                                       set.scopeRate),
-                        kTimeScaleColor, CanvasFont::Small, std::nullopt);
-            if (set.gridShow) canvas.fillRect(xi, kScopeTraceRows, 1, 5, gridColor);
+        const Color textColor = readableOn(kTimeScaleColor, set.colors[kBackgroundColor]);
+        const int right = std::min(static_cast<int>(client) - 2, width);
+        for (const AxisLabel& l :
+             timeAxisLabels(first, zoom, set.scopeRate, kScopePlotLeft, right, cw)) {
+            canvas.text(l.x, kScopeTimeScaleTop, right - l.x, kScopeTimeScaleHeight, l.text,
+                        textColor, CanvasFont::Small, std::nullopt);
+            canvas.fillRect(l.x, kScopeTraceRows, 1, 3, textColor);
         }
-        const int channels = static_cast<int>(usedChannelCount(set));
-        for (int i = 0; i <= channels; ++i)
-            canvas.text(4, kRowHeight * i, kNumberBoxWidth, kNumberBoxHeight,
-                        formatText("%2d", channels / 2 - i), kTimeScaleColor, CanvasFont::Small,
-                        std::nullopt);
+        // A sample v is v x 22 mV at row 255 - v: a label at every whole volt.
+        const int perCount = static_cast<int>(kScopeMillivoltsPerCount);
+        for (int volts = 0; volts * 1000 <= 255 * perCount; ++volts) {
+            const int row = 255 - (volts * 1000 + perCount / 2) / perCount;
+            const int y = std::clamp(row - 6, 0, kScopeTraceRows - 12);  // centred on its row
+            canvas.text(4, y, kNumberBoxWidth, 12, formatText("%d V", volts), textColor,
+                        CanvasFont::Small, std::nullopt);
+            canvas.fillRect(kScopePlotLeft - 3, row, 3, 1, textColor);
+        }
     }
 
     // 7. Remarks.

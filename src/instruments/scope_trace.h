@@ -53,6 +53,8 @@ ViewUpdate scopeLeftButtonDown(WaveformModel& m, WaveformState& st, int x, int y
 ViewUpdate scopeLeftButtonUp(WaveformModel& m, WaveformState& st, int x, int y);
 ViewUpdate scopeDoubleClick(WaveformModel& m, WaveformState& st, int x, int y);
 ViewUpdate scopePointerMove(WaveformModel& m, WaveformState& st, int x, int y);
+ViewUpdate scopeWheel(WaveformModel& m, WaveformState& st, int deltaX, int deltaY, int x,
+                      KeyModifiers mods);
 std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformState& st, int x,
                                                      int y);
 // The view's own keys; the frequency tool measures at scopeRate.

@@ -107,6 +107,8 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
         wb.logicBuffer.reverse(len);
         wb.logicBuffer.extendLast(len);
         wb.logicBuffer.recordLength = wb.logicBuffer.lastChange() + 1;
+        // A triggered recording starts at the trigger.
+        wb.viewState.triggerPos = s.logicTrigger != 0 && len > 0 ? 0 : -1;
         if (hooks.showRecordLength) hooks.showRecordLength(wb.logicBuffer.recordLength);
         if (hooks.repaint) hooks.repaint();
         if (s.decoderAutorun) {

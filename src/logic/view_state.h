@@ -15,6 +15,7 @@ struct ViewState {
     std::uint32_t maxStart = 0;          // largest regular viewStart
     std::uint32_t fitLength = 0;         // samples that fit the plot
     std::uint32_t visibleSamples = 128;  // samples across the plot of the logic view
+    std::int32_t triggerPos = -1;        // sample where the recording's trigger fired; -1 none
 
     void clearSelection() {
         selShown = 0;

@@ -1,6 +1,8 @@
 #include "logic/waveform_geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "app/channel_masks.h"
 #include "app/workbench.h"
@@ -23,6 +25,37 @@ std::uint32_t zoomIn(std::uint32_t zoom) {
 }
 
 std::uint32_t zoomOut(std::uint32_t zoom) { return std::max(clampZoom(zoom) / 2, kMinZoom); }
+
+namespace {
+
+// Three steps per doubling: p, 5p/4, 3p/2 for every power of two p from 4 on.
+constexpr std::array<std::uint32_t, 32> kZoomLadder = {
+    1,   2,   3,   4,   5,   6,   8,    10,   12,   16,   20,   24,   32,   40,   48,   64,
+    80,  96,  128, 160, 192, 256, 320,  384,  512,  640,  768,  1024, 1280, 1536, 2048, 2560};
+static_assert(kZoomLadder.back() == kMaxZoom);
+
+}  // namespace
+
+std::uint32_t zoomStepIn(std::uint32_t zoom) {
+    zoom = clampZoom(zoom);
+    for (std::uint32_t z : kZoomLadder)
+        if (z > zoom) return z;
+    return kMaxZoom;
+}
+
+std::uint32_t zoomStepOut(std::uint32_t zoom) {
+    zoom = clampZoom(zoom);
+    std::uint32_t best = kMinZoom;
+    for (std::uint32_t z : kZoomLadder)
+        if (z < zoom) best = z;
+    return best;
+}
+
+std::uint32_t fitZoom(std::uint32_t plotWidth, std::uint32_t samples) {
+    if (samples == 0) return kMaxZoom;
+    return clampZoom(static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{plotWidth} * 128 / samples, kMaxZoom)));
+}
 
 std::uint32_t recordEnd(const SampleBuffer& buffer) {
     return std::min(buffer.recordLength, buffer.capacity);
@@ -174,6 +207,86 @@ ScrollResult onScroll(WaveformState& st, ViewState& view, ScrollCode code, int t
 
 ScrollResult onMouseWheel(WaveformState& st, ViewState& view, int delta) {
     return scrollTo(st, view, static_cast<std::int64_t>(st.scrollPos) - delta);
+}
+
+ScrollResult wheelScroll(WaveformState& st, ViewState& view, int delta) {
+    const std::int64_t perNotch =
+        std::max<std::int64_t>(st.visibleSamples / kWheelScrollShare, 1);
+    // The rest is kept in notch units times samples so that small deltas are not lost.
+    std::int64_t rest = static_cast<std::int64_t>(st.wheelScrollRest) + delta * perNotch;
+    const std::int64_t move = rest / 120;
+    rest -= move * 120;
+    st.wheelScrollRest = static_cast<int>(rest);
+    if (move == 0) return {};
+    const std::int64_t target =
+        std::max<std::int64_t>(static_cast<std::int64_t>(view.viewStart) - move, 0);
+    const std::int64_t step = std::max<std::uint32_t>(st.scrollStep, 1);
+    // Round toward where the wheel goes, so that a small move still moves by one unit.
+    const std::int64_t pos = move > 0 ? target / step : (target + step - 1) / step;
+    return scrollTo(st, view, pos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom about a point
+
+void zoomAt(WaveformState& st, WaveformModel& m, std::uint32_t zoom, int anchorX) {
+    const std::uint32_t old = currentZoom(m.settings);
+    zoom = clampZoom(zoom);
+    const int right = kPlotLeft + static_cast<int>(std::min<std::uint32_t>(st.plotWidth, kMaxClientSize));
+    const double dx = std::clamp(anchorX, kPlotLeft, std::max(right, kPlotLeft)) - kPlotLeft;
+    // The sample (with its fraction) under the anchor, then the start that keeps it there.
+    const double pos = m.view.viewStart + dx * 128.0 / old;
+    const double start = std::clamp(std::floor(pos - dx * 128.0 / zoom + 0.5), 0.0,
+                                    static_cast<double>(UINT32_MAX));
+    m.settings.zoom = zoom;
+    m.view.viewStart = static_cast<std::uint32_t>(start);
+    relayout(st, m);
+}
+
+int zoomAnchor(const WaveformState& st, const WaveformModel& m) {
+    const ViewState& v = m.view;
+    if (v.cursorPos >= v.viewStart &&
+        std::uint64_t{v.cursorPos} < std::uint64_t{v.viewStart} + st.visibleSamples) {
+        const std::int64_t x = pixelOf(v, currentZoom(m.settings), v.cursorPos);
+        return static_cast<int>(std::min<std::int64_t>(x, kMaxClientSize));
+    }
+    return kPlotLeft + static_cast<int>(st.plotWidth / 2);
+}
+
+bool wheelZoom(WaveformState& st, WaveformModel& m, int delta, int x) {
+    st.wheelZoomRest += delta;
+    std::uint32_t zoom = currentZoom(m.settings);
+    const std::uint32_t old = zoom;
+    while (st.wheelZoomRest >= 120) {
+        zoom = zoomStepIn(zoom);
+        st.wheelZoomRest -= 120;
+    }
+    while (st.wheelZoomRest <= -120) {
+        zoom = zoomStepOut(zoom);
+        st.wheelZoomRest += 120;
+    }
+    if (zoom == old) return false;
+    zoomAt(st, m, zoom, x);
+    return true;
+}
+
+void zoomToFit(WaveformState& st, WaveformModel& m) {
+    m.settings.zoom = fitZoom(st.plotWidth, std::max<std::uint32_t>(recordEnd(m.buffer), 1));
+    m.view.viewStart = 0;
+    relayout(st, m);
+}
+
+bool zoomToSelection(WaveformState& st, WaveformModel& m) {
+    const ViewState& v = m.view;
+    if (!v.selShown || v.selStart < 0 || v.selEnd <= v.selStart) return false;
+    const auto len = static_cast<std::uint32_t>(v.selEnd - v.selStart);
+    m.settings.zoom = fitZoom(st.plotWidth, len);
+    relayout(st, m);
+    const std::int64_t spare = static_cast<std::int64_t>(st.visibleSamples) - len;
+    m.view.viewStart = static_cast<std::uint32_t>(
+        std::max<std::int64_t>(v.selStart - std::max<std::int64_t>(spare, 0) / 2, 0));
+    relayout(st, m);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,7 +33,7 @@ inline constexpr int kMarkToggleRight = 15;  // a click at 0..15 toggles mark / 
 inline constexpr int kMaxClientSize = 1 << 20;
 
 inline constexpr std::uint32_t kMinZoom = 1;
-inline constexpr std::uint32_t kMaxZoom = 1024;
+inline constexpr std::uint32_t kMaxZoom = 2560;  // 20 pixels per sample
 inline constexpr std::uint32_t kZoomOne = 128;  // zoom of one pixel per sample
 
 inline constexpr std::uint32_t kScrollRangeLimit = 32500;
@@ -81,6 +81,8 @@ struct WaveformState {
     std::uint32_t contextChannel = 0;  // 1-based; 0 = none
     int pointerX = -1;                 // last pointer position seen by mouse events
     int pointerY = -1;
+    int wheelZoomRest = 0;    // wheel amount not yet turned into a zoom step (touchpads)
+    int wheelScrollRest = 0;  // same for scrolling, in 1/120 notch x samples
 };
 
 struct LayoutResult {
@@ -92,8 +94,14 @@ struct LayoutResult {
 std::uint32_t clampZoom(std::uint32_t zoom);
 // The stored zoom, clamped: a damaged settings file must not divide by 0 or wrap the width.
 std::uint32_t currentZoom(const SettingsRecord& settings);
-std::uint32_t zoomIn(std::uint32_t zoom);   // doubles, at most 1024
+std::uint32_t zoomIn(std::uint32_t zoom);   // doubles, at most kMaxZoom
 std::uint32_t zoomOut(std::uint32_t zoom);  // halves, at least 1
+// One wheel notch: the next finer or coarser step of a ladder that takes three steps per
+// doubling and passes through every power of two (1:1 included).
+std::uint32_t zoomStepIn(std::uint32_t zoom);
+std::uint32_t zoomStepOut(std::uint32_t zoom);
+// The largest zoom that shows `samples` samples within `plotWidth` pixels.
+std::uint32_t fitZoom(std::uint32_t plotWidth, std::uint32_t samples);
 
 // --- record bounds ----------------------------------------------------------------------------
 // Samples of the record the buffer really holds: a claimed length beyond it is cut.
@@ -154,6 +162,24 @@ enum class ScrollCode {
 ScrollResult onScroll(WaveformState& st, ViewState& view, ScrollCode code, int thumb);
 // delta: the raw signed wheel amount (120 per notch).
 ScrollResult onMouseWheel(WaveformState& st, ViewState& view, int delta);
+
+// Scrolls by a share of the visible width: kWheelScrollShare of it per notch (delta 120), to
+// the left for a positive delta. Small touchpad deltas add up.
+inline constexpr std::uint32_t kWheelScrollShare = 8;  // 1/8 of the width per notch
+ScrollResult wheelScroll(WaveformState& st, ViewState& view, int delta);
+
+// --- zoom about a point ---------------------------------------------------------------------
+// Sets the zoom so that the sample under client x stays under x (as far as the record's ends
+// allow), then lays out again.
+void zoomAt(WaveformState& st, WaveformModel& m, std::uint32_t zoom, int anchorX);
+// Where keys and menu commands zoom about: the cursor when it is in view, else the centre.
+int zoomAnchor(const WaveformState& st, const WaveformModel& m);
+// Wheel zoom at client x; positive delta zooms in. Returns whether the zoom changed.
+bool wheelZoom(WaveformState& st, WaveformModel& m, int delta, int x);
+// The whole record across the plot, from its start.
+void zoomToFit(WaveformState& st, WaveformModel& m);
+// The selection across the plot, centred; false (and nothing changes) without a selection.
+bool zoomToSelection(WaveformState& st, WaveformModel& m);
 
 // --- tracking line ---
 

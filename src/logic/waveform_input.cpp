@@ -57,16 +57,20 @@ ViewUpdate selectAll(WaveformModel& m, WaveformState& st) {
     return u;
 }
 
-ViewUpdate zoomStep(WaveformModel& m, WaveformState& st, bool in) {
-    const std::uint32_t zoom = currentZoom(m.settings);
-    m.settings.zoom = in ? zoomIn(zoom) : zoomOut(zoom);
-    relayout(st, m);
+ViewUpdate zoomed() {
     ViewUpdate u;
     u.handled = true;
     u.repaint = true;
     u.layoutChanged = true;
     u.scrollBarMoved = true;
+    u.showCursor = true;
     return u;
+}
+
+ViewUpdate zoomStep(WaveformModel& m, WaveformState& st, bool in) {
+    const std::uint32_t zoom = currentZoom(m.settings);
+    zoomAt(st, m, in ? zoomIn(zoom) : zoomOut(zoom), zoomAnchor(st, m));
+    return zoomed();
 }
 
 // The key table shared by the panel's hook and the view's own key messages (Ctrl+A aside).
@@ -107,6 +111,7 @@ ViewUpdate keyAction(WaveformModel& m, WaveformState& st, ViewKey key) {
         case ViewKey::NumPlus: return zoomStep(m, st, true);
         case ViewKey::NumMinus: return zoomStep(m, st, false);
         case ViewKey::A:
+        case ViewKey::Zero:
         case ViewKey::Other: return u;
     }
     return u;
@@ -173,7 +178,11 @@ std::string dataBitsStatus(const SettingsRecord& settings, const SampleBuffer& b
 // Keys
 
 ViewUpdate handleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
-    if (mods.ctrl) return key == ViewKey::A ? selectAll(m, st) : ViewUpdate{};
+    if (mods.ctrl) {
+        if (key == ViewKey::A) return selectAll(m, st);
+        if (key == ViewKey::Zero) return fitRecord(m, st);
+        return {};
+    }
     return keyAction(m, st, key);
 }
 
@@ -197,6 +206,38 @@ ViewUpdate onKeyUp(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifier
     }
     (void)m;
     return u;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wheel and zoom commands
+
+ViewUpdate onWheel(WaveformModel& m, WaveformState& st, int deltaX, int deltaY, int x,
+                   KeyModifiers mods) {
+    ViewUpdate u;
+    u.handled = true;
+    // Shift turns the vertical wheel into a horizontal one; some desktops already did.
+    const int scroll = mods.shift ? (deltaX != 0 ? deltaX : deltaY) : deltaX;
+    if (scroll != 0) {
+        u |= fromScroll(wheelScroll(st, m.view, scroll));
+        return u;
+    }
+    if (deltaY != 0 && wheelZoom(st, m, deltaY, x)) u |= zoomed();
+    return u;
+}
+
+ViewUpdate zoomTo(WaveformModel& m, WaveformState& st, std::uint32_t zoom) {
+    zoomAt(st, m, zoom, zoomAnchor(st, m));
+    return zoomed();
+}
+
+ViewUpdate fitRecord(WaveformModel& m, WaveformState& st) {
+    zoomToFit(st, m);
+    return zoomed();
+}
+
+ViewUpdate viewSelection(WaveformModel& m, WaveformState& st) {
+    if (!zoomToSelection(st, m)) return {};
+    return zoomed();
 }
 
 // ---------------------------------------------------------------------------------------------

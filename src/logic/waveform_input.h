@@ -31,6 +31,7 @@ enum class ViewKey {
     R,
     NumPlus,
     NumMinus,
+    Zero,  // Ctrl+0: the whole record
     Other
 };
 
@@ -91,6 +92,16 @@ ViewUpdate handleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifi
 // The view's own key messages (it has the focus); the keys act whether Ctrl is held or not.
 ViewUpdate onKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);
 ViewUpdate onKeyUp(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);
+
+// --- wheel and zoom commands -----------------------------------------------------------------------
+// The wheel at client x: the vertical wheel zooms about the pointer; with Shift, or the
+// horizontal wheel (touchpad), it scrolls by a share of the visible width.
+ViewUpdate onWheel(WaveformModel& m, WaveformState& st, int deltaX, int deltaY, int x,
+                   KeyModifiers mods);
+// A zoom chosen from a menu, about the cursor when it is in view, else the centre.
+ViewUpdate zoomTo(WaveformModel& m, WaveformState& st, std::uint32_t zoom);
+ViewUpdate fitRecord(WaveformModel& m, WaveformState& st);
+ViewUpdate viewSelection(WaveformModel& m, WaveformState& st);
 
 // --- mouse (client coordinates) ------------------------------------------------------------------
 ViewUpdate leftButtonDown(WaveformModel& m, WaveformState& st, int x, int y, KeyModifiers mods);

@@ -1,6 +1,8 @@
 #include "logic/waveform_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -16,8 +18,6 @@ constexpr int kTimeScaleHeight = 14;
 constexpr int kRemarkRowHeight = 16;
 constexpr std::size_t kNameMax = 31;
 constexpr int kMaxGridSpacing = 1 << 20;
-// Columns this far past the buffer still show its fill; beyond that the traces stop.
-constexpr std::uint32_t kFillColumns = 2;
 
 std::uint64_t loadWord(const std::uint8_t* p) {
     std::uint64_t w;
@@ -86,7 +86,82 @@ void extend(Canvas& c, Run& r, int x0, int x1, int y, Color color) {
 
 int levelY(int row, int level) { return kRowHeight * row + kLowLevelY - 24 * level; }
 
+int luminance(Color c) {
+    const int r = static_cast<int>(c & 0xFF);
+    const int g = static_cast<int>(c >> 8 & 0xFF);
+    const int b = static_cast<int>(c >> 16 & 0xFF);
+    return (299 * r + 587 * g + 114 * b) / 1000;
+}
+
+// Pixels a mark's label may cover on either side of its line.
+int markLabelWidth(int charWidth) { return kMarkLabelChars * std::max(charWidth, 1) + 4; }
+
 }  // namespace
+
+Color readableOn(Color color, Color background) {
+    constexpr int kMinDifference = 100;
+    const int lb = luminance(background);
+    const bool light = lb >= 128;
+    for (int step = 0; step <= 4; ++step) {
+        // Mix towards black on a light background, towards white on a dark one.
+        Color out = 0;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            const int v = static_cast<int>(color >> sh & 0xFF);
+            const int target = light ? 0 : 255;
+            const int mixed = v + (target - v) * step / 4;
+            out |= static_cast<Color>(mixed) << sh;
+        }
+        if (std::abs(luminance(out) - lb) >= kMinDifference || step == 4) return out;
+    }
+    return color;
+}
+
+std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, std::uint32_t zoom,
+                                      std::uint32_t rate, int left, int right, int charWidth) {
+    std::vector<AxisLabel> out;
+    zoom = clampZoom(zoom);
+    if (rate == 0 || right <= left) return out;
+    const int cw = std::max(charWidth, 1);
+    struct Unit {
+        const char* name;
+        long double scale;
+    };
+    static constexpr Unit kUnits[] = {{"ns", 1e9L}, {"\u00b5s", 1e6L}, {"ms", 1e3L}, {"s", 1.0L}};
+    const long double secondsPerPixel = 128.0L / zoom / rate;
+    const long double startSeconds = static_cast<long double>(viewStart) / rate;
+    const long double visibleSeconds = (right - left) * secondsPerPixel;
+    // Steps of 1, 2 and 5 from 1 ns up; the first whose labels do not touch.
+    for (int decade = -9; decade <= 12; ++decade) {
+        for (int mantissa : {1, 2, 5}) {
+            const long double step = mantissa * std::pow(10.0L, decade);
+            const Unit& unit = step < 1e-6L ? kUnits[0]
+                               : step < 1e-3L ? kUnits[1]
+                               : step < 1.0L  ? kUnits[2]
+                                              : kUnits[3];
+            const long double stepUnits = std::round(step * unit.scale);
+            const long double stepPixels = step / secondsPerPixel;
+            // The widest label is the last one in view.
+            const long double lastUnits =
+                std::ceil((startSeconds + visibleSeconds) / step) * stepUnits;
+            const std::string widest = formatText("%.0Lf %s", lastUnits, unit.name);
+            const int chars = static_cast<int>(widest.size()) - (unit.scale == 1e6L ? 1 : 0);
+            if (stepPixels < (chars + 2) * cw) continue;
+            const int width = chars * cw;
+            // The first label at or after the view's start.
+            auto k = static_cast<std::uint64_t>(std::ceil(startSeconds / step - 1e-9L));
+            for (;; ++k) {
+                const long double x = left + (k * step - startSeconds) / secondsPerPixel;
+                if (x + width > right) break;
+                const long double units = k * stepUnits;
+                out.push_back({static_cast<int>(std::lround(x)),
+                               k == 0 ? std::string("0")
+                                      : formatText("%.0Lf %s", units, unit.name)});
+            }
+            return out;
+        }
+    }
+    return out;
+}
 
 int gridSpacing(const SettingsRecord& settings) {
     const std::uint64_t zoom = currentZoom(settings);
@@ -128,7 +203,13 @@ WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const Wa
     }
     k.samples = m.buffer.samples.get();
     k.capacity = m.buffer.capacity;
+    k.recordEnd = recordEnd(m.buffer);
+    k.triggerPos = m.view.triggerPos;
     return k;
+}
+
+std::int64_t WaveformRenderer::cursorLine(const WaveformModel& m, const WaveformState& st) {
+    return st.trackShown ? -1 : static_cast<std::int64_t>(m.view.cursorPos);
 }
 
 void WaveformRenderer::copySamples(const WaveformModel& m, const WaveformState& st,
@@ -161,6 +242,7 @@ void WaveformRenderer::takeReference(const Canvas& canvas, const WaveformModel& 
                                      const WaveformState& st) {
     key_ = keyOf(canvas, m, st);
     selection_ = {m.view.selShown, m.view.selStart, m.view.selEnd};
+    cursor_ = cursorLine(m, st);
     copySamples(m, st, samples_, lastSample_);
     copyRemarks(m, st, remarks_);
     valid_ = true;
@@ -225,9 +307,30 @@ RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
         addSpan(pixelOf(m.view, zoom, s0) - 1, pixelOf(m.view, zoom, s1 + 1) + 1);
     }
 
+    // A mark line that moved: both places, with room for its label on either side.
+    const int labelWidth = markLabelWidth(st.charWidth);
+    auto addMark = [&](std::int64_t pos) {
+        if (pos < 0) return;
+        const std::int64_t x = pixelOf(m.view, zoom, pos);
+        addSpan(x - labelWidth - 2, x + labelWidth + 2);
+    };
+    const std::int64_t cursor = cursorLine(m, st);
+    if (cursor != cursor_) {
+        addMark(cursor_);
+        addMark(cursor);
+    }
+
     // Selection: only the stretches between its old and new edges.
     const Selection sel{m.view.selShown, m.view.selStart, m.view.selEnd};
     if (!(sel == selection_)) {
+        if (selection_.shown) {
+            addMark(selection_.start);
+            addMark(selection_.end);
+        }
+        if (sel.shown) {
+            addMark(sel.start);
+            addMark(sel.end);
+        }
         ViewState old = m.view;
         old.selShown = selection_.shown;
         old.selStart = selection_.start;
@@ -268,6 +371,7 @@ RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
     }
 
     selection_ = sel;
+    cursor_ = cursor;
     samples_.swap(scratchSamples_);
     lastSample_ = last;
     return r;
@@ -307,6 +411,10 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     const Color wave = set.colors[kWaveColor];
     const Color gridColor = set.colors[kGridColor];
     const int cw = std::max(st.charWidth, 1);
+    // Nothing is drawn past the record's end: x of the first position after it.
+    const std::uint32_t n = recordEnd(buf);
+    const int endX = static_cast<int>(std::clamp<std::int64_t>(
+        pixelOf(view, zoom, n), kPlotLeft, std::max(st.clientWidth, kPlotLeft)));
 
     // 1. Background.
     canvas.fillRect(x0, 0, x1 - x0, height, background);
@@ -324,11 +432,12 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
                                              static_cast<unsigned>(g));
         std::int64_t x = kPlotLeft + g - offset;
         if (x < x0) x += (x0 - x + g - 1) / g * g;
-        for (; x < st.clientWidth - 8 && x < x1; x += g)
+        for (; x < st.clientWidth - 8 && x <= endX && x < x1; x += g)
             canvas.fillRect(static_cast<int>(x), 0, 1, plotH, gridColor);
+        const int rowEnd = std::min(st.clientWidth - 10, endX);
         for (int r = 0; r < channels && kGridRowY + kRowHeight * r < plotH; ++r)
-            canvas.line(1, kGridRowY + kRowHeight * r, st.clientWidth - 10,
-                        kGridRowY + kRowHeight * r, gridColor);
+            canvas.line(1, kGridRowY + kRowHeight * r, rowEnd, kGridRowY + kRowHeight * r,
+                        gridColor);
     }
 
     // 5. Names.
@@ -337,33 +446,35 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
             const ChannelDescriptor& c = m.channels[static_cast<std::size_t>(i)];
             std::string name = formatText("%2u : %s", static_cast<unsigned>(i + 1), c.name.c_str());
             if (name.size() > kNameMax) name.resize(kNameMax);
-            const Color color = c.viewMark  ? kMarkedNameColor
+            const Color color = c.viewMark  ? readableOn(kMarkedNameColor, background)
                                 : c.enabled ? Color{set.colors[kNamesColor]}
-                                            : kDisabledNameColor;
+                                            : readableOn(kDisabledNameColor, background);
             canvas.text(1, 5 + kRowHeight * i, kPlotLeft - 2, 25, name, color, CanvasFont::Names,
                         background);
         }
     }
 
-    // 6. Traces.
-    if (st.plotWidth >= 5 && buf.samples && buf.capacity > 0) {
+    // 6. Traces, over the record only.
+    if (st.plotWidth >= 5 && buf.samples && buf.capacity > 0 && n > 0) {
         std::uint32_t enabled = 0;
         for (int c = 0; c < channels; ++c)
             if (m.channels[static_cast<std::size_t>(c)].enabled) enabled |= 1u << c;
-        const std::uint64_t stopAt =
-            std::max<std::uint64_t>(buf.capacity, kBufferCapacity) + kFillColumns;
         std::array<Run, kChannelCount> runs{};
         if (zoom < kZoomOne) {
-            const std::uint32_t per = 128 / zoom;
             const int first = std::max(x0, kPlotLeft);
             const int end = static_cast<int>(
                 std::min<std::int64_t>(x1, static_cast<std::int64_t>(kPlotLeft) + st.plotWidth));
             for (int x = first; x < end; ++x) {
                 const std::uint64_t s = view.viewStart + std::uint64_t(x - kPlotLeft) * 128 / zoom;
-                if (s > stopAt) break;
+                if (s >= n) break;
+                // Up to and including the next column's first sample, so that an edge on the
+                // boundary shows; columns differ in width when 128 is not a multiple of zoom.
+                const std::uint64_t next = std::min<std::uint64_t>(
+                    view.viewStart + std::uint64_t(x + 1 - kPlotLeft) * 128 / zoom, n - 1);
                 std::uint8_t orv = 0;
                 std::uint8_t andv = 0;
-                foldSamples(buf, static_cast<std::uint32_t>(s), per + 1, orv, andv);
+                foldSamples(buf, static_cast<std::uint32_t>(s),
+                            static_cast<std::uint32_t>(std::max(next, s) - s + 1), orv, andv);
                 const unsigned changed = orv ^ andv;
                 for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
                     const int c = __builtin_ctz(bits);
@@ -383,9 +494,10 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
                 std::min<std::int64_t>(right * 128 / zoom + 2, st.visibleSamples);
             for (std::int64_t k = kFirst; k < kEnd; ++k) {
                 const std::uint64_t p = view.viewStart + static_cast<std::uint64_t>(k);
-                if (p > stopAt) break;
+                if (p >= n) break;
                 const std::uint8_t b0 = sampleOrLast(buf, static_cast<std::uint32_t>(p));
-                const std::uint8_t b1 = sampleOrLast(buf, static_cast<std::uint32_t>(p + 1));
+                const std::uint8_t b1 =
+                    p + 1 < n ? sampleOrLast(buf, static_cast<std::uint32_t>(p + 1)) : b0;
                 const int xa = kPlotLeft + static_cast<int>(k * zoom / 128);
                 const int xb = kPlotLeft + static_cast<int>((k + 1) * zoom / 128);
                 for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
@@ -399,25 +511,51 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
         for (Run& r : runs) flush(canvas, r, wave);
     }
 
-    // 7. Time scale.
+    // 6a. Trigger, selection ends and cursor as lines, each labelled with its position.
+    const int labelWidth = markLabelWidth(cw);
+    const int plotRight = kPlotLeft + static_cast<int>(std::min<std::uint32_t>(
+                                          st.plotWidth, static_cast<std::uint32_t>(kMaxClientSize)));
+    auto mark = [&](std::int64_t pos, Color color, int row, bool leftOfLine, const char* prefix) {
+        if (pos < 0 || plotH <= 0) return;
+        const std::int64_t x = pixelOf(view, zoom, pos);
+        if (x < kPlotLeft || x > plotRight) return;
+        const int xi = static_cast<int>(x);
+        canvas.fillRect(xi, 0, 1, plotH, color);
+        const int y = row * (kMarkLabelHeight + 1);
+        if (y + kMarkLabelHeight > plotH) return;
+        const std::string label = formatText("%s%lld", prefix, static_cast<long long>(pos));
+        const int w = std::min(static_cast<int>(label.size()) * cw + 4, labelWidth);
+        // Beside the line, on the side with room.
+        int lx = leftOfLine ? xi - w : xi + 1;
+        if (lx + w > st.clientWidth) lx = xi - w;
+        if (lx < kPlotLeft) lx = xi + 1;
+        canvas.text(lx, y, w, kMarkLabelHeight, label, readableOn(0xFFFFFF, color),
+                    CanvasFont::Small, color);
+    };
+    if (view.triggerPos >= 0) mark(view.triggerPos, kTriggerMarkColor, 2, false, "T ");
+    if (view.selShown && view.selStart >= 0 && view.selEnd >= 0) {
+        mark(view.selStart, kSelectionMarkColor, 1, false, "A ");
+        mark(view.selEnd, kSelectionMarkColor, 1, true, "B ");
+    }
+    const std::int64_t cursor = cursorLine(m, st);
+    if (cursor >= 0) mark(cursor, set.colors[kCursorColor], 0, false, "");
+
+    // 7. Time scale: round times in a unit chosen for the zoom, never cut at an edge and never
+    // past the record's end.
     const bool timeScale =
         set.timeScale && set.captureMode != kModeDelta && set.captureMode != kModeExtClock;
     if (timeScale) {
         const int y = plotH + 2;
-        const std::int64_t step = (9 * static_cast<std::int64_t>(cw) + g - 1) / g * g;
-        const std::uint64_t perStep = static_cast<std::uint64_t>(step) * 128 / zoom;
-        const std::int64_t limit = static_cast<std::int64_t>(st.clientWidth) - 8 - 11 * cw;
-        std::uint64_t t = view.viewStart;
-        for (std::int64_t x = kPlotLeft; x - kPlotLeft < limit; x += step, t += perStep) {
-            if (x >= x1) break;
-            if (x + 8 * cw < x0) continue;
-            const auto xi = static_cast<int>(x);
-            canvas.text(
-                xi, y, 8 * cw, kTimeScaleHeight,
-                formatDuration(static_cast<std::uint32_t>(std::min<std::uint64_t>(t, UINT32_MAX)),
-                               set.logicRate),
-                kTimeScaleColor, CanvasFont::Small, std::nullopt);
-            if (set.gridShow) canvas.fillRect(xi, plotH, 1, 5, gridColor);
+        const Color textColor = readableOn(kTimeScaleColor, background);
+        const int right = std::min(st.clientWidth - 2, std::max(endX, kPlotLeft + 1) + 8 * cw);
+        for (const AxisLabel& l :
+             timeAxisLabels(view.viewStart, zoom, set.logicRate, kPlotLeft, right, cw)) {
+            if (l.x > endX) break;
+            if (l.x >= x1) break;
+            if (l.x + 12 * cw < x0) continue;
+            canvas.text(l.x, y, right - l.x, kTimeScaleHeight, l.text, textColor,
+                        CanvasFont::Small, std::nullopt);
+            canvas.fillRect(l.x, plotH, 1, 2, textColor);
         }
     }
 
@@ -440,7 +578,8 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
                 const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (cw + 2);
                 if (x < x1 && x + w > x0)
                     canvas.text(x, top, w, kRemarkRowHeight, std::string_view(text, len),
-                                kRemarkTextColor, CanvasFont::Small, std::nullopt);
+                                readableOn(kRemarkTextColor, background), CanvasFont::Small,
+                                std::nullopt);
                 freeFrom = p + len;
             }
         }

@@ -8,6 +8,7 @@
 // remarks and the tracking line with what it drew, and repaints the whole image, a few column
 // ranges, or nothing.
 #include <array>
+#include <string>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,27 @@ inline constexpr Color kDisabledNameColor = 0xB4B4B4;
 inline constexpr Color kTimeScaleColor = 0xC8B4B4;
 inline constexpr Color kRemarkTextColor = 0x78C878;
 inline constexpr Color kRemarkMarkerXor = 0x1F1F1F;
+
+// Lines the view draws over the traces, with a label of their position at the top of the plot.
+inline constexpr Color kSelectionMarkColor = 0xC06020;  // the selection's two ends
+inline constexpr Color kTriggerMarkColor = 0x20A020;
+inline constexpr int kMarkLabelHeight = 13;
+inline constexpr int kMarkLabelChars = 7;  // "A 32768"
+
+// A colour that reads on `background`: `color` itself when it stands out enough, else a darker
+// (on a light background) or lighter (on a dark one) shade of it.
+Color readableOn(Color color, Color background);
+
+// One label of the time axis: its tick at x and its text.
+struct AxisLabel {
+    int x = 0;
+    std::string text;
+};
+// Labels at round times (1, 2 or 5 times a power of ten) in one unit chosen for the zoom
+// (ns, µs, ms or s), spaced so that no two touch; each label fits whole between left and
+// right. Sample s lies at left + (s - viewStart) x zoom / 128.
+std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, std::uint32_t zoom,
+                                      std::uint32_t rate, int left, int right, int charWidth);
 
 struct RenderResult {
     bool full = false;  // the whole image was redrawn
@@ -60,6 +82,8 @@ private:
         std::array<std::uint32_t, 8> enabled{}, marks{};
         const std::uint8_t* samples = nullptr;
         std::uint32_t capacity = 0;
+        std::uint32_t recordEnd = 0;
+        std::int32_t triggerPos = -1;
         bool operator==(const ViewKey&) const = default;
     };
     struct Selection {
@@ -67,6 +91,8 @@ private:
         std::int32_t start = -1, end = -1;
         bool operator==(const Selection&) const = default;
     };
+    // The cursor line: -1 while the tracking line stands for it.
+    static std::int64_t cursorLine(const WaveformModel& m, const WaveformState& st);
 
     void paintRegion(Canvas& canvas, const WaveformModel& m, const WaveformState& st, int x0,
                      int x1);
@@ -81,6 +107,7 @@ private:
     bool valid_ = false;
     ViewKey key_;
     Selection selection_;
+    std::int64_t cursor_ = -1;
     std::vector<std::uint8_t> samples_;
     std::uint8_t lastSample_ = 0;
     std::vector<std::uint8_t> remarks_;

@@ -57,7 +57,7 @@ TEST(MainWindowModel, MenuBarsListTheirItemsInOrder) {
         "57600 57601 57603 57604 - 32845 32847 32828 32827 - 32794 - 57606 57609 57607 - 57616 - "
         "57665";
     const std::string help = "32809 - 57664";
-    const std::string zoom = "&Zoom(32848 32850 32849) 32842";
+    const std::string zoom = "&Zoom(32848 32850 32849 34030) 32842";
     struct Case {
         int menu;
         std::string titles;
@@ -140,7 +140,7 @@ TEST(MainWindowModel, ItemLabelsAndShortcuts) {
 TEST(MainWindowModel, ItemsWithoutActionAreDisabledEverywhere) {
     const std::set<int> noAction = {kCmdUndo,         kCmdInsert,           kCmdFill0,
                                     kCmdFill1,        kCmdRemarks,          kCmdSearch,
-                                    kCmdSynchronizer, kCmdViewSelection,    kCmdScope,
+                                    kCmdSynchronizer, kCmdScope,
                                     kCmdRecorder,     kCmdGeneratorOptions, kCmdDescription,
                                     kCmdPrint,
                                     kCmdPrintPreview, kCmdRecentFile,       kCmdToolbar,

@@ -11,6 +11,7 @@
 
 #include "app/ui/main_shell.h"
 #include "app/ui/qt_platform.h"
+#include "logic/waveform_geometry.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
 #include "logic/ui/waveform_widget.h"
@@ -101,11 +102,27 @@ TEST(LogicPanel, ZoomAndNewCommands) {
     const struct {
         int id;
         std::uint32_t zoom;
-    } zooms[] = {{kCmdZoomMin, 1}, {kCmdZoom100, 256}, {kCmdZoomMax, 1024}};
+    } zooms[] = {{kCmdZoomMin, 1}, {kCmdZoom100, 256}, {kCmdZoomMax, kMaxZoom}};
     for (const auto& z : zooms) {
         EXPECT_EQ(shell.runMenuCommand(z.id), DispatchResult::Done);
         EXPECT_EQ(f.wb.settings.zoom, z.zoom);
     }
+    // Fit shows the whole record; View Selection fills the view with the selection.
+    shell.resize(1000, 700);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    f.wb.logicBuffer.recordLength = 20000;
+    shell.logicPanel()->refreshView();
+    EXPECT_EQ(shell.runMenuCommand(kCmdZoomFit), DispatchResult::Done);
+    EXPECT_EQ(f.wb.viewState.viewStart, 0u);
+    EXPECT_GE(f.wb.viewState.visibleSamples, 20000u);
+    f.wb.viewState.selStart = 5000;
+    f.wb.viewState.selEnd = 5100;
+    f.wb.viewState.selShown = 1;
+    EXPECT_EQ(shell.runMenuCommand(kCmdViewSelection), DispatchResult::Done);
+    EXPECT_LE(f.wb.viewState.viewStart, 5000u);
+    EXPECT_GE(f.wb.viewState.viewStart + f.wb.viewState.visibleSamples, 5100u);
+    EXPECT_LT(f.wb.viewState.visibleSamples, 300u);
     f.wb.logicBuffer.recordLength = 300;
     EXPECT_EQ(shell.runMenuCommand(kCmdNew), DispatchResult::Done);
     EXPECT_EQ(shell.logicPanel()->lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength);

@@ -76,7 +76,8 @@ TEST(ScopePanel, ScopeButtonRecordsOnTicksAndStopsOnAFailure) {
     EXPECT_FALSE(panel.grab().isNull());  // the view draws the new trace
     f.wb.viewState.cursorPos = 10;
     panel.showVoltage();
-    EXPECT_EQ(panel.voltageLabel()->text().toUInt(), f.wb.scopeBuffer.samples[10] * 22u);
+    EXPECT_EQ(panel.voltageLabel()->text(),
+              QString("%1 mV").arg(f.wb.scopeBuffer.samples[10] * 22u));
 
     // A broken reply stops the run and its timer.
     dynamic_cast<SimController*>(f.wb.transport.get())->setFault(SimFault::ShortReply);

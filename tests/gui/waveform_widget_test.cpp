@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
@@ -61,6 +63,67 @@ TEST(WaveformWidget, KeysScrollAndZoom) {
     EXPECT_GT(f.wb.viewState.viewStart, start);
     QTest::keyClick(&view, Qt::Key_Home);
     EXPECT_EQ(f.wb.viewState.viewStart, 0u);
+}
+
+void sendWheel(QWidget& w, QPointF at, QPoint delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWheelEvent e(at, w.mapToGlobal(at), QPoint(), delta, Qt::NoButton, mods, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(&w, &e);
+}
+
+TEST(WaveformWidget, WheelZoomsAtThePointerAndScrollsWithShiftOrSideways) {
+    WaveformFixture f;
+    for (std::uint32_t i = 0; i < 32768; ++i) f.wb.logicBuffer.setSample(i, (i / 10) & 1);
+    f.wb.logicBuffer.recordLength = 32768;
+    f.wb.settings.zoom = 128;
+    WaveformWidget view(f.wb);
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    f.wb.viewState.viewStart = 5000;
+    view.doLayout();
+    const ViewState& v = f.wb.viewState;
+    const std::uint32_t under = sampleAt(v, 128, 300);
+
+    sendWheel(view, QPointF(300, 50), QPoint(0, 120));
+    EXPECT_EQ(f.wb.settings.zoom, 160u);
+    EXPECT_NEAR(sampleAt(v, f.wb.settings.zoom, 300), under, 1);
+    sendWheel(view, QPointF(300, 50), QPoint(0, -240));
+    EXPECT_EQ(f.wb.settings.zoom, 96u);
+    EXPECT_NEAR(sampleAt(v, f.wb.settings.zoom, 300), under, 2);
+    EXPECT_EQ(view.state().visibleSamples, v.visibleSamples);
+
+    // Shift+wheel and the sideways wheel scroll by an eighth of the width; the zoom stays.
+    const std::uint32_t start = v.viewStart;
+    const std::uint32_t share = view.state().visibleSamples / kWheelScrollShare;
+    sendWheel(view, QPointF(300, 50), QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_EQ(v.viewStart, start + share);
+    sendWheel(view, QPointF(300, 50), QPoint(120, 0));
+    EXPECT_EQ(v.viewStart, start);
+    EXPECT_EQ(f.wb.settings.zoom, 96u);
+}
+
+TEST(WaveformWidget, CtrlZeroFitsTheRecordAndSelectionFillsTheView) {
+    WaveformFixture f;
+    f.wb.settings.zoom = 1024;
+    WaveformWidget view(f.wb);
+    view.resize(600, 200);
+    view.show();
+    view.setFocus();
+    f.wb.viewState.viewStart = 3000;
+    view.doLayout();
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(f.wb.viewState.viewStart, 0u);
+    EXPECT_EQ(f.wb.settings.zoom, fitZoom(view.state().plotWidth, 4000));
+    EXPECT_GE(view.state().visibleSamples, 4000u);
+    EXPECT_FALSE(view.findChild<QScrollBar*>()->isVisible());
+
+    WaveformModel model = WaveformModel::of(f.wb);
+    setSelection(model, 1000, 1200);
+    view.zoomToSelection();
+    EXPECT_LE(f.wb.viewState.viewStart, 1000u);
+    EXPECT_GE(f.wb.viewState.viewStart + view.state().visibleSamples, 1200u);
+    EXPECT_LT(view.state().visibleSamples, 1200u * 2);
 }
 
 }  // namespace

@@ -319,11 +319,11 @@ TEST_F(ScopeFixture, ReadOutsUseTheScopeBufferAndRate) {
     SampleBuffer& b = wb.scopeBuffer;
     b.samples[42] = 100;
     wb.viewState.cursorPos = 42;
-    EXPECT_EQ(model->voltageText(), "2200");
+    EXPECT_EQ(model->voltageText(), "2200 mV");
     // The cursor is shared with the logic view and may lie far past this buffer.
     b.samples[b.capacity - 1] = 7;
     wb.viewState.cursorPos = 65000;
-    EXPECT_EQ(model->voltageText(), "154");
+    EXPECT_EQ(model->voltageText(), "154 mV");
 
     b.recordLength = 5000;
     wb.viewState.maxStart = 4000;

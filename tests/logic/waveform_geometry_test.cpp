@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "waveform_fixture.h"
 
 namespace zf {
@@ -50,7 +53,7 @@ TEST(WaveformLayout, ScrollRangeAndVisibleSamples) {
 
 TEST(WaveformLayout, StoredZoomIsClamped) {
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {0, 1}, {1, 1}, {1024, 1024}, {1025, 1024}, {0xFFFFFFFF, 1024}};
+        {0, 1}, {1, 1}, {1024, 1024}, {2560, 2560}, {2561, 2560}, {0xFFFFFFFF, 2560}};
     for (const auto& [stored, used] : cases) {
         WaveformFixture f;
         f.lay(610, stored);
@@ -210,6 +213,186 @@ TEST(WaveformMarks, SelectionSpanInPixels) {
         EXPECT_EQ(s.x0, c.x0) << c.start;
         EXPECT_EQ(s.x1, c.x1) << c.start;
     }
+}
+
+TEST(WaveformZoom, WheelStepsFollowALadderThroughEveryPowerOfTwo) {
+    const struct {
+        std::uint32_t zoom, in, out;
+    } cases[] = {
+        {1, 2, 1},     {0, 2, 1},        {2, 3, 1},        {7, 8, 6},
+        {96, 128, 80}, {128, 160, 96},   {130, 160, 128},  {1024, 1280, 768},
+        {2048, 2560, 1536}, {2560, 2560, 2048}, {9999, 2560, 2048},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zoomStepIn(c.zoom), c.in) << c.zoom;
+        EXPECT_EQ(zoomStepOut(c.zoom), c.out) << c.zoom;
+    }
+    // From the coarsest, notches reach one pixel per sample exactly and then the finest.
+    std::uint32_t z = kMinZoom;
+    int steps = 0;
+    bool sawOne = false;
+    while (z < kMaxZoom && steps < 100) {
+        z = zoomStepIn(z);
+        sawOne |= z == kZoomOne;
+        ++steps;
+    }
+    EXPECT_TRUE(sawOne);
+    EXPECT_EQ(z, kMaxZoom);
+    EXPECT_GE(kMaxZoom / 128, 20u);  // about 20 pixels per sample at the finest
+}
+
+// A full 32768-sample record in a 610-pixel client at the given zoom, scrolled to start.
+void viewAt(WaveformFixture& f, std::uint32_t zoom, std::uint32_t start) {
+    f.buffer.recordLength = 32768;
+    f.lay(610, zoom);
+    f.view.viewStart = start;
+    relayout(f.st, f.model);
+}
+
+TEST(WaveformZoom, WheelKeepsTheSampleUnderThePointer) {
+    const struct {
+        std::uint32_t zoom;
+        std::uint32_t start;
+        int x;
+        int delta;
+    } cases[] = {
+        {128, 10000, 300, 120},  {128, 10000, 300, -120}, {128, 10000, 599, 360},
+        {2, 0, 350, 120},        {5, 3000, 400, 120},     {2560, 20000, 91, -120},
+        {640, 16000, 500, -240}, {20, 1000, 200, 120},
+    };
+    for (const auto& c : cases) {
+        WaveformFixture f;
+        viewAt(f, c.zoom, c.start);
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " x " << c.x << " d " << c.delta);
+        const double before = c.start + (c.x - kPlotLeft) * 128.0 / c.zoom;
+        ASSERT_TRUE(wheelZoom(f.st, f.model, c.delta, c.x));
+        const std::uint32_t z = f.settings.zoom;
+        EXPECT_EQ(c.delta > 0, z > c.zoom);
+        const double after = f.view.viewStart + (c.x - kPlotLeft) * 128.0 / z;
+        // Within one sample, or one pixel's worth of samples when zoomed out.
+        EXPECT_NEAR(after, before, std::max(1.0, 128.0 / z));
+        EXPECT_EQ(f.st.scrollPos, f.view.viewStart / f.st.scrollStep);
+        EXPECT_EQ(f.view.visibleSamples, 512u * 128 / z);
+    }
+}
+
+TEST(WaveformZoom, WheelAtTheRecordsEndsStaysOnTheRecord) {
+    WaveformFixture f;
+    f.buffer.recordLength = 32768;
+    f.lay(610, 128);
+    // Zooming out far enough shows the whole record from its start.
+    for (int i = 0; i < 40; ++i) wheelZoom(f.st, f.model, -120, 500);
+    EXPECT_EQ(f.settings.zoom, kMinZoom);
+    EXPECT_EQ(f.view.viewStart, 0u);
+    // Zooming out near the end keeps the view inside the record.
+    f.lay(610, 512);
+    f.view.viewStart = f.view.maxStart;
+    relayout(f.st, f.model);
+    wheelZoom(f.st, f.model, -120, 100);
+    EXPECT_LE(f.view.viewStart, f.view.maxStart);
+    EXPECT_EQ(f.view.viewStart + f.st.visibleSamples, 32768u);
+    // Touchpad deltas add up to a notch; less than one does nothing.
+    f.lay(610, 128);
+    EXPECT_FALSE(wheelZoom(f.st, f.model, 60, 300));
+    EXPECT_EQ(f.settings.zoom, 128u);
+    EXPECT_TRUE(wheelZoom(f.st, f.model, 60, 300));
+    EXPECT_EQ(f.settings.zoom, 160u);
+}
+
+TEST(WaveformZoom, WheelScrollMovesByAShareOfTheWidth) {
+    const struct {
+        std::uint32_t zoom;
+        std::uint32_t start;
+        std::vector<int> deltas;
+        std::uint32_t end;
+    } cases[] = {
+        {128, 10000, {120}, 10000 - 64},       // 512 visible, an eighth of it
+        {128, 10000, {-120}, 10064},
+        {128, 10000, {30, 30, 30, 30}, 9936},  // a touchpad's small steps add up
+        {128, 10000, {30}, 10000 - 16},
+        {8, 2000, {-120}, 2000 + 1024},        // the same share when zoomed out
+        {2560, 5000, {-120}, 5004},            // 25 visible: 3 samples, in 2-sample units
+        {2560, 5000, {-10}, 5000},             // less than a sample: nothing yet
+        {128, 30, {120}, 0},                   // held at the start
+    };
+    for (const auto& c : cases) {
+        WaveformFixture f;
+        viewAt(f, c.zoom, c.start);
+        for (int d : c.deltas) wheelScroll(f.st, f.view, d);
+        EXPECT_EQ(f.view.viewStart, c.end) << c.zoom << " " << c.start;
+    }
+    // The scroll bar moves by its own units when a unit is two samples.
+    WaveformFixture f;
+    f.buffer.recordLength = 32768;
+    f.lay(610, 512);
+    ASSERT_EQ(f.st.scrollStep, 2u);
+    f.view.viewStart = 1000;
+    relayout(f.st, f.model);
+    EXPECT_TRUE(wheelScroll(f.st, f.view, -120).changed);
+    EXPECT_EQ(f.view.viewStart, 1016u);
+    EXPECT_EQ(f.st.scrollPos, 508u);
+}
+
+TEST(WaveformZoom, FitAndSelection) {
+    const struct {
+        std::uint32_t record;
+        std::uint32_t zoom;
+    } fits[] = {{32768, 2}, {100, 655}, {10, 2560}, {0, 2560}, {512, 128},
+                  {65536, 2}};  // a claimed length past the buffer counts as the buffer
+    for (const auto& c : fits) {
+        WaveformFixture f;
+        f.buffer.recordLength = c.record;
+        f.lay(610, 1024);
+        f.view.viewStart = 99;
+        zoomToFit(f.st, f.model);
+        EXPECT_EQ(f.settings.zoom, c.zoom) << c.record;
+        EXPECT_EQ(f.view.viewStart, 0u);
+        EXPECT_GE(f.st.visibleSamples, std::min(c.record, 32768u));
+    }
+    const struct {
+        std::int32_t selStart, selEnd;
+        std::uint32_t zoom, start;
+    } sels[] = {
+        {1000, 1100, 655, 1000},   // 100 visible
+        {1000, 1064, 1024, 1000},  // 64 visible
+        {1000, 1003, 2560, 989},   // the finest zoom shows 25: centred
+        {0, 32768, 2, 0},
+        {32700, 32768, 963, 32700},
+    };
+    for (const auto& c : sels) {
+        WaveformFixture f;
+        f.buffer.recordLength = 32768;
+        f.lay(610, 128);
+        setSelection(f.model, c.selStart, c.selEnd);
+        ASSERT_TRUE(zoomToSelection(f.st, f.model));
+        EXPECT_EQ(f.settings.zoom, c.zoom) << c.selStart;
+        EXPECT_EQ(f.view.viewStart, c.start) << c.selStart;
+        EXPECT_LE(f.view.viewStart, static_cast<std::uint32_t>(c.selStart));
+        EXPECT_GE(f.view.viewStart + f.st.visibleSamples, static_cast<std::uint32_t>(c.selEnd));
+    }
+    WaveformFixture f;
+    f.buffer.recordLength = 32768;
+    f.lay(610, 128);
+    EXPECT_FALSE(zoomToSelection(f.st, f.model));  // no selection: nothing changes
+    EXPECT_EQ(f.settings.zoom, 128u);
+}
+
+TEST(WaveformZoom, CommandsZoomAboutTheCursorOrTheCentre) {
+    WaveformFixture f;
+    f.buffer.recordLength = 32768;
+    f.lay(610, 128);
+    f.view.viewStart = 10000;
+    relayout(f.st, f.model);
+    f.view.cursorPos = 10100;  // at x = 190
+    EXPECT_EQ(zoomAnchor(f.st, f.model), 190);
+    zoomAt(f.st, f.model, 512, zoomAnchor(f.st, f.model));
+    EXPECT_EQ(pixelOf(f.view, 512, 10100), 190);
+    // Off screen: the centre stays.
+    f.view.cursorPos = 0;
+    const std::uint32_t centre = sampleAt(f.view, 512, kPlotLeft + 256);
+    EXPECT_EQ(zoomAnchor(f.st, f.model), kPlotLeft + 256);
+    zoomAt(f.st, f.model, 128, zoomAnchor(f.st, f.model));
+    EXPECT_NEAR(sampleAt(f.view, 128, kPlotLeft + 256), centre, 1);
 }
 
 }  // namespace

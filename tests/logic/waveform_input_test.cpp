@@ -99,7 +99,8 @@ TEST_F(WaveformInputTest, ZoomKeys) {
         ViewKey key;
         std::uint32_t to;
     } cases[] = {
-        {1024, ViewKey::NumPlus, 1024}, {512, ViewKey::NumPlus, 1024}, {128, ViewKey::NumPlus, 256},
+        {2560, ViewKey::NumPlus, 2560}, {2048, ViewKey::NumPlus, 2560}, {1024, ViewKey::NumPlus, 2048},
+        {512, ViewKey::NumPlus, 1024},  {128, ViewKey::NumPlus, 256},
         {1, ViewKey::NumMinus, 1},      {2, ViewKey::NumMinus, 1},     {3, ViewKey::NumMinus, 1},
         {256, ViewKey::NumMinus, 128},  {0, ViewKey::NumPlus, 2},
     };

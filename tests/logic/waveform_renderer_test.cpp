@@ -27,6 +27,8 @@ protected:
         f.settings.channelCount = 2;
         f.settings.gridShow = 0;
         canvas.recordTexts = true;
+        // Out of view, so that no cursor line lies over the traces the tests look at.
+        f.view.cursorPos = 1u << 20;
     }
     void lay(std::uint32_t zoom) { f.lay(300, zoom, 108); }
     void paint() {
@@ -104,16 +106,19 @@ TEST_F(WaveformRendererTest, SelectionColour) {
     lay(128);
     setSelection(f.model, 20, 40);
     paint();
-    EXPECT_EQ(at(120, 15), kSelection);
-    EXPECT_EQ(at(110, 45), kSelection);
-    EXPECT_EQ(at(109, 15), kWhite);
-    EXPECT_EQ(at(130, 15), kWhite);
+    EXPECT_EQ(at(120, 45), kSelection);
+    EXPECT_EQ(at(111, 45), kSelection);
+    EXPECT_EQ(at(109, 45), kWhite);
+    EXPECT_EQ(at(131, 45), kWhite);
+    // Both ends are drawn as lines.
+    EXPECT_EQ(at(110, 45), kSelectionMarkColor);
+    EXPECT_EQ(at(130, 45), kSelectionMarkColor);
     EXPECT_EQ(at(120, 27), kBlack);  // the trace lies over it
     EXPECT_EQ(at(120, 70), kWhite);  // only over the plot height
 }
 
 TEST_F(WaveformRendererTest, Grid) {
-    f.setRecord(100, [](std::uint32_t) { return 0; });
+    f.setRecord(300, [](std::uint32_t) { return 0; });
     f.settings.gridShow = 1;
     lay(128);  // spacing 20
     paint();
@@ -144,7 +149,9 @@ TEST_F(WaveformRendererTest, NamesTakeTheirColourFromMarkAndEnabled) {
     ASSERT_EQ(canvas.texts.size(), 3u);
     EXPECT_EQ(canvas.texts[0].text, " 1 : C1");
     EXPECT_EQ(canvas.texts[0].color, kMarkedNameColor);
-    EXPECT_EQ(canvas.texts[1].color, kDisabledNameColor);
+    // Light grey would hardly show on white: a darker grey of it.
+    EXPECT_EQ(canvas.texts[1].color, readableOn(kDisabledNameColor, kWhite));
+    EXPECT_NE(canvas.texts[1].color, kDisabledNameColor);
     EXPECT_EQ(canvas.texts[2].color, kBlack);
     EXPECT_EQ(canvas.texts[2].text.size(), 31u);
     EXPECT_EQ(canvas.texts[1].y, 35);
@@ -154,12 +161,89 @@ TEST_F(WaveformRendererTest, NamesTakeTheirColourFromMarkAndEnabled) {
 TEST_F(WaveformRendererTest, TimeScaleLabels) {
     f.settings.timeScale = 1;
     f.settings.logicRate = 1000000;
+    f.setRecord(300, [](std::uint32_t) { return 0; });
     lay(128);
     paint();
-    EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0", "80.00 us", "160.00 us"}));
+    // Round times, none cut at the right edge (300 would reach past it).
+    EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0", "100 \u00b5s"}));
+    // Nothing past the record's end: 150 samples end at x = 240.
+    f.setRecord(150, [](std::uint32_t) { return 0; });
+    f.buffer.recordLength = 150;
+    lay(128);
+    paint();
+    EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0", "100 \u00b5s"}));
+    f.buffer.recordLength = 50;
+    paint();
+    EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0"}));
     f.settings.captureMode = 2;  // Delta: no time to show
     paint();
     EXPECT_TRUE(textsIn(CanvasFont::Small).empty());
+}
+
+TEST(WaveformTimeAxis, RoundLabelsInOneUnitThatFitWhole) {
+    const struct {
+        std::uint32_t start, zoom, rate;
+        int right;
+        std::vector<std::string> first;  // the first labels
+    } cases[] = {
+        {0, 128, 1000000, 298, {"0", "100 \u00b5s"}},
+        {1000, 128, 1000000, 1000, {"1000 \u00b5s", "1100 \u00b5s", "1200 \u00b5s"}},
+        {0, 2560, 100000000, 1000, {"0", "50 ns", "100 ns"}},  // 20 pixels per sample
+        {3, 2560, 100000000, 1000, {"50 ns", "100 ns"}},      // the first round time in view
+        {0, 1, 1000, 1000, {"0", "10 s", "20 s"}},             // 128 samples per pixel
+        {0, 128, 24000000, 1000, {"0", "5 \u00b5s", "10 \u00b5s"}},
+        {0, 128, 0, 1000, {}},  // no rate, no time
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.zoom << " " << c.rate);
+        const int cw = 8;
+        const auto labels = timeAxisLabels(c.start, c.zoom, c.rate, kPlotLeft, c.right, cw);
+        ASSERT_GE(labels.size(), c.first.size());
+        for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(labels[i].text, c.first[i]);
+        std::string unit;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const AxisLabel& l = labels[i];
+            EXPECT_GE(l.x, kPlotLeft);
+            // Whole inside the axis (the micro sign is one character in two bytes).
+            const int chars = static_cast<int>(l.text.size()) -
+                              (l.text.find("\u00b5") != std::string::npos ? 1 : 0);
+            EXPECT_LE(l.x + chars * cw, c.right) << l.text;
+            if (i > 0) {
+                EXPECT_GT(l.x - labels[i - 1].x, chars * cw) << l.text;  // never touching
+                const std::string u = l.text.substr(l.text.find(' ') + 1);
+                if (!unit.empty()) {
+                    EXPECT_EQ(u, unit);
+                }
+                unit = u;
+            }
+        }
+    }
+}
+
+TEST_F(WaveformRendererTest, CursorMarksAndTriggerAreLabelledLines) {
+    f.settings.timeScale = 0;
+    f.setRecord(200, [](std::uint32_t) { return 0; });
+    lay(128);
+    f.view.cursorPos = 150;
+    setSelection(f.model, 20, 120);
+    f.view.triggerPos = 0;
+    paint();
+    const Color cursor = f.settings.colors[kCursorColor];
+    EXPECT_EQ(at(240, 50), cursor);
+    EXPECT_EQ(at(110, 50), kSelectionMarkColor);
+    EXPECT_EQ(at(210, 50), kSelectionMarkColor);
+    EXPECT_EQ(at(90, 50), kTriggerMarkColor);
+    EXPECT_EQ(textsIn(CanvasFont::Small),
+              (std::vector<std::string>{"T 0", "A 20", "B 120", "150"}));
+    // While the tracking line shows (a drag), it stands for the cursor.
+    showTrack(f.st, 240);
+    paint();
+    EXPECT_EQ(at(240, 50), cursor);
+    // Off the view: no line.
+    hideTrack(f.st);
+    f.view.cursorPos = 5000;
+    paint();
+    EXPECT_EQ(at(240, 50), kWhite);
 }
 
 TEST_F(WaveformRendererTest, RemarksAndMarkers) {

@@ -398,17 +398,25 @@ void MainShell::plugHandlers() {
     c[kCmdJoinFile] = fileEdit(joinFile);
     c[kCmdAppendFile] = fileEdit(appendFile);
 
+    // Zoom commands keep the cursor (or the view's centre) in place.
     auto zoom = [this, logicOnly](std::uint32_t z) {
         return logicOnly([this, z] {
-            workbench_.settings.zoom = z;
-            captureChanged();
+            logic_->waveform()->zoomTo(z);
             return true;
         });
     };
     // "100%" is two pixels per sample.
-    c[kCmdZoomMin] = zoom(1);
+    c[kCmdZoomMin] = zoom(kMinZoom);
     c[kCmdZoom100] = zoom(256);
-    c[kCmdZoomMax] = zoom(1024);
+    c[kCmdZoomMax] = zoom(kMaxZoom);
+    c[kCmdZoomFit] = logicOnly([this] {
+        logic_->waveform()->zoomToFit();
+        return true;
+    });
+    c[kCmdViewSelection] = logicOnly([this] {
+        logic_->waveform()->zoomToSelection();
+        return true;
+    });
     c[kCmdPlay] = logicOnly([this] {
         platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok,
                              MsgIcon::None);

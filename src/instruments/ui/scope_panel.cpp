@@ -41,6 +41,7 @@ ViewOps scopeViewOps() {
     ops.leftUp = scopeLeftButtonUp;
     ops.doubleClick = scopeDoubleClick;
     ops.move = scopePointerMove;
+    ops.wheel = scopeWheel;
     ops.panelKey = scopeHandleKey;
     ops.keyDown = scopeKeyDown;
     ops.contextMenu = scopeContextMenuRequest;

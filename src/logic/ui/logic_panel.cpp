@@ -82,7 +82,11 @@ void LogicPanel::applyLists(const CaptureListState& s) {
     showMeasure();
 }
 
-void LogicPanel::refreshLists() { applyLists(model_.refreshLists()); }
+void LogicPanel::refreshLists() {
+    // A capture from a file carries no trigger position.
+    workbench_.viewState.triggerPos = -1;
+    applyLists(model_.refreshLists());
+}
 
 void LogicPanel::refreshView() {
     waveform_->captureChanged();

@@ -68,6 +68,7 @@ ViewKey viewKeyOf(const QKeyEvent* e) {
     case Qt::Key_P: return ViewKey::P;
     case Qt::Key_F: return ViewKey::F;
     case Qt::Key_R: return ViewKey::R;
+    case Qt::Key_0: return ViewKey::Zero;
     case Qt::Key_Plus: return keypad ? ViewKey::NumPlus : ViewKey::Other;
     case Qt::Key_Minus: return keypad ? ViewKey::NumMinus : ViewKey::Other;
     default: return ViewKey::Other;

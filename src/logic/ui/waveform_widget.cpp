@@ -169,14 +169,17 @@ void WaveformWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void WaveformWidget::wheelEvent(QWheelEvent* e) {
-    const ScrollResult r = onMouseWheel(state_, workbench_.viewState, e->angleDelta().y());
-    if (r.changed) {
-        syncScrollBar();
-        update();
-        emit cursorMoved(false);
-    }
+    const QPoint pt = devicePoint(e->position());
+    const QPoint d = e->angleDelta();
+    apply(ops_.wheel(model_, state_, d.x(), d.y(), pt.x(), modifiersOf(e->modifiers())));
     e->accept();
 }
+
+void WaveformWidget::zoomTo(std::uint32_t zoom) { apply(zf::zoomTo(model_, state_, zoom)); }
+
+void WaveformWidget::zoomToFit() { apply(fitRecord(model_, state_)); }
+
+void WaveformWidget::zoomToSelection() { apply(viewSelection(model_, state_)); }
 
 bool WaveformWidget::handlePanelKey(QKeyEvent* e) {
     const ViewUpdate u =

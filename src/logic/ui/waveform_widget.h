@@ -26,6 +26,7 @@ struct ViewOps {
     ViewUpdate (*leftUp)(WaveformModel&, WaveformState&, int, int) = leftButtonUp;
     ViewUpdate (*doubleClick)(WaveformModel&, WaveformState&, int, int) = leftDoubleClick;
     ViewUpdate (*move)(WaveformModel&, WaveformState&, int, int) = pointerMove;
+    ViewUpdate (*wheel)(WaveformModel&, WaveformState&, int, int, int, KeyModifiers) = onWheel;
     ViewUpdate (*panelKey)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers) = handleKey;
     ViewUpdate (*keyDown)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers) = onKeyDown;
     std::vector<ContextMenuItem> (*contextMenu)(WaveformModel&, WaveformState&, int, int) =
@@ -53,6 +54,10 @@ public:
     // Offered every key press first by the panel; true when the view acted on it.
     bool handlePanelKey(QKeyEvent* event);
     WaveformState& state() { return state_; }
+    // The View menu's zoom commands.
+    void zoomTo(std::uint32_t zoom);
+    void zoomToFit();
+    void zoomToSelection();
     // The panel's own keys, tried after the view's handler saw the key; true ends handling.
     std::function<bool(QKeyEvent*)> panelKeys;
 
