@@ -13,8 +13,11 @@ namespace zf::fuzz {
 class FuzzTempDir {
 public:
     explicit FuzzTempDir(const std::string& tag) {
-        // Memory-backed when the system has it: every input is written and read back as a file.
-        for (const char* base : {"/dev/shm", "/tmp"}) {
+        // Under $TMPDIR when it is set (./dev fuzz points it at a folder it removes, so even a
+        // crashed run leaves nothing behind); else memory-backed when the system has it: every
+        // input is written and read back as a file.
+        const char* env = std::getenv("TMPDIR");
+        for (const char* base : {env && *env ? env : "/dev/shm", "/dev/shm", "/tmp"}) {
             std::string tmpl = std::string(base) + "/zftool-fuzz-" + tag + "-XXXXXX";
             if (::mkdtemp(tmpl.data()) != nullptr) {
                 path_ = tmpl;
