@@ -142,8 +142,20 @@ MenuPopup captureFilePopup() {
              cmd(kCmdRecentFile), sep(), cmd(kCmdExit)}};
 }
 
+// An item of a bar whose mode has nothing for it to do.
+MenuItem inactive(MenuItem m) {
+    m.hasAction = false;
+    return m;
+}
+
 MenuItem fillSubmenu() {
     return sub("Fill", {cmd(kCmdFill0), cmd(kCmdFill1), cmd(kCmdFillClock), cmd(kCmdFillCounter)});
+}
+
+// The fills set logic channels; the scope trace has none, so the Scope bar shows them disabled.
+MenuItem scopeFillSubmenu() {
+    return sub("Fill", {cmd(kCmdFill0), cmd(kCmdFill1), inactive(cmd(kCmdFillClock)),
+                        inactive(cmd(kCmdFillCounter))});
 }
 
 MenuItem zoomSubmenu() {
@@ -181,7 +193,7 @@ std::vector<MenuBar> buildMenuBars() {
                     {captureFilePopup(),
                      {"&Edit",
                       {cmd(kCmdUndo), sep(), cmd(kCmdCut), cmd(kCmdCopy), cmd(kCmdPaste),
-                       cmd(kCmdInsert), sep(), cmd(kCmdCrop), fillSubmenu(), cmd(kCmdInvert),
+                       cmd(kCmdInsert), sep(), cmd(kCmdCrop), scopeFillSubmenu(), cmd(kCmdInvert),
                        cmd(kCmdExpand), cmd(kCmdResample)}},
                      {"&View",
                       {cmd(kCmdToolbar), cmd(kCmdStatusBar), cmd(kCmdModeBar), cmd(kCmdCursorBar),
@@ -265,10 +277,14 @@ CommandRoute routeFor(int mode, int id) {
             return none;
         case kCmdChannels: return to(T::Dialog, false, false, FollowUp::RefreshLogic);
         case kCmdTransposition: return to(T::Edit, false, false, FollowUp::RefreshLogic);
+        // Crop and Resample on the Scope tab work on the scope trace; the fills only have logic
+        // channels to set. Neither may change the logic capture hidden behind another tab.
         case kCmdCrop:
-        case kCmdFillClock:
-        case kCmdResample: return to(T::Edit, true);
-        case kCmdFillCounter: return to(T::Edit);
+        case kCmdResample:
+            if (isLogic(mode)) return to(T::Edit, true);
+            return isScope(mode) ? to(T::Panel, true) : none;
+        case kCmdFillClock: return isLogic(mode) ? to(T::Edit, true) : none;
+        case kCmdFillCounter: return isLogic(mode) ? to(T::Edit) : none;
         case kCmdInvert:
             if (isLogic(mode)) return to(T::Edit, true);
             if (isScope(mode)) return to(T::Panel, true);

@@ -25,7 +25,6 @@ constexpr double kResampleLimit = 32767.0;
 // Capture mode values whose samples are not taken at a fixed rate.
 constexpr std::uint32_t kModeDelta = 2;
 constexpr std::uint32_t kModeExtClock = 3;
-constexpr std::uint8_t kScopeTab = 3;
 
 struct Range {
     std::uint32_t start;
@@ -45,19 +44,18 @@ std::uint32_t lengthAfterLastChange(const SampleBuffer& buf, std::uint32_t extra
 
 // The active selection cut to the record; none unless it still covers at least one sample.
 // Marks from a drag may lie beyond the record or be unset, and the edits index with them.
-std::optional<Range> selectionInRecord(const Workbench& wb) {
+std::optional<Range> selectionInRecord(const Workbench& wb, const SampleBuffer& buf) {
     const ViewState& v = wb.viewState;
     if (!v.selShown || v.selStart < 0 || v.selEnd < 0) return std::nullopt;
     const auto start = static_cast<std::uint32_t>(v.selStart);
-    const auto end = std::min(static_cast<std::uint32_t>(v.selEnd), recordEnd(wb.logicBuffer));
+    const auto end = std::min(static_cast<std::uint32_t>(v.selEnd), recordEnd(buf));
     if (start >= end) return std::nullopt;
     return Range{start, end};
 }
 
 // Remark bytes of positions the record no longer covers would otherwise come back as remarks
 // of whatever later lands there.
-void clearRemarkRange(Workbench& wb, std::uint32_t from, std::uint32_t to) {
-    SampleBuffer& buf = wb.logicBuffer;
+void clearRemarkRange(Workbench& wb, SampleBuffer& buf, std::uint32_t from, std::uint32_t to) {
     if (!wb.settings.showRemarks || !buf.remarks) return;
     to = std::min(to, buf.capacity);
     if (from < to) std::memset(buf.remarks.get() + from, 0, to - from);
@@ -143,16 +141,78 @@ int loadTemporary(Workbench& wb, const std::string& path, SampleBuffer& tmp, std
     return 0;
 }
 
+int cropBuffer(Workbench& wb, SampleBuffer& buf) {
+    if (!wb.viewState.selShown) {
+        buf.recordLength = lengthAfterLastChange(buf, 1);
+        return 0;
+    }
+    const auto sel = selectionInRecord(wb, buf);
+    if (!sel) return 1;
+    const std::uint32_t length = recordEnd(buf);
+    const std::uint32_t n = sel->end - sel->start;
+    buf.copyWithin(0, sel->start, n);
+    buf.extendLast(n);
+    clearRemarkRange(wb, buf, n, length);
+    wb.viewState.clearSelection();
+    buf.recordLength = n;
+    return 0;
+}
+
+static_assert(kMaxRate == 5000000, "kResampleRateTooHigh names the highest rate");
+
+// Stretches or shrinks buf from rate to newRate; rate then is newRate, so the time axis of the
+// resampled record stays true.
+int resampleBuffer(Workbench& wb, SampleBuffer& buf, LeU32& rate, std::uint32_t newRate) {
+    const std::uint32_t oldRate = rate;
+    if (newRate == oldRate || newRate == 0 || oldRate == 0) return 1;
+    if (newRate > kMaxRate) {
+        wb.platform.messageBox(kResampleRateTooHigh, kAppCaption, MsgButtons::Ok,
+                               MsgIcon::Warning);
+        return 1;
+    }
+    if (!buf.samples || buf.capacity == 0) return 1;
+
+    double e = static_cast<double>(buf.lastChange()) + 1.0;
+    const float f = static_cast<float>(static_cast<double>(newRate) / oldRate);
+    if (e * f >= kResampleLimit) {
+        if (!askContinue(wb, "Buffer too small for resample.\nContinue anyway?")) return 1;
+        e = std::trunc(kEditLength / static_cast<double>(f)) - 1.0;
+    }
+    // A factor that leaves no whole sample has nothing to produce.
+    if (e < 1.0 || e * f < 1.0) return 1;
+    // The last written position stays inside the buffer, however the rounding fell.
+    const auto h = static_cast<std::uint32_t>(
+        std::min(std::trunc(e * f + 1.0), static_cast<double>(buf.capacity - 1)));
+
+    // Positions past the last change all hold the last sample, so a source beyond the buffer
+    // reads the same value from its last position.
+    const std::uint32_t lastPos = buf.capacity - 1;
+    auto source = [&](std::uint32_t i) {
+        const double src = std::trunc(static_cast<double>(i) / f);
+        return src >= lastPos ? lastPos : static_cast<std::uint32_t>(src);
+    };
+    // The walk direction reads every source sample before it is overwritten.
+    if (f < 1.0f) {
+        for (std::uint32_t i = 0; i <= h; ++i) buf.samples[i] = buf.samples[source(i)];
+    } else {
+        for (std::uint32_t i = h + 1; i-- > 0;) buf.samples[i] = buf.samples[source(i)];
+    }
+    buf.extendLast(h + 1);
+    buf.recordLength = h + 1;
+    rate = newRate;
+    return 0;
+}
+
 }  // namespace
 
 int copySelection(Workbench& wb) {
-    const auto sel = selectionInRecord(wb);
+    const auto sel = selectionInRecord(wb, wb.logicBuffer);
     if (!sel) return 1;
     return copyRange(wb, *sel);
 }
 
 int cutSelection(Workbench& wb) {
-    const auto sel = selectionInRecord(wb);
+    const auto sel = selectionInRecord(wb, wb.logicBuffer);
     if (!sel) return 1;
     // Samples that did not reach the clipboard are not thrown away.
     if (copyRange(wb, *sel) != 0) return 1;
@@ -161,7 +221,7 @@ int cutSelection(Workbench& wb) {
     const std::uint32_t n = sel->end - sel->start;
     buf.copyWithin(sel->start, sel->end, length - sel->end);
     buf.extendLast(length - n);
-    clearRemarkRange(wb, length - n, length);
+    clearRemarkRange(wb, buf, length - n, length);
     buf.recordLength = length - n;
     wb.viewState.clearSelection();
     return 0;
@@ -204,23 +264,9 @@ int pasteAtCursor(Workbench& wb) {
     return 0;
 }
 
-int cropToSelection(Workbench& wb) {
-    SampleBuffer& buf = wb.logicBuffer;
-    if (!wb.viewState.selShown) {
-        buf.recordLength = lengthAfterLastChange(buf, 1);
-        return 0;
-    }
-    const auto sel = selectionInRecord(wb);
-    if (!sel) return 1;
-    const std::uint32_t length = recordEnd(buf);
-    const std::uint32_t n = sel->end - sel->start;
-    buf.copyWithin(0, sel->start, n);
-    buf.extendLast(n);
-    clearRemarkRange(wb, n, length);
-    wb.viewState.clearSelection();
-    buf.recordLength = n;
-    return 0;
-}
+int cropToSelection(Workbench& wb) { return cropBuffer(wb, wb.logicBuffer); }
+
+int cropScopeToSelection(Workbench& wb) { return cropBuffer(wb, wb.scopeBuffer); }
 
 int invertChannels(Workbench& wb) {
     SampleBuffer& buf = wb.logicBuffer;
@@ -313,41 +359,16 @@ int compressTime(Workbench& wb) {
 }
 
 int resampleTo(Workbench& wb, std::uint32_t newRate) {
-    SampleBuffer& buf = wb.logicBuffer;
     const SettingsRecord& st = wb.settings;
-    const std::uint32_t oldRate = st.activeMode == kScopeTab ? st.scopeRate : st.logicRate;
-    if (newRate == oldRate || newRate == 0 || oldRate == 0) return 1;
+    // Delta and external-clock captures have no fixed rate to convert from.
     if (st.captureMode == kModeDelta || st.captureMode == kModeExtClock) return 1;
-    if (!buf.samples || buf.capacity == 0) return 1;
+    return resampleBuffer(wb, wb.logicBuffer, wb.settings.logicRate, newRate);
+}
 
-    double e = static_cast<double>(buf.lastChange()) + 1.0;
-    const float f = static_cast<float>(static_cast<double>(newRate) / oldRate);
-    if (e * f >= kResampleLimit) {
-        if (!askContinue(wb, "Buffer too small for resample.\nContinue anyway?")) return 1;
-        e = std::trunc(kEditLength / static_cast<double>(f)) - 1.0;
-    }
-    // A factor that leaves no whole sample has nothing to produce.
-    if (e < 1.0 || e * f < 1.0) return 1;
-    // The last written position stays inside the buffer, however the rounding fell.
-    const auto h = static_cast<std::uint32_t>(
-        std::min(std::trunc(e * f + 1.0), static_cast<double>(buf.capacity - 1)));
-
-    // Positions past the last change all hold the last sample, so a source beyond the buffer
-    // reads the same value from its last position.
-    const std::uint32_t lastPos = buf.capacity - 1;
-    auto source = [&](std::uint32_t i) {
-        const double src = std::trunc(static_cast<double>(i) / f);
-        return src >= lastPos ? lastPos : static_cast<std::uint32_t>(src);
-    };
-    // The walk direction reads every source sample before it is overwritten.
-    if (f < 1.0f) {
-        for (std::uint32_t i = 0; i <= h; ++i) buf.samples[i] = buf.samples[source(i)];
-    } else {
-        for (std::uint32_t i = h + 1; i-- > 0;) buf.samples[i] = buf.samples[source(i)];
-    }
-    buf.extendLast(h + 1);
-    buf.recordLength = h + 1;
-    return 0;
+int resampleScopeTo(Workbench& wb, std::uint32_t newRate) {
+    // The scope always samples at its rate; a Logic mode left in the shared field is no reason
+    // to refuse.
+    return resampleBuffer(wb, wb.scopeBuffer, wb.settings.scopeRate, newRate);
 }
 
 // Join and append work on the capture in memory: a recording or an edit since the last open or

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/settings.h"
 
@@ -23,6 +24,8 @@ int cutSelection(Workbench& wb);
 int pasteAtCursor(Workbench& wb);
 // Keep only the selection; without one, trim the record to its last change.
 int cropToSelection(Workbench& wb);
+// The same for the scope trace in `scopeBuffer`.
+int cropScopeToSelection(Workbench& wb);
 // Invert the marked channels (all channels in use when none is marked).
 int invertChannels(Workbench& wb);
 // Alternating 0/1 on the marked channels (channel 1 when none is marked).
@@ -33,9 +36,14 @@ int fillCounter(Workbench& wb);
 int expandTime(Workbench& wb);
 // Runs of equal samples shortened; every change of value survives.
 int compressTime(Workbench& wb);
-// Stretches or shrinks the record from the current rate (`logicRate`, or `scopeRate` on the Scope
-// tab) to newRate. The rate setting itself is left alone.
+// Stretches or shrinks the logic record from `logicRate` to newRate, which then becomes
+// `logicRate`: the capture's rate, so its time axis stays true. Refused in the Delta and
+// Ext.Clk modes and for a rate above the highest one the program keeps (with a message).
 int resampleTo(Workbench& wb, std::uint32_t newRate);
+// The same for the scope trace in `scopeBuffer` and `scopeRate`.
+int resampleScopeTo(Workbench& wb, std::uint32_t newRate);
+inline constexpr std::string_view kResampleRateTooHigh =
+    "The new rate is above 5000000 Hz, the highest rate a capture can keep.";
 // ORs a capture file's samples into the record in memory, whose disabled channels are cleared
 // first; the longer of the two decides the length.
 int joinFile(Workbench& wb, const std::string& path);

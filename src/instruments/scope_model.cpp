@@ -4,6 +4,7 @@
 
 #include "app/format.h"
 #include "app/workbench.h"
+#include "capture/buffer_edits.h"
 #include "capture/capture_file.h"
 #include "device/device_protocol.h"
 #include "logic/measurement.h"
@@ -282,6 +283,19 @@ void ScopeModel::invert() {
         for (std::uint32_t p = 0; p < buf.capacity; ++p)
             buf.samples[p] = static_cast<std::uint8_t>(255 - buf.samples[p]);
     refreshView();
+}
+
+int ScopeModel::crop() {
+    if (cropScopeToSelection(wb_) != 0) return kScopeFailed;
+    refreshView();
+    return kScopeOk;
+}
+
+int ScopeModel::resample(std::uint32_t newRate) {
+    if (resampleScopeTo(wb_, newRate) != 0) return kScopeFailed;
+    refreshLists();
+    refreshView();
+    return kScopeOk;
 }
 
 void ScopeModel::clipboardCommand() { refreshView(); }

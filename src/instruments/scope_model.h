@@ -114,6 +114,10 @@ public:
     // --- commands ---
     void newCapture();
     void invert();
+    // Crop and Resample of the scope trace; the logic capture is left alone. 0 when the trace
+    // changed. After Resample the trace's rate is the new rate and the Clock list follows it.
+    int crop();
+    int resample(std::uint32_t newRate);
     // Cut, Copy and Paste only redraw on this tab.
     void clipboardCommand();
     // 0 on success; the lists follow a loaded file's rate.

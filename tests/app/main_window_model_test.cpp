@@ -146,6 +146,9 @@ TEST(MainWindowModel, ItemsWithoutActionAreDisabledEverywhere) {
                                     kCmdPrintPreview, kCmdRecentFile,       kCmdToolbar,
                                     kCmdStatusBar,    kCmdModeBar,          kCmdCursorBar,
                                     kCmdViewDecoder,  kCmdEmulatorVcc,      kCmdEmulatorVidPid};
+    // The fills have no logic channels to set on the Scope tab.
+    const std::set<int> scopeOff = {kCmdFillClock, kCmdFillCounter};
+    int barMenu = 0;
     std::set<int> seen;
     std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& v) {
         for (const MenuItem& i : v) {
@@ -155,21 +158,34 @@ TEST(MainWindowModel, ItemsWithoutActionAreDisabledEverywhere) {
                 continue;
             }
             seen.insert(i.id);
-            EXPECT_EQ(i.hasAction, noAction.count(i.id) == 0) << i.id;
-            EXPECT_EQ(i.hasAction, commandHasAction(i.id)) << i.id;
+            EXPECT_EQ(commandHasAction(i.id), noAction.count(i.id) == 0) << i.id;
+            const bool offHere = barMenu == 229 && scopeOff.count(i.id) != 0;
+            EXPECT_EQ(i.hasAction, commandHasAction(i.id) && !offHere) << barMenu << "/" << i.id;
             for (int mode = 0; mode < kModeCount; ++mode) {
                 const CommandRoute r = routeCommand(mode, i.id);
                 EXPECT_NE(r.target, CommandTarget::Unknown) << i.id;
-                if (!i.hasAction) {
-                    EXPECT_EQ(r.target, CommandTarget::None) << i.id;
+                // Disabled everywhere, or in the bar of the mode it does nothing in.
+                if (!commandHasAction(i.id) || (offHere && mode == kModeScope)) {
+                    EXPECT_EQ(r.target, CommandTarget::None) << mode << "/" << i.id;
                     EXPECT_FALSE(r.stopFirst || r.restartAfter) << i.id;
                 }
             }
         }
     };
-    for (int id : {227, 228, 229, 231, 232})
+    for (int id : {227, 228, 229, 231, 232}) {
+        barMenu = id;
         for (const MenuPopup& p : menuBar(id).popups) walk(p.items);
+    }
     for (int id : noAction) EXPECT_TRUE(seen.count(id)) << id;
+    // The whole Fill submenu is disabled on the Scope tab, enabled on the Logic tab.
+    for (const auto& [menu, enabled] : {std::pair{228, true}, std::pair{229, false}}) {
+        const MenuItem* fill = nullptr;
+        for (const MenuPopup& p : menuBar(menu).popups)
+            for (const MenuItem& i : p.items)
+                if (i.kind == MenuItemKind::Submenu && i.label == "Fill") fill = &i;
+        ASSERT_NE(fill, nullptr) << menu;
+        EXPECT_EQ(fill->hasAction, enabled) << menu;
+    }
     EXPECT_EQ(findItem(228, kCmdRecentFile)->kind, MenuItemKind::RecentFiles);
     EXPECT_FALSE(findItem(228, kCmdRecentFile)->hasAction);
 }
@@ -205,6 +221,15 @@ TEST(MainWindowModel, RoutingByMode) {
         {kModeLog, kCmdCopy, T::None, false, false, F::None},
         {kModeLogic, kCmdFillCounter, T::Edit, false, false, F::None},
         {kModeLogic, kCmdFillClock, T::Edit, true, false, F::None},
+        // On the Scope tab the hidden logic capture is never edited: Crop and Resample go to
+        // the scope trace, the fills do nothing (and are disabled in its bar).
+        {kModeLogic, kCmdCrop, T::Edit, true, false, F::None},
+        {kModeScope, kCmdCrop, T::Panel, true, false, F::None},
+        {kModeLogic, kCmdResample, T::Edit, true, false, F::None},
+        {kModeScope, kCmdResample, T::Panel, true, false, F::None},
+        {kModeScope, kCmdFillClock, T::None, false, false, F::None},
+        {kModeScope, kCmdFillCounter, T::None, false, false, F::None},
+        {kModeLog, kCmdCrop, T::None, false, false, F::None},
         {kModeScope, kCmdInvert, T::Panel, true, false, F::None},
         {kModeScope, kCmdExpand, T::None, false, false, F::None},
         {kModeScope, kCmdZoomMax, T::None, false, false, F::None},

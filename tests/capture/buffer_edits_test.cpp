@@ -496,23 +496,21 @@ TEST_F(BufferEditsTest, CompressKeepsRemarksApartAndLeavesNoCopies) {
 // Samples 1..100 at positions 0..99: the last change is at 99.
 std::uint8_t ramp(std::uint32_t i) { return static_cast<std::uint8_t>(i < 100 ? i + 1 : 100); }
 
-TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecord) {
+TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecordAndTakesTheNewRate) {
     struct Case {
         const char* name;
-        std::uint8_t tab;
-        std::uint32_t logicRate, scopeRate, newRate;
+        std::uint32_t oldRate, newRate;
         std::uint32_t length;
         double factor;
     };
     const Case cases[] = {
-        {"x2", 2, 1000000, 7, 2000000, 202, 2.0},
-        {"x0.5", 2, 1000000, 7, 500000, 52, 0.5},
-        {"scope tab takes the scope rate", 3, 7, 1000000, 2000000, 202, 2.0},
+        {"x2", 1000000, 2000000, 202, 2.0},
+        {"x0.5", 1000000, 500000, 52, 0.5},
+        {"up to the highest rate", 2500000, 5000000, 202, 2.0},
     };
     for (const Case& c : cases) {
-        wb.settings.activeMode = c.tab;
-        wb.settings.logicRate = c.logicRate;
-        wb.settings.scopeRate = c.scopeRate;
+        wb.settings.logicRate = c.oldRate;
+        wb.settings.scopeRate = 7;
         setRecord(100, ramp);
         ASSERT_EQ(resampleTo(wb, c.newRate), 0) << c.name;
         EXPECT_EQ(buf().recordLength, c.length) << c.name;
@@ -521,8 +519,20 @@ TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecord) {
             ASSERT_EQ(buf().getSample(i), ramp(from)) << c.name << " at " << i;
         }
         EXPECT_EQ(buf().getSample(c.length + 5), buf().getSample(c.length - 1)) << c.name;
-        EXPECT_EQ(wb.settings.logicRate, c.logicRate) << c.name;
+        // The record now holds samples at the new rate: the time axis and a later save use it.
+        EXPECT_EQ(wb.settings.logicRate, c.newRate) << c.name;
+        EXPECT_EQ(wb.settings.scopeRate, 7u) << c.name;
     }
+}
+
+TEST_F(BufferEditsTest, ResampleKeepsTheDurationOfTheRecord) {
+    // 100 samples at 1 MHz last 100 us; after resampling to 250 kHz the record still spans them.
+    wb.settings.logicRate = 1000000;
+    setRecord(100, ramp);
+    const double before = double(buf().lastChange() + 1) / wb.settings.logicRate;
+    ASSERT_EQ(resampleTo(wb, 250000), 0);
+    const double after = double(buf().lastChange() + 1) / wb.settings.logicRate;
+    EXPECT_NEAR(after, before, 1.0 / 250000);
 }
 
 TEST_F(BufferEditsTest, ResampleRefusals) {
@@ -558,16 +568,51 @@ TEST_F(BufferEditsTest, ResampleNeverReadsPastTheBuffer) {
     EXPECT_EQ(samples(0, 5), (Bytes{1, 2, 3, 4, 0xEE}));
 }
 
-TEST_F(BufferEditsTest, ResampleKeepsTheRecordInsideTheBuffer) {
-    // The factor rounds to exactly 1 in single precision; a record filling the whole buffer then
-    // asks, and the truncated length must still fit.
-    wb.settings.logicRate = 50000000;
-    setWholeBuffer([](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
-    ui.answers = {MsgResult::Ok};
-    ASSERT_EQ(resampleTo(wb, 50000001), 0);
-    EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(buf().recordLength, 32768u);
-    EXPECT_EQ(buf().getSample(32766), static_cast<std::uint8_t>(32766));
+TEST_F(BufferEditsTest, ResampleAboveTheHighestRateIsRefused) {
+    // A capture cannot keep a rate above 5 MHz (files and settings bring it down on loading),
+    // so its samples are not converted to one.
+    wb.settings.logicRate = 5000000;
+    setRecord(100, ramp);
+    const Bytes before = wholeBuffer();
+    EXPECT_NE(resampleTo(wb, 5000001), 0);
+    EXPECT_EQ(wholeBuffer(), before);
+    EXPECT_EQ(wb.settings.logicRate, 5000000u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kResampleRateTooHigh);
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
+}
+
+TEST_F(BufferEditsTest, ScopeCropAndResampleWorkOnTheScopeTraceOnly) {
+    // The logic capture is hidden while the Scope tab is shown: it must come through untouched.
+    wb.settings.logicRate = 1000000;
+    setRecord(100, ramp);
+    const Bytes logicBefore = wholeBuffer();
+    SampleBuffer& scope = wb.scopeBuffer;
+    for (std::uint32_t i = 0; i < 200; ++i) scope.setSample(i, static_cast<std::uint8_t>(i));
+    scope.extendLast(200);
+    scope.recordLength = 200;
+
+    select(50, 150);
+    ASSERT_EQ(cropScopeToSelection(wb), 0);
+    EXPECT_EQ(scope.recordLength, 100u);
+    EXPECT_EQ(scope.getSample(0), 50);
+    EXPECT_EQ(scope.getSample(99), 149);
+    EXPECT_EQ(scope.getSample(100), 149);
+    EXPECT_FALSE(wb.viewState.selShown);
+
+    // A Delta mode left by the Logic tab does not concern the scope's fixed-rate samples.
+    wb.settings.captureMode = 2;
+    wb.settings.scopeRate = 100000;
+    ASSERT_EQ(resampleScopeTo(wb, 200000), 0);
+    EXPECT_EQ(scope.recordLength, 202u);
+    EXPECT_EQ(scope.getSample(0), 50);
+    EXPECT_EQ(scope.getSample(1), 50);
+    EXPECT_EQ(scope.getSample(199), 50 + 99);
+    EXPECT_EQ(wb.settings.scopeRate, 200000u);
+
+    EXPECT_EQ(wholeBuffer(), logicBefore);
+    EXPECT_EQ(buf().recordLength, 100u);
+    EXPECT_EQ(wb.settings.logicRate, 1000000u);
 }
 
 TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirst) {
@@ -581,7 +626,7 @@ TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirst) {
     const Case cases[] = {
         {"cancel", 1000000, 2000000, MsgResult::Cancel, 1, 20001},
         {"ok truncates", 1000000, 2000000, MsgResult::Ok, 0, 32768},
-        {"ok truncates a large factor", 1000000, 100000000, MsgResult::Ok, 0, 32602},
+        {"ok truncates a large factor", 50000, 5000000, MsgResult::Ok, 0, 32602},
         // Even one sample would become more than the buffer holds.
         {"ok with a factor beyond the buffer", 1, 100000, MsgResult::Ok, 1, 20001},
     };
@@ -591,6 +636,7 @@ TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirst) {
         setRecord(20001, [](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
         ui.answers = {c.answer};
         EXPECT_EQ(resampleTo(wb, c.newRate), c.result) << c.name;
+        EXPECT_EQ(wb.settings.logicRate, c.result == 0 ? c.newRate : c.oldRate) << c.name;
         ASSERT_EQ(ui.messages.size(), 1u) << c.name;
         EXPECT_EQ(ui.messages[0].text, "Buffer too small for resample.\nContinue anyway?");
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Information);

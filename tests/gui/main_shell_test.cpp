@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QTimer>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +22,7 @@
 #include "app/recorder_platform.h"
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
+#include "instruments/ui/scope_panel.h"
 #include "capture/capture_file.h"
 #include "gui_app.h"
 #include "shell_fixture.h"
@@ -162,15 +166,76 @@ void fillCounterCapture(Workbench& wb) {
     wb.logicBuffer.recordLength = 100;
 }
 
-TEST(MainShell, EditCommandsChangeTheCaptureOnTheLogicTabOnly) {
+// Types newRate into the Resample dialog once it is shown and presses OK.
+void answerResample(const char* newRate) {
+    QTimer::singleShot(0, [newRate] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* rate = d->findChild<QLineEdit*>(QStringLiteral("rate"));
+        ASSERT_NE(rate, nullptr);
+        rate->setText(QString::fromLatin1(newRate));
+        d->findChild<QDialogButtonBox*>(QStringLiteral("buttons"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+    });
+}
+
+TEST(MainShell, EditCommandsOnTheScopeTabNeverTouchTheLogicCapture) {
     ShellFixture f(false, kModeLogic);
     fillCounterCapture(f.wb);
+    f.wb.settings.logicRate = 1000000;
     MainShell shell(f.wb, f.ui);
     EXPECT_EQ(shell.runMenuCommand(kCmdInvert), DispatchResult::Done);
     EXPECT_EQ(f.wb.logicBuffer.samples[5], static_cast<std::uint8_t>(~5u));
+    fillCounterCapture(f.wb);
+    const std::vector<std::uint8_t> logic(f.wb.logicBuffer.samples.get(),
+                                          f.wb.logicBuffer.samples.get() + 32768);
+
     shell.tabs()->setCurrentIndex(kModeScope);
-    shell.runMenuCommand(kCmdCrop);
+    SampleBuffer& scope = f.wb.scopeBuffer;
+    for (std::uint32_t i = 0; i < 200; ++i) scope.setSample(i, static_cast<std::uint8_t>(i));
+    scope.extendLast(200);
+    scope.recordLength = 200;
+    f.wb.settings.scopeRate = 100000;
+
+    // The fills have no channels to set on the scope trace: disabled, and doing nothing.
+    for (int id : {kCmdFillClock, kCmdFillCounter}) {
+        ASSERT_NE(shell.commandAction(id), nullptr) << id;
+        EXPECT_FALSE(shell.commandAction(id)->isEnabled()) << id;
+        EXPECT_EQ(shell.runMenuCommand(id), DispatchResult::NoEffect) << id;
+    }
+    // Crop keeps the selected part of the scope trace.
+    f.wb.viewState.selStart = 50;
+    f.wb.viewState.selEnd = 150;
+    f.wb.viewState.selShown = 1;
+    EXPECT_TRUE(shell.commandAction(kCmdCrop)->isEnabled());
+    EXPECT_EQ(shell.runMenuCommand(kCmdCrop), DispatchResult::Done);
+    EXPECT_EQ(scope.recordLength, 100u);
+    EXPECT_EQ(scope.getSample(0), 50);
+    // Resample stretches the scope trace, which then has the new rate; the Clock list follows.
+    answerResample("50000");
+    EXPECT_EQ(shell.runMenuCommand(kCmdResample), DispatchResult::Done);
+    EXPECT_EQ(f.wb.settings.scopeRate, 50000u);
+    EXPECT_EQ(scope.recordLength, 52u);
+    EXPECT_EQ(scope.getSample(1), 52);
+    EXPECT_EQ(shell.scopePanel()->clockList()->currentText(), "50.0 kHz");
+
     EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
+    EXPECT_TRUE(std::equal(logic.begin(), logic.end(), f.wb.logicBuffer.samples.get()));
+    EXPECT_EQ(f.wb.settings.logicRate, 1000000u);
+}
+
+TEST(MainShell, ResampleOnTheLogicTabSetsTheRateTheClockListShows) {
+    ShellFixture f(false, kModeLogic);
+    fillCounterCapture(f.wb);
+    f.wb.settings.logicRate = 1000000;
+    MainShell shell(f.wb, f.ui);
+    answerResample("500000");
+    EXPECT_EQ(shell.runMenuCommand(kCmdResample), DispatchResult::Done);
+    EXPECT_EQ(f.wb.settings.logicRate, 500000u);
+    EXPECT_EQ(f.wb.logicBuffer.recordLength, 52u);
+    EXPECT_EQ(f.wb.logicBuffer.getSample(10), 20);
+    EXPECT_EQ(shell.logicPanel()->clockList()->currentIndex(), 3);  // 500000 in the list
 }
 
 TEST(MainShell, RecentFileSubmenuOpensTheCapture) {

@@ -247,7 +247,7 @@ TEST(EditDialogsGui, ResampleDoublesTheRecord) {
     EXPECT_TRUE(runResampleDialog(b.wb, nullptr));
     EXPECT_EQ(start, "1000000");
     EXPECT_EQ(buf.recordLength, 202u);
-    EXPECT_EQ(b.wb.settings.logicRate, 1000000u);
+    EXPECT_EQ(b.wb.settings.logicRate, 2000000u);  // the capture's rate follows its samples
 
     whenShown([&](QDialog& d) { clickCancel(d); });
     EXPECT_FALSE(runResampleDialog(b.wb, nullptr));

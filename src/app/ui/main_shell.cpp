@@ -363,23 +363,25 @@ void MainShell::plugHandlers() {
     c[kCmdCopy] = byMode({{kModeLogic, edit(copySelection)}, {kModeScope, [this] { return scope_->onCopy(); }}});
     c[kCmdPaste] = byMode({{kModeLogic, edit(pasteAtCursor)}, {kModeScope, [this] { return scope_->onPaste(); }}});
     c[kCmdInvert] = byMode({{kModeLogic, edit(invertChannels)}, {kModeScope, [this] { return scope_->onInvert(); }}});
-    // Crop, the fills and Resample change the logic capture from either capture tab.
-    auto logicOrScope = [byMode](std::function<bool()> op) {
-        return byMode({{kModeLogic, op}, {kModeScope, op}});
-    };
-    c[kCmdCrop] = logicOrScope(edit(cropToSelection));
-    c[kCmdFillClock] = logicOrScope(edit(fillClock));
-    c[kCmdFillCounter] = logicOrScope(edit(fillCounter));
+    // On the Scope tab Crop and Resample work on the scope trace; the hidden logic capture is
+    // never changed from there.
+    c[kCmdCrop] = byMode(
+        {{kModeLogic, edit(cropToSelection)}, {kModeScope, [this] { return scope_->onCrop(); }}});
+    c[kCmdFillClock] = logicOnly(edit(fillClock));
+    c[kCmdFillCounter] = logicOnly(edit(fillCounter));
     c[kCmdExpand] = logicOnly(edit(expandTime));
     c[kCmdCompress] = logicOnly(edit(compressTime));
-    auto editDialog = [this](bool (*run)(Workbench&, QWidget*)) {
-        return [this, run] {
-            if (!run(workbench_, this)) return false;
-            captureEdited();
-            return true;
-        };
-    };
-    c[kCmdResample] = logicOrScope(editDialog(runResampleDialog));
+    c[kCmdResample] = byMode({{kModeLogic,
+                               [this] {
+                                   if (!runResampleDialog(workbench_, this)) return false;
+                                   logic_->refreshLists();  // the Clock list follows the new rate
+                                   captureEdited();
+                                   return true;
+                               }},
+                              {kModeScope, [this] {
+                                   const auto rate = askResampleRate(workbench_, this);
+                                   return rate && scope_->onResample(*rate);
+                               }}});
     // The Logic panel is refreshed however the dialog was closed.
     c[kCmdTransposition] = logicOnly([this] {
         if (runTranspositionDialog(workbench_, this)) workbench_.files.logicModified = true;
@@ -544,9 +546,12 @@ void MainShell::setMenuBar(const MenuBar& bar) {
             for (const MenuItem& item : items) {
                 switch (item.kind) {
                     case MenuItemKind::Separator: menu->addSeparator(); break;
-                    case MenuItemKind::Submenu:
-                        fill(menu->addMenu(toQString(item.label)), item.items);
+                    case MenuItemKind::Submenu: {
+                        QMenu* sub = menu->addMenu(toQString(item.label));
+                        sub->setEnabled(item.hasAction);  // a submenu with nothing to choose
+                        fill(sub, item.items);
                         break;
+                    }
                     case MenuItemKind::RecentFiles: {
                         QMenu* recent = menu->addMenu(toQString(item.label));
                         const auto files = workbench_.profile.recentFiles();
@@ -569,7 +574,8 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                             a->setShortcut(QKeySequence(toQString(item.shortcut)));
                         else if (!item.shortcut.empty())
                             a->setText(toQString(menuText(item)));  // shown, not active
-                        a->setEnabled(model_.commandEnabled(item.id, handlers_));
+                        // An item the bar shows disabled stays so, whatever its other tabs do.
+                        a->setEnabled(item.hasAction && model_.commandEnabled(item.id, handlers_));
                         const int id = item.id;
                         connect(a, &QAction::triggered, this, [this, id] { runMenuCommand(id); });
                         break;

@@ -32,7 +32,7 @@ QDialogButtonBox* okCancel(QDialog& dialog) {
 
 }  // namespace
 
-bool runResampleDialog(Workbench& wb, QWidget* parent) {
+std::optional<std::uint32_t> askResampleRate(Workbench& wb, QWidget* parent) {
     ResampleDialogModel model = ResampleDialogModel::open(wb.settings);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("resampleDialog"));
@@ -58,8 +58,13 @@ bool runResampleDialog(Workbench& wb, QWidget* parent) {
         wb.platform.messageBox(kEnterIntegerText, kAppCaption, MsgButtons::Ok, MsgIcon::Warning);
         rate->setFocus();
     });
-    if (dialog.exec() != QDialog::Accepted) return false;
-    return resampleTo(wb, newRate) == 0;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return newRate;
+}
+
+bool runResampleDialog(Workbench& wb, QWidget* parent) {
+    const auto newRate = askResampleRate(wb, parent);
+    return newRate && resampleTo(wb, *newRate) == 0;
 }
 
 bool runTranspositionDialog(Workbench& wb, QWidget* parent) {

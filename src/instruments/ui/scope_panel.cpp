@@ -204,6 +204,14 @@ bool ScopePanel::onInvert() {
     return true;
 }
 
+bool ScopePanel::onCrop() { return model_.crop() == kScopeOk; }
+
+bool ScopePanel::onResample(std::uint32_t newRate) {
+    if (model_.resample(newRate) != kScopeOk) return false;
+    applyLists(model_.lists());
+    return true;
+}
+
 bool ScopePanel::onRecord() { return model_.singleRecord() == kScopeOk; }
 
 bool ScopePanel::onScope() { return model_.toggleScope() == kScopeOk; }

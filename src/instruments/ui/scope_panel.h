@@ -48,6 +48,9 @@ public:
     bool onCopy();
     bool onPaste();
     bool onInvert();
+    bool onCrop();
+    // Resample of the scope trace to the rate the Resample dialog asked for.
+    bool onResample(std::uint32_t newRate);
     bool onRecord();  // Single Record
     bool onScope();   // the Scope/Stop button and Ctrl+R
     bool onBuffer();
