@@ -33,6 +33,7 @@ int scopeClientWidth(const WaveformState& st) { return std::max(st.clientWidth -
 LayoutResult scopeLayout(WaveformState& st, WaveformModel& m, int clientWidth, int clientHeight,
                          int charWidth, int charHeight) {
     const int w = std::clamp(clientWidth, 0, kMaxClientSize - kScopeShift);
+    st.fixedRows = true;  // the margin's rows keep their height
     return layout(st, m, w + kScopeShift, clientHeight, charWidth, charHeight);
 }
 

@@ -26,6 +26,11 @@ public:
     // filled first.
     virtual void text(int x, int y, int w, int h, std::string_view text, Color color,
                       CanvasFont font, std::optional<Color> background) = 0;
+    // As text(), but a text wider than the box ends in an ellipsis instead of being cut.
+    virtual void elidedText(int x, int y, int w, int h, std::string_view s, Color color,
+                            CanvasFont font, std::optional<Color> background) {
+        text(x, y, w, h, s, color, font, background);
+    }
     // XORs the pixels of column x from y over h rows with mask; doing it twice restores them.
     virtual void invertLine(int x, int y, int h, Color mask) = 0;
 };

@@ -117,6 +117,7 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
     st.barPos = st.scrollPos;
     if (charWidth > 0) st.charWidth = charWidth;
     if (charHeight > 0) st.charHeight = charHeight;
+    layoutRows(st, m.settings);
     result.scrollBarShown = st.scrollMax > 0;
     return result;
 }
@@ -128,7 +129,45 @@ LayoutResult relayout(WaveformState& st, WaveformModel& m) {
 int imageHeight(const WaveformState& st) { return std::max(st.clientHeight - 2 * kImageTop, 0); }
 
 int plotHeight(const WaveformState& st, const SettingsRecord& settings) {
-    return std::min(imageHeight(st), kRowHeight * static_cast<int>(usedChannelCount(settings)));
+    return std::min(imageHeight(st), st.rowTops[usedChannelCount(settings)]);
+}
+
+void layoutRows(WaveformState& st, const SettingsRecord& settings) {
+    const int count = static_cast<int>(usedChannelCount(settings));
+    std::array<int, kChannelCount> h{};
+    if (st.fixedRows) {
+        h.fill(kRowHeight);
+    } else {
+        // The rows below the plot: time scale and remarks.
+        const int below = (settings.timeScale ? 17 : 0) + (settings.showRemarks ? 18 : 0) + 2;
+        const int available = imageHeight(st) - below;
+        int own = 0;
+        int sharing = 0;
+        for (int r = 0; r < count; ++r) {
+            if (st.rowHeights[r] > 0)
+                own += std::clamp(st.rowHeights[r], kMinRowHeight, kMaxRowHeight);
+            else
+                ++sharing;
+        }
+        const int share =
+            sharing > 0 ? std::clamp((available - own) / sharing, kMinRowHeight, kMaxRowHeight) : 0;
+        for (int r = 0; r < count; ++r)
+            h[r] = st.rowHeights[r] > 0
+                       ? std::clamp(st.rowHeights[r], kMinRowHeight, kMaxRowHeight)
+                       : share;
+    }
+    st.rowTops[0] = 0;
+    for (int r = 0; r < static_cast<int>(kChannelCount); ++r)
+        st.rowTops[r + 1] = st.rowTops[r] + (r < count ? h[r] : 0);
+}
+
+int rowTop(const WaveformState& st, int r) {
+    return st.rowTops[static_cast<std::size_t>(std::clamp(r, 0, static_cast<int>(kChannelCount)))];
+}
+
+int rowHeight(const WaveformState& st, int r) {
+    if (r < 0 || r >= static_cast<int>(kChannelCount)) return 0;
+    return st.rowTops[r + 1] - st.rowTops[r];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,14 +186,23 @@ std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s) 
     return kPlotLeft + q;
 }
 
-int rowAt(int y) {
+int channelRowAt(const WaveformState& st, const SettingsRecord& settings, int y) {
     if (y < kImageTop) return -1;
-    return (y - kImageTop) / kRowHeight;
+    const int yy = y - kImageTop;
+    const int count = static_cast<int>(usedChannelCount(settings));
+    for (int r = 0; r < count; ++r)
+        if (yy >= st.rowTops[r] && yy < st.rowTops[r + 1]) return r;
+    return -1;
 }
 
-int channelRowAt(const SettingsRecord& settings, int y) {
-    const int row = rowAt(y);
-    return row >= 0 && row < static_cast<int>(usedChannelCount(settings)) ? row : -1;
+int rowGripAt(const WaveformState& st, const SettingsRecord& settings, int x, int y) {
+    if (st.fixedRows || x < 0 || x >= kPlotLeft) return -1;
+    const int count = static_cast<int>(usedChannelCount(settings));
+    for (int r = 0; r < count; ++r) {
+        const int edge = kImageTop + st.rowTops[r + 1];
+        if (y >= edge - kRowGrip && y <= edge + kRowGrip) return r;
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------

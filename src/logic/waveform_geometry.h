@@ -3,6 +3,7 @@
 // between pixels, samples and channel rows, and the clamps that keep the cursor and the
 // selection on the record. No drawing and no toolkit here: the widget forwards sizes and events,
 // the renderer reads the results.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,11 @@ class Workbench;
 // client width x (client height - 8) and is shown at y = kImageTop.
 inline constexpr int kPlotLeft = 90;         // first plot column; names use 1..89
 inline constexpr int kPlotWidthMargin = 98;  // plotWidth = client width - this
-inline constexpr int kRowHeight = 30;
+inline constexpr int kRowHeight = 30;  // fixed rows (the scope's margin) and the default
+// Rows share the image's height, each between these; a dragged row keeps its own height.
+inline constexpr int kMinRowHeight = 20;
+inline constexpr int kMaxRowHeight = 120;
+inline constexpr int kRowGrip = 3;  // pixels either side of a row's bottom edge that drag it
 inline constexpr int kHighLevelY = 3;  // offsets inside a row
 inline constexpr int kLowLevelY = 27;
 inline constexpr int kEdgeHeight = 25;
@@ -81,6 +86,14 @@ struct WaveformState {
     std::uint32_t contextChannel = 0;  // 1-based; 0 = none
     int pointerX = -1;                 // last pointer position seen by mouse events
     int pointerY = -1;
+    // Row geometry: tops inside the image, rowTops[channelCount] = the rows' bottom.
+    std::array<int, kChannelCount + 1> rowTops{0, 30, 60, 90, 120, 150, 180, 210, 240};
+    std::array<int, kChannelCount> rowHeights{};  // set by dragging; 0 = shares the rest
+    bool fixedRows = false;                       // every row kRowHeight high
+    int resizingRow = -1;                         // row whose height is being dragged
+    int resizeFromY = 0;
+    int resizeFromHeight = 0;
+    bool overGrip = false;  // the pointer shows the row-resize shape
     int wheelZoomRest = 0;    // wheel amount not yet turned into a zoom step (touchpads)
     int wheelScrollRest = 0;  // same for scrolling, in 1/120 notch x samples
 };
@@ -126,16 +139,21 @@ LayoutResult relayout(WaveformState& st, WaveformModel& m);
 
 int imageHeight(const WaveformState& st);  // client height - 8, at least 0
 int plotHeight(const WaveformState& st, const SettingsRecord& settings);
+// Splits the image's height between the channel rows (layout() does this too).
+void layoutRows(WaveformState& st, const SettingsRecord& settings);
+// Top (inside the image) and height of channel row r.
+int rowTop(const WaveformState& st, int r);
+int rowHeight(const WaveformState& st, int r);
 
 // --- hit-testing --------------------------------------------------------------------------------
 // Sample under plot pixel x (x left of the plot counts as the plot's first column).
 std::uint32_t sampleAt(const ViewState& view, std::uint32_t zoom, int x);
 // Left pixel of sample s (may lie outside the client).
 std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s);
-// Row under client y: (y - 4) / 30, or -1 above the image.
-int rowAt(int y);
 // Channel row under client y, or -1 when y is not on one of the channelCount rows.
-int channelRowAt(const SettingsRecord& settings, int y);
+int channelRowAt(const WaveformState& st, const SettingsRecord& settings, int y);
+// The row whose bottom edge lies within kRowGrip of client y in the names column, or -1.
+int rowGripAt(const WaveformState& st, const SettingsRecord& settings, int x, int y);
 
 // --- scrolling ----------------------------------------------------------------------------------
 struct ScrollResult {

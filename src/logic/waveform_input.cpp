@@ -26,8 +26,9 @@ Confinement plotConfinement(const WaveformState& st) {
 }
 
 Confinement rowConfinement(const WaveformState& st, int row) {
-    const int top = kImageTop + kRowHeight * row;
-    return {true, kPlotLeft, top, std::max(st.clientWidth - 1, kPlotLeft + 1), top + 27};
+    const int top = kImageTop + rowTop(st, row);
+    return {true, kPlotLeft, top, std::max(st.clientWidth - 1, kPlotLeft + 1),
+            top + rowHeight(st, row) - 3};
 }
 
 ViewUpdate fromScroll(ScrollResult r) {
@@ -258,7 +259,16 @@ ViewUpdate leftButtonDown(WaveformModel& m, WaveformState& st, int x, int y, Key
     st.pointerY = y;
     st.buttonDown = true;
     u.takeFocus = true;
-    const int row = channelRowAt(m.settings, y);
+    // A row's bottom edge in the names column: drag its height.
+    const int grip = rowGripAt(st, m.settings, x, y);
+    if (grip >= 0) {
+        st.resizingRow = grip;
+        st.resizeFromY = y;
+        st.resizeFromHeight = rowHeight(st, grip);
+        u.pointer = PointerShape::ResizeRow;
+        return u;
+    }
+    const int row = channelRowAt(st, m.settings, y);
     if (x >= kPlotLeft) {
         u.confine = plotConfinement(st);
         const std::uint32_t s = sampleAt(v, currentZoom(m.settings), x);
@@ -305,7 +315,15 @@ ViewUpdate leftDoubleClick(WaveformModel& m, WaveformState& st, int x, int y) {
     ViewUpdate u;
     st.pointerX = x;
     st.pointerY = y;
-    const int row = channelRowAt(m.settings, y);
+    // On a row's edge: the row shares the height again.
+    const int grip = rowGripAt(st, m.settings, x, y);
+    if (grip >= 0) {
+        st.rowHeights[static_cast<std::size_t>(grip)] = 0;
+        layoutRows(st, m.settings);
+        u.repaint = true;
+        return u;
+    }
+    const int row = channelRowAt(st, m.settings, y);
     if (row >= 0 && x > kChannelDialogLeft && x < kPlotLeft) {
         u.command = ViewCommand::OpenChannelDialog;
         u.channel = static_cast<std::uint32_t>(row);
@@ -319,6 +337,10 @@ ViewUpdate leftButtonUp(WaveformModel& m, WaveformState& st, int x, int y) {
     st.pointerY = y;
     st.buttonDown = false;
     u.confine = Confinement{};
+    if (st.resizingRow >= 0) {
+        st.resizingRow = -1;
+        return u;
+    }
     if (st.trackShown) u.repaint = true;
     hideTrack(st);
     st.lastDrawX = st.lastDrawY = -1;
@@ -332,7 +354,23 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
     ViewState& v = m.view;
     st.pointerX = x;
     st.pointerY = y;
-    const int row = channelRowAt(m.settings, y);
+    if (st.resizingRow >= 0 && st.buttonDown) {
+        const auto r = static_cast<std::size_t>(st.resizingRow);
+        st.rowHeights[r] = std::clamp(st.resizeFromHeight + y - st.resizeFromY, kMinRowHeight,
+                                      kMaxRowHeight);
+        layoutRows(st, m.settings);
+        u.repaint = true;
+        return u;
+    }
+    if (!st.buttonDown) {
+        // The pointer tells where a row's edge can be dragged.
+        const bool over = rowGripAt(st, m.settings, x, y) >= 0;
+        if (over != st.overGrip) {
+            st.overGrip = over;
+            u.pointer = over ? PointerShape::ResizeRow : pointerShape(st);
+        }
+    }
+    const int row = channelRowAt(st, m.settings, y);
     auto hide = [&] {
         if (st.trackShown) u.repaint = true;
         hideTrack(st);
@@ -374,7 +412,8 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
             u.confine = rowConfinement(st, row);
         }
         if (x != st.lastDrawX || y != st.lastDrawY) {
-            const int level = y - kRowHeight * row - 19 <= 0 ? 1 : 0;
+            // The upper half of the row draws high.
+            const int level = y - kImageTop - rowTop(st, row) <= rowHeight(st, row) / 2 ? 1 : 0;
             const std::uint32_t from =
                 st.lastDrawX >= 0 ? std::min(sampleAt(v, zoom, st.lastDrawX), limit) : v.cursorPos;
             const std::uint32_t lo = std::min(from, v.cursorPos);
@@ -428,7 +467,7 @@ std::vector<ContextMenuItem> contextMenuItems(const SettingsRecord& settings) {
 }
 
 std::vector<ContextMenuItem> contextMenuRequest(WaveformModel& m, WaveformState& st, int x, int y) {
-    const int row = channelRowAt(m.settings, y);
+    const int row = channelRowAt(st, m.settings, y);
     if (x <= kPlotLeft || row < 0) {
         st.contextChannel = 0;
         return {};
@@ -534,7 +573,7 @@ ViewUpdate insertSample(WaveformModel& m, WaveformState& st) {
 ViewUpdate pulseTool(WaveformModel& m, WaveformState& st, PulseTool tool) {
     ViewUpdate u;
     u.handled = true;
-    const int row = channelRowAt(m.settings, st.pointerY);
+    const int row = channelRowAt(st, m.settings, st.pointerY);
     if (!st.hasFocus || row < 0 || st.pointerX < kPlotLeft) return u;
     const std::uint32_t limit = markLimit(m.buffer);
     if (limit == 0) return u;

@@ -40,7 +40,7 @@ struct KeyModifiers {
     bool ctrl = false;
 };
 
-enum class PointerShape { Arrow, Cross, Select };
+enum class PointerShape { Arrow, Cross, Select, ResizeRow };
 
 // What the widget must do after an event.
 enum class ViewCommand {

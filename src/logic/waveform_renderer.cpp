@@ -16,7 +16,6 @@ constexpr std::uint32_t kModeDelta = 2;
 constexpr std::uint32_t kModeExtClock = 3;
 constexpr int kTimeScaleHeight = 14;
 constexpr int kRemarkRowHeight = 16;
-constexpr std::size_t kNameMax = 31;
 constexpr int kMaxGridSpacing = 1 << 20;
 
 std::uint64_t loadWord(const std::uint8_t* p) {
@@ -84,7 +83,12 @@ void extend(Canvas& c, Run& r, int x0, int x1, int y, Color color) {
     r = {x0, x1, y};
 }
 
-int levelY(int row, int level) { return kRowHeight * row + kLowLevelY - 24 * level; }
+// High level 3 pixels below the row's top, low level 3 above its bottom.
+int levelY(const WaveformState& st, int row, int level) {
+    return level ? rowTop(st, row) + kHighLevelY : rowTop(st, row) + rowHeight(st, row) - 3;
+}
+int edgeTop(const WaveformState& st, int row) { return rowTop(st, row) + kHighLevelY; }
+int edgeHeight(const WaveformState& st, int row) { return std::max(rowHeight(st, row) - 5, 1); }
 
 int luminance(Color c) {
     const int r = static_cast<int>(c & 0xFF);
@@ -97,6 +101,12 @@ int luminance(Color c) {
 int markLabelWidth(int charWidth) { return kMarkLabelChars * std::max(charWidth, 1) + 4; }
 
 }  // namespace
+
+std::string channelLabel(const WaveformModel& m, int channel) {
+    if (channel < 0 || channel >= static_cast<int>(kChannelCount)) return {};
+    return formatText("%2u : %s", static_cast<unsigned>(channel + 1),
+                      m.channels[static_cast<std::size_t>(channel)].name.c_str());
+}
 
 Color readableOn(Color color, Color background) {
     constexpr int kMinDifference = 100;
@@ -204,6 +214,7 @@ WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const Wa
     k.samples = m.buffer.samples.get();
     k.capacity = m.buffer.capacity;
     k.recordEnd = recordEnd(m.buffer);
+    k.rowTops = st.rowTops;
     k.triggerPos = m.view.triggerPos;
     return k;
 }
@@ -435,22 +446,23 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
         for (; x < st.clientWidth - 8 && x <= endX && x < x1; x += g)
             canvas.fillRect(static_cast<int>(x), 0, 1, plotH, gridColor);
         const int rowEnd = std::min(st.clientWidth - 10, endX);
-        for (int r = 0; r < channels && kGridRowY + kRowHeight * r < plotH; ++r)
-            canvas.line(1, kGridRowY + kRowHeight * r, rowEnd, kGridRowY + kRowHeight * r,
-                        gridColor);
+        for (int r = 0; r < channels && rowTop(st, r + 1) - 1 < plotH; ++r)
+            canvas.line(1, rowTop(st, r + 1) - 1, rowEnd, rowTop(st, r + 1) - 1, gridColor);
     }
 
     // 5. Names.
     if (x0 < kPlotLeft) {
         for (int i = 0; i < channels; ++i) {
             const ChannelDescriptor& c = m.channels[static_cast<std::size_t>(i)];
-            std::string name = formatText("%2u : %s", static_cast<unsigned>(i + 1), c.name.c_str());
-            if (name.size() > kNameMax) name.resize(kNameMax);
+            const std::string name = channelLabel(m, i);
             const Color color = c.viewMark  ? readableOn(kMarkedNameColor, background)
                                 : c.enabled ? Color{set.colors[kNamesColor]}
                                             : readableOn(kDisabledNameColor, background);
-            canvas.text(1, 5 + kRowHeight * i, kPlotLeft - 2, 25, name, color, CanvasFont::Names,
-                        background);
+            // Whole when it fits, else cut with an ellipsis (the view's tooltip shows it whole).
+            const int h = rowHeight(st, i);
+            const int top = rowTop(st, i) + std::max((h - st.charHeight) / 2, 2);
+            canvas.elidedText(1, top, kPlotLeft - 2, std::max(h - 5, 1), name, color,
+                              CanvasFont::Names, background);
         }
     }
 
@@ -480,9 +492,9 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
                     const int c = __builtin_ctz(bits);
                     if (changed >> c & 1u) {
                         flush(canvas, runs[c], wave);
-                        canvas.fillRect(x, kRowHeight * c + kHighLevelY, 1, kEdgeHeight, wave);
+                        canvas.fillRect(x, edgeTop(st, c), 1, edgeHeight(st, c), wave);
                     } else {
-                        extend(canvas, runs[c], x, x + 1, levelY(c, andv >> c & 1), wave);
+                        extend(canvas, runs[c], x, x + 1, levelY(st, c, andv >> c & 1), wave);
                     }
                 }
             }
@@ -502,9 +514,9 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
                 const int xb = kPlotLeft + static_cast<int>((k + 1) * zoom / 128);
                 for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
                     const int c = __builtin_ctz(bits);
-                    extend(canvas, runs[c], xa, xb, levelY(c, b0 >> c & 1), wave);
+                    extend(canvas, runs[c], xa, xb, levelY(st, c, b0 >> c & 1), wave);
                     if ((b0 ^ b1) >> c & 1u)
-                        canvas.fillRect(xb - 1, kRowHeight * c + kHighLevelY, 1, kEdgeHeight, wave);
+                        canvas.fillRect(xb - 1, edgeTop(st, c), 1, edgeHeight(st, c), wave);
                 }
             }
         }

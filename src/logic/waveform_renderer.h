@@ -35,6 +35,9 @@ inline constexpr int kMarkLabelChars = 7;  // "A 32768"
 // (on a light background) or lighter (on a dark one) shade of it.
 Color readableOn(Color color, Color background);
 
+// The text in the names column for a channel (0-based): "%2u : %s".
+std::string channelLabel(const WaveformModel& m, int channel);
+
 // One label of the time axis: its tick at x and its text.
 struct AxisLabel {
     int x = 0;
@@ -84,6 +87,7 @@ private:
         std::uint32_t capacity = 0;
         std::uint32_t recordEnd = 0;
         std::int32_t triggerPos = -1;
+        std::array<int, kChannelCount + 1> rowTops{};
         bool operator==(const ViewKey&) const = default;
     };
     struct Selection {

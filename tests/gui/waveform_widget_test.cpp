@@ -41,7 +41,7 @@ TEST(WaveformWidget, DrawsTheCaptureTraces) {
     int high = 0, low = 0;
     for (int x = kPlotLeft; x < 300; ++x) {
         high += shot.pixelColor(x, y0 + kHighLevelY) == Qt::black;
-        low += shot.pixelColor(x, y0 + kLowLevelY) == Qt::black;
+        low += shot.pixelColor(x, y0 + rowHeight(view.state(), 0) - 3) == Qt::black;
     }
     EXPECT_GT(high, 50);
     EXPECT_GT(low, 50);
@@ -124,6 +124,36 @@ TEST(WaveformWidget, CtrlZeroFitsTheRecordAndSelectionFillsTheView) {
     EXPECT_LE(f.wb.viewState.viewStart, 1000u);
     EXPECT_GE(f.wb.viewState.viewStart + view.state().visibleSamples, 1200u);
     EXPECT_LT(view.state().visibleSamples, 1200u * 2);
+}
+
+TEST(WaveformWidget, RowsFillTheViewAndAreResizedByDraggingTheirEdge) {
+    WaveformFixture f;  // two channels
+    WaveformWidget view(f.wb);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const WaveformState& st = view.state();
+    EXPECT_GT(rowHeight(st, 0), kRowHeight);  // more than the fixed 30 pixels
+    EXPECT_EQ(rowHeight(st, 0), rowHeight(st, 1));
+    EXPECT_LE(rowHeight(st, 0), kMaxRowHeight);
+
+    const int h = rowHeight(st, 0);
+    const int edge = kImageTop + rowTop(st, 1);
+    QTest::mouseMove(&view, QPoint(8, edge));
+    EXPECT_EQ(view.cursor().shape(), Qt::SizeVerCursor);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(8, edge));
+    QMouseEvent move(QEvent::MouseMove, QPointF(8, edge - 30), view.mapToGlobal(QPointF(8, edge - 30)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(8, edge - 30));
+    EXPECT_EQ(rowHeight(st, 0), h - 30);
+    EXPECT_EQ(st.rowHeights[0], h - 30);
+    EXPECT_EQ(f.wb.channels[0].viewMark, 0u);  // the press did not toggle the mark
+
+    // The picture follows: channel 2's low level now lies 30 pixels higher.
+    const QImage shot = view.grab().toImage();
+    const int low1 = kImageTop + rowTop(st, 1) + rowHeight(st, 1) - 3;
+    EXPECT_EQ(shot.pixelColor(300, low1), Qt::black);
 }
 
 }  // namespace

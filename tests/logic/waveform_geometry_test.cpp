@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "waveform_fixture.h"
@@ -118,13 +119,56 @@ TEST(WaveformHitTest, PixelToSampleAndBack) {
 }
 
 TEST(WaveformHitTest, Rows) {
-    SettingsRecord s{};
-    makeNewSettings(s);
-    s.channelCount = 4;
+    WaveformFixture f;
+    f.settings.channelCount = 4;
+    f.st.fixedRows = true;  // 30 pixels each, as the scope's margin has them
+    f.lay(610, 128);
     const std::pair<int, int> rows[] = {{0, -1}, {3, -1},  {4, 0},   {33, 0},
                                         {34, 1}, {123, 3}, {124, -1}};
-    for (const auto& [y, row] : rows) EXPECT_EQ(channelRowAt(s, y), row) << y;
-    EXPECT_EQ(rowAt(124), 4);
+    for (const auto& [y, row] : rows) EXPECT_EQ(channelRowAt(f.st, f.settings, y), row) << y;
+    EXPECT_EQ(rowGripAt(f.st, f.settings, 40, 34), -1);  // fixed rows are not dragged
+}
+
+TEST(WaveformRows, RowsShareTheHeightBetweenAMinimumAndAMaximum) {
+    const struct {
+        int height;
+        std::uint32_t channels, timeScale, remarks;
+        std::array<int, 8> own;  // dragged heights
+        std::vector<int> heights;
+    } cases[] = {
+        // 292 image rows, 17 for the time scale and 2 spare: 273 / 8 = 34 each.
+        {300, 8, 1, 0, {}, {34, 34, 34, 34, 34, 34, 34, 34}},
+        {300, 8, 1, 1, {}, {31, 31, 31, 31, 31, 31, 31, 31}},  // and 18 for remarks
+        {300, 2, 0, 0, {}, {120, 120}},                        // held to the maximum
+        {100, 8, 1, 0, {}, {20, 20, 20, 20, 20, 20, 20, 20}},  // and to the minimum
+        // A dragged row keeps its height; the others share the rest.
+        {300, 4, 0, 0, {50}, {50, 80, 80, 80}},
+        {300, 3, 0, 0, {500, 5}, {120, 20, 120}},  // dragged heights are held too
+    };
+    for (const auto& c : cases) {
+        WaveformFixture f;
+        f.settings.channelCount = c.channels;
+        f.settings.timeScale = c.timeScale;
+        f.settings.showRemarks = c.remarks;
+        f.st.rowHeights = c.own;
+        f.lay(610, 128, c.height);
+        std::vector<int> got;
+        for (std::uint32_t r = 0; r < c.channels; ++r) got.push_back(rowHeight(f.st, static_cast<int>(r)));
+        EXPECT_EQ(got, c.heights) << c.height << " " << c.channels;
+        EXPECT_EQ(plotHeight(f.st, f.settings),
+                  std::min(imageHeight(f.st), rowTop(f.st, static_cast<int>(c.channels))));
+        // Every row's pixels map back to it.
+        for (std::uint32_t r = 0; r < c.channels; ++r) {
+            const int top = kImageTop + rowTop(f.st, static_cast<int>(r));
+            EXPECT_EQ(channelRowAt(f.st, f.settings, top), static_cast<int>(r));
+            EXPECT_EQ(channelRowAt(f.st, f.settings, top + rowHeight(f.st, static_cast<int>(r)) - 1),
+                      static_cast<int>(r));
+            // Its bottom edge can be dragged from the names column, not from the plot.
+            const int edge = top + rowHeight(f.st, static_cast<int>(r));
+            EXPECT_EQ(rowGripAt(f.st, f.settings, 40, edge), static_cast<int>(r));
+            EXPECT_EQ(rowGripAt(f.st, f.settings, kPlotLeft, edge), -1);
+        }
+    }
 }
 
 TEST(WaveformScroll, ScrollBarCodesAndWheel) {

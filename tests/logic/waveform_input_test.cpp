@@ -16,8 +16,10 @@ constexpr KeyModifiers kShift{true, false};
 constexpr KeyModifiers kCtrl{false, true};
 
 // Channel row r's upper and lower halves in client coordinates.
-int upperY(int row) { return kImageTop + kRowHeight * row + 5; }
-int lowerY(int row) { return kImageTop + kRowHeight * row + 24; }
+int upperY(const WaveformState& st, int row) { return kImageTop + rowTop(st, row) + 5; }
+int lowerY(const WaveformState& st, int row) {
+    return kImageTop + rowTop(st, row) + rowHeight(st, row) - 6;
+}
 
 std::uint8_t squareWave(std::uint32_t i) { return (i / 5) % 2 == 0 ? 1 : 0; }  // C1: 5 high, 5 low
 
@@ -137,20 +139,20 @@ TEST_F(WaveformInputTest, ShiftDragSelectsABlock) {
     f.setRecord(1000, [](std::uint32_t) { return 0; });
     f.lay(610, 128);
     onKeyDown(f.model, f.st, ViewKey::Shift, kShift);
-    leftButtonDown(f.model, f.st, 190, upperY(0), kShift);  // sample 100
+    leftButtonDown(f.model, f.st, 190, upperY(f.st, 0), kShift);  // sample 100
     EXPECT_EQ(f.st.anchor, 100);
-    pointerMove(f.model, f.st, 240, upperY(0));
+    pointerMove(f.model, f.st, 240, upperY(f.st, 0));
     EXPECT_EQ(selStart(), 100);
     EXPECT_EQ(selEnd(), 150);
     EXPECT_EQ(f.view.selShown, 1u);
     // Dragging back over the anchor swaps the ends.
-    const ViewUpdate u = pointerMove(f.model, f.st, 140, upperY(1));
+    const ViewUpdate u = pointerMove(f.model, f.st, 140, upperY(f.st, 1));
     EXPECT_EQ(selStart(), 50);
     EXPECT_EQ(selEnd(), 100);
     EXPECT_TRUE(u.repaint && u.panelUpdate);
     EXPECT_TRUE(f.st.trackShown);
     EXPECT_EQ(f.st.trackX, 140);
-    leftButtonUp(f.model, f.st, 140, upperY(1));
+    leftButtonUp(f.model, f.st, 140, upperY(f.st, 1));
     EXPECT_FALSE(f.st.trackShown);
     EXPECT_EQ(selEnd(), 100);
 }
@@ -159,8 +161,8 @@ TEST_F(WaveformInputTest, SelectionAndCursorStayOnAShortRecord) {
     f.setRecord(100, [](std::uint32_t) { return 0; });
     f.lay(610, 128);  // 512 samples visible, so the extent is 512
     onKeyDown(f.model, f.st, ViewKey::Shift, kShift);
-    leftButtonDown(f.model, f.st, 150, upperY(0), kShift);
-    pointerMove(f.model, f.st, 500, upperY(0));  // sample 410
+    leftButtonDown(f.model, f.st, 150, upperY(f.st, 0), kShift);
+    pointerMove(f.model, f.st, 500, upperY(f.st, 0));  // sample 410
     EXPECT_EQ(selStart(), 60);
     EXPECT_EQ(selEnd(), 100);
     EXPECT_EQ(f.view.cursorPos, 100u);
@@ -172,70 +174,95 @@ TEST_F(WaveformInputTest, PlainClickClearsTheSelectionAndShowsTheBits) {
     f.settings.channelCount = 8;
     f.lay(610, 128);
     setSelection(f.model, 10, 20);
-    const ViewUpdate u = leftButtonDown(f.model, f.st, 120, upperY(2), kNoMods);
+    const ViewUpdate u = leftButtonDown(f.model, f.st, 120, upperY(f.st, 2), kNoMods);
     EXPECT_EQ(f.view.cursorPos, 30u);
     EXPECT_EQ(f.view.selShown, 0u);
     EXPECT_EQ(selStart(), -1);
     EXPECT_EQ(selEnd(), -1);
     EXPECT_EQ(lastStatus(), "Data:  10100101");
     EXPECT_TRUE(u.takeFocus && u.panelUpdate);
-    leftButtonUp(f.model, f.st, 120, upperY(2));
+    leftButtonUp(f.model, f.st, 120, upperY(f.st, 2));
     EXPECT_EQ(lastStatus(), "");
 }
 
 TEST_F(WaveformInputTest, NamesColumnClicks) {
     f.lay(610, 128);
-    ViewUpdate u = leftButtonDown(f.model, f.st, 40, upperY(2), kNoMods);
+    ViewUpdate u = leftButtonDown(f.model, f.st, 40, upperY(f.st, 2), kNoMods);
     EXPECT_EQ(u.command, ViewCommand::OpenChannelDialog);
     EXPECT_EQ(u.channel, 2u);  // channel 3
-    u = leftButtonDown(f.model, f.st, 70, upperY(2), kNoMods);
+    u = leftButtonDown(f.model, f.st, 70, upperY(f.st, 2), kNoMods);
     EXPECT_EQ(u.command, ViewCommand::None);
     EXPECT_TRUE(u.takeFocus);
     EXPECT_FALSE(u.repaint);
-    u = leftDoubleClick(f.model, f.st, 70, upperY(4));
+    u = leftDoubleClick(f.model, f.st, 70, upperY(f.st, 4));
     EXPECT_EQ(u.command, ViewCommand::OpenChannelDialog);
     EXPECT_EQ(u.channel, 4u);
 
-    leftButtonDown(f.model, f.st, 5, upperY(1), kNoMods);
+    leftButtonDown(f.model, f.st, 5, upperY(f.st, 1), kNoMods);
     EXPECT_EQ(f.channels[1].viewMark, 1u);
-    leftButtonDown(f.model, f.st, 5, upperY(1), kNoMods);
+    leftButtonDown(f.model, f.st, 5, upperY(f.st, 1), kNoMods);
     EXPECT_EQ(f.channels[1].viewMark, 0u);
     // In data editing the same spot switches the channel off; a disabled channel loses its mark.
     f.channels[1].viewMark = 1;
     f.st.editMode = kEditDraw;
-    leftButtonDown(f.model, f.st, 5, upperY(1), kNoMods);
+    leftButtonDown(f.model, f.st, 5, upperY(f.st, 1), kNoMods);
     EXPECT_EQ(f.channels[1].enabled, 0u);
     f.st.editMode = kEditNormal;
-    leftButtonDown(f.model, f.st, 5, upperY(1), kNoMods);
+    leftButtonDown(f.model, f.st, 5, upperY(f.st, 1), kNoMods);
     EXPECT_EQ(f.channels[1].viewMark, 0u);
     // Below the last channel row nothing is hit.
     f.settings.channelCount = 2;
-    u = leftButtonDown(f.model, f.st, 40, upperY(3), kNoMods);
+    u = leftButtonDown(f.model, f.st, 40, upperY(f.st, 3), kNoMods);
     EXPECT_EQ(u.command, ViewCommand::None);
+}
+
+TEST_F(WaveformInputTest, DraggingARowEdgeResizesTheRow) {
+    f.settings.channelCount = 3;
+    f.lay(610, 128);
+    const int h = rowHeight(f.st, 0);
+    const int edge = kImageTop + rowTop(f.st, 1);
+    // Over the edge in the names column the pointer tells it can be dragged.
+    ViewUpdate u = pointerMove(f.model, f.st, 40, edge);
+    ASSERT_TRUE(u.pointer.has_value());
+    EXPECT_EQ(*u.pointer, PointerShape::ResizeRow);
+    u = leftButtonDown(f.model, f.st, 40, edge, kNoMods);
+    EXPECT_EQ(u.command, ViewCommand::None);  // not the channel's dialog
+    EXPECT_TRUE(pointerMove(f.model, f.st, 40, edge - 15).repaint);
+    EXPECT_EQ(rowHeight(f.st, 0), h - 15);
+    pointerMove(f.model, f.st, 40, edge - 500);
+    EXPECT_EQ(rowHeight(f.st, 0), kMinRowHeight);
+    leftButtonUp(f.model, f.st, 40, edge - 500);
+    EXPECT_EQ(f.st.rowHeights[0], kMinRowHeight);
+    pointerMove(f.model, f.st, 40, edge + 50);  // the button is up: the row stays
+    EXPECT_EQ(rowHeight(f.st, 0), kMinRowHeight);
+    // A double click on the edge lets the row share the height again.
+    leftDoubleClick(f.model, f.st, 40, kImageTop + rowTop(f.st, 1));
+    EXPECT_EQ(f.st.rowHeights[0], 0);
+    EXPECT_EQ(rowHeight(f.st, 0), h);
 }
 
 TEST_F(WaveformInputTest, DrawingLevels) {
     f.setRecord(200, [](std::uint32_t) { return 0x04; });
     f.lay(610, 128);
     onKeyDown(f.model, f.st, ViewKey::Control, kCtrl);
-    leftButtonDown(f.model, f.st, 190, upperY(1), kCtrl);  // sample 100, channel 2
-    ViewUpdate u = pointerMove(f.model, f.st, 140, upperY(1));
+    leftButtonDown(f.model, f.st, 190, upperY(f.st, 1), kCtrl);  // sample 100, channel 2
+    ViewUpdate u = pointerMove(f.model, f.st, 140, upperY(f.st, 1));
     ASSERT_TRUE(u.confine.has_value());
-    EXPECT_EQ(u.confine->top, kImageTop + kRowHeight);  // held to the row
+    EXPECT_EQ(u.confine->top, kImageTop + rowTop(f.st, 1));  // held to the row
     for (std::uint32_t i = 45; i <= 105; ++i) {
         const std::uint8_t want = (i >= 50 && i <= 100) ? 0x06 : 0x04;
         EXPECT_EQ(f.buffer.samples[i], want) << i;
     }
     // The lower half of the row draws low.
-    pointerMove(f.model, f.st, 160, lowerY(1));
+    pointerMove(f.model, f.st, 160, lowerY(f.st, 1));
     EXPECT_EQ(f.buffer.samples[60], 0x04);
     EXPECT_EQ(f.buffer.samples[70], 0x04);
     EXPECT_EQ(f.buffer.samples[49], 0x04);
     // A disabled channel is not drawn on.
     f.channels[3].enabled = 0;
-    leftButtonUp(f.model, f.st, 160, lowerY(1));
-    leftButtonDown(f.model, f.st, 100, upperY(3), kCtrl);
-    pointerMove(f.model, f.st, 150, upperY(3));
+    leftButtonUp(f.model, f.st, 160, lowerY(f.st, 1));
+    leftButtonDown(f.model, f.st, 100, upperY(f.st, 3), kCtrl);
+    pointerMove(f.model, f.st, 150, upperY(f.st, 3));
     EXPECT_EQ(f.buffer.samples[50] & 0x08, 0);
 }
 
@@ -244,8 +271,8 @@ TEST_F(WaveformInputTest, DrawingNeverLengthensTheRecordBeyondTheBuffer) {
     f.lay(610, 128);
     f.view.viewStart = 32700;  // the record's page allowance aside, a drawing may go here
     onKeyDown(f.model, f.st, ViewKey::Control, kCtrl);
-    leftButtonDown(f.model, f.st, 100, upperY(0), kCtrl);  // sample 32710
-    pointerMove(f.model, f.st, 500, upperY(0));            // sample 33110, past the buffer
+    leftButtonDown(f.model, f.st, 100, upperY(f.st, 0), kCtrl);  // sample 32710
+    pointerMove(f.model, f.st, 500, upperY(f.st, 0));            // sample 33110, past the buffer
     EXPECT_EQ(f.view.cursorPos, 32767u);
     EXPECT_EQ(f.buffer.recordLength, 32768u);
     EXPECT_EQ(f.buffer.samples[32767], 1);
@@ -255,8 +282,8 @@ TEST_F(WaveformInputTest, DrawingNeverLengthensTheRecordBeyondTheBuffer) {
     g.setRecord(10, [](std::uint32_t) { return 0; });
     g.lay(610, 128);
     onKeyDown(g.model, g.st, ViewKey::Control, kCtrl);
-    leftButtonDown(g.model, g.st, 100, upperY(0), kCtrl);
-    pointerMove(g.model, g.st, 120, upperY(0));
+    leftButtonDown(g.model, g.st, 100, upperY(f.st, 0), kCtrl);
+    pointerMove(g.model, g.st, 120, upperY(f.st, 0));
     EXPECT_EQ(g.buffer.recordLength, 31u);
 }
 
@@ -264,18 +291,18 @@ TEST_F(WaveformInputTest, PointerOffTheRowsHidesTheTrackingLine) {
     f.setRecord(300, [](std::uint32_t) { return 0; });
     f.settings.channelCount = 2;
     f.lay(610, 128);
-    leftButtonDown(f.model, f.st, 200, upperY(0), kNoMods);
+    leftButtonDown(f.model, f.st, 200, upperY(f.st, 0), kNoMods);
     EXPECT_TRUE(f.st.trackShown);
-    pointerMove(f.model, f.st, 200, upperY(2));
+    pointerMove(f.model, f.st, 200, upperY(f.st, 2));
     EXPECT_FALSE(f.st.trackShown);
-    pointerMove(f.model, f.st, 50, upperY(0));
+    pointerMove(f.model, f.st, 50, upperY(f.st, 0));
     EXPECT_FALSE(f.st.trackShown);
     // At the right edge the line shows only when the view cannot scroll further.
-    pointerMove(f.model, f.st, 607, upperY(0));
+    pointerMove(f.model, f.st, 607, upperY(f.st, 0));
     EXPECT_TRUE(f.st.trackShown);
     f.setRecord(32768, [](std::uint32_t) { return 0; });
     f.lay(610, 128);
-    pointerMove(f.model, f.st, 607, upperY(0));
+    pointerMove(f.model, f.st, 607, upperY(f.st, 0));
     EXPECT_FALSE(f.st.trackShown);
 }
 
@@ -291,7 +318,7 @@ protected:
     }
     void pointAt(std::uint32_t sample, int row) {
         f.st.pointerX = kPlotLeft + static_cast<int>(sample);
-        f.st.pointerY = upperY(row);
+        f.st.pointerY = upperY(f.st, row);
     }
 };
 
@@ -405,12 +432,12 @@ TEST_F(WaveformInputTest, ContextMenuItems) {
     EXPECT_EQ(labels(contextMenuItems(f.settings)), "Fill 0|Fill 1|Invert|-|Begin|End|");
 
     f.lay(610, 128);
-    EXPECT_TRUE(contextMenuRequest(f.model, f.st, 90, upperY(2)).empty());
+    EXPECT_TRUE(contextMenuRequest(f.model, f.st, 90, upperY(f.st, 2)).empty());
     EXPECT_EQ(f.st.contextChannel, 0u);
-    EXPECT_FALSE(contextMenuRequest(f.model, f.st, 91, upperY(2)).empty());
+    EXPECT_FALSE(contextMenuRequest(f.model, f.st, 91, upperY(f.st, 2)).empty());
     EXPECT_EQ(f.st.contextChannel, 3u);
     f.settings.channelCount = 2;
-    EXPECT_TRUE(contextMenuRequest(f.model, f.st, 200, upperY(2)).empty());
+    EXPECT_TRUE(contextMenuRequest(f.model, f.st, 200, upperY(f.st, 2)).empty());
     EXPECT_EQ(f.st.contextChannel, 0u);
 }
 
@@ -470,7 +497,7 @@ TEST_F(WaveformInputTest, RemarkAsksForTheDialogAtTheTextStart) {
 TEST_F(WaveformInputTest, ChannelFillsAndInvertOnTheSelection) {
     f.setRecord(100, [](std::uint32_t) { return 0x01; });
     f.lay(610, 128);
-    contextMenuRequest(f.model, f.st, 200, upperY(1));  // channel 2
+    contextMenuRequest(f.model, f.st, 200, upperY(f.st, 1));  // channel 2
     setSelection(f.model, 10, 20);
     contextMenuCommand(f.model, f.st, kMenuFill1);
     EXPECT_EQ(f.buffer.samples[9], 0x01);

@@ -29,6 +29,8 @@ protected:
         canvas.recordTexts = true;
         // Out of view, so that no cursor line lies over the traces the tests look at.
         f.view.cursorPos = 1u << 20;
+        // Rows of 30 pixels, the positions below are worked out for them.
+        f.st.fixedRows = true;
     }
     void lay(std::uint32_t zoom) { f.lay(300, zoom, 108); }
     void paint() {
@@ -153,8 +155,9 @@ TEST_F(WaveformRendererTest, NamesTakeTheirColourFromMarkAndEnabled) {
     EXPECT_EQ(canvas.texts[1].color, readableOn(kDisabledNameColor, kWhite));
     EXPECT_NE(canvas.texts[1].color, kDisabledNameColor);
     EXPECT_EQ(canvas.texts[2].color, kBlack);
-    EXPECT_EQ(canvas.texts[2].text.size(), 31u);
-    EXPECT_EQ(canvas.texts[1].y, 35);
+    // Whole: the canvas cuts a text too wide for the column with an ellipsis.
+    EXPECT_EQ(canvas.texts[2].text, " 3 : " + std::string(40, 'x'));
+    EXPECT_EQ(canvas.texts[1].y, 30 + (30 - 16) / 2);  // centred in its row
     EXPECT_EQ(at(12, 10), kMarkedNameColor);  // a glyph of the first name
 }
 
@@ -244,6 +247,24 @@ TEST_F(WaveformRendererTest, CursorMarksAndTriggerAreLabelledLines) {
     f.view.cursorPos = 5000;
     paint();
     EXPECT_EQ(at(240, 50), kWhite);
+}
+
+TEST_F(WaveformRendererTest, SharedRowHeightsPlaceLevelsAndEdges) {
+    f.st.fixedRows = false;
+    f.settings.timeScale = 0;
+    f.settings.showRemarks = 0;
+    f.st.rowHeights = {50};  // channel 1 dragged to 50; channel 2 shares the rest
+    f.setRecord(100, [](std::uint32_t i) { return i < 10 ? 1 : 0; });
+    lay(128);
+    paint();
+    ASSERT_EQ(rowHeight(f.st, 0), 50);
+    const int top1 = rowTop(f.st, 1);
+    EXPECT_EQ(top1, 50);
+    EXPECT_EQ(at(95, kHighLevelY), kBlack);  // channel 1 high, then low 3 above its bottom
+    EXPECT_EQ(at(105, 50 - 3), kBlack);
+    for (int y = kHighLevelY; y <= 50 - 3; ++y) EXPECT_EQ(at(99, y), kBlack) << y;  // the edge
+    EXPECT_EQ(at(150, top1 + rowHeight(f.st, 1) - 3), kBlack);  // channel 2 low
+    EXPECT_EQ(at(150, top1 + kHighLevelY), kWhite);
 }
 
 TEST_F(WaveformRendererTest, RemarksAndMarkers) {

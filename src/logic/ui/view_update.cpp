@@ -38,6 +38,13 @@ void QtImageCanvas::text(int x, int y, int w, int h, std::string_view text, Colo
                toQString(text));
 }
 
+void QtImageCanvas::elidedText(int x, int y, int w, int h, std::string_view text, Color color,
+                               CanvasFont font, std::optional<Color> background) {
+    const QFontMetrics fm(font == CanvasFont::Names ? names_ : small_);
+    const QString elided = fm.elidedText(toQString(text), Qt::ElideRight, w);
+    this->text(x, y, w, h, elided.toStdString(), color, font, background);
+}
+
 QPushButton* flatButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setFlat(true);
@@ -83,6 +90,7 @@ void applyWidgetUpdate(QWidget& widget, const ViewUpdate& u) {
             case PointerShape::Arrow: widget.setCursor(Qt::ArrowCursor); break;
             case PointerShape::Cross: widget.setCursor(Qt::CrossCursor); break;
             case PointerShape::Select: widget.setCursor(Qt::IBeamCursor); break;
+            case PointerShape::ResizeRow: widget.setCursor(Qt::SizeVerCursor); break;
         }
     }
     if (u.confine) {

@@ -26,6 +26,8 @@ public:
     void setClip(int x0, int x1) override;
     void text(int x, int y, int w, int h, std::string_view text, Color color, CanvasFont font,
               std::optional<Color> background) override;
+    void elidedText(int x, int y, int w, int h, std::string_view text, Color color,
+                    CanvasFont font, std::optional<Color> background) override;
 
 private:
     QImage& image_;

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
@@ -228,6 +230,22 @@ void WaveformWidget::focusInEvent(QFocusEvent* e) {
 void WaveformWidget::focusOutEvent(QFocusEvent* e) {
     state_.hasFocus = false;
     QWidget::focusOutEvent(e);
+}
+
+bool WaveformWidget::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip || ops_.render) return QWidget::event(e);
+    // A channel name cut to fit its column shows whole as a tooltip.
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QPoint pt = devicePoint(help->pos());
+    const int row = channelRowAt(state_, model_.settings, pt.y());
+    const QString label =
+        pt.x() < kPlotLeft && row >= 0 ? toQString(channelLabel(model_, row)) : QString();
+    if (!label.isEmpty() &&
+        toDevice(QFontMetrics(font()).horizontalAdvance(label)) > kPlotLeft - 2)
+        QToolTip::showText(help->globalPos(), label, this);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void WaveformWidget::leaveEvent(QEvent* e) {
