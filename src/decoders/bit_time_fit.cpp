@@ -10,8 +10,6 @@ namespace zf {
 
 namespace {
 
-// A pulse fits a multiple when it lies within this share of a bit time of it.
-constexpr double kFitTolerance = 0.3;
 // Pulses shorter than this many samples are edge noise, not bits.
 constexpr std::uint32_t kShortestPulse = 2;
 
@@ -54,14 +52,15 @@ double fitBitTime(std::vector<std::uint32_t> pulses, std::uint32_t maxMultiple) 
         }
     }
     double t = n > 0 ? sum / static_cast<double>(n) : low;
-    // Then every pulse that is close to a whole number of bits refines it: the total width over
-    // the total number of bits they hold.
+    // Then every pulse up to maxMultiple bits refines it: the total width over the total number
+    // of bits they hold.
     for (int round = 0; round < 3; ++round) {
         double width = 0, bits = 0;
         for (std::uint32_t d : pulses) {
             const double m = std::round(d / t);
+            // Each pulse counts as the nearest whole number of bits: edge jitter moves pulses
+            // both ways, so leaving out the farthest ones would pull the fit to one side.
             if (m < 1 || m > maxMultiple) continue;
-            if (std::fabs(d - m * t) > kFitTolerance * t) continue;
             width += d;
             bits += m;
         }

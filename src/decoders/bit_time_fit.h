@@ -19,8 +19,8 @@ std::vector<std::uint32_t> collectPulses(const SampleBuffer& buffer, std::uint32
                                          std::size_t maxPulses);
 
 // The bit time that fits the pulses as multiples of 1..maxMultiple bit times; longer pulses
-// (idle stretches) and pulses that fit no multiple (glitches) are left out of the fit. 0 when
-// no pulse is two samples or longer.
+// (idle stretches) and glitches shorter than half a bit are left out of the fit. 0 when no pulse
+// is two samples or longer.
 double fitBitTime(std::vector<std::uint32_t> pulses, std::uint32_t maxMultiple);
 
 }  // namespace zf

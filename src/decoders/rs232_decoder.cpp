@@ -1,6 +1,7 @@
 #include "decoders/rs232_decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "capture/sample_buffer.h"
@@ -298,7 +299,10 @@ int decodeRs232(DecoderJob& job) {
 
     const std::uint8_t* s = buf.samples.get();
     const std::uint32_t first = run.runStart >= 2 ? run.runStart - 2 : 0;
-    const std::uint32_t scanEnd = scanLimit(job, end, bt.whole);
+    // The tail is counted in whole bits rounded up: a character that ends the capture with a
+    // run of 1 bits still has its stop bit sampled at a fractional bit time.
+    const std::uint32_t scanEnd =
+        scanLimit(job, end, static_cast<std::uint64_t>(std::ceil(bt.time)));
     if (first >= scanEnd) return 0;
 
     bool prev = (s[first] & rx) != 0;
@@ -427,7 +431,8 @@ int decodeRs232Duplex(DecoderJob& job) {
     }
 
     const std::uint8_t* s = buf.samples.get();
-    const std::uint32_t scanEnd = scanLimit(job, end, bt.whole);
+    const std::uint32_t scanEnd =
+        scanLimit(job, end, static_cast<std::uint64_t>(std::ceil(bt.time)));
     const std::uint8_t watched = static_cast<std::uint8_t>((rx[0].enabled ? rx[0].mask : 0) |
                                                            (rx[1].enabled ? rx[1].mask : 0));
     DuplexRun state{job, base};

@@ -1,0 +1,35 @@
+// The decoder property checks over many more seeds than the unit tests run: each iteration
+// checks a fresh block of seeds and the run fails at the first seed whose line does not decode
+// to the data it was made from.
+#include <benchmark/benchmark.h>
+
+#include "decoder_properties.h"
+
+namespace zf {
+namespace {
+
+constexpr std::uint32_t kSeedsPerIteration = 100;
+
+template <std::string (*Check)(std::uint32_t)>
+void propertySeeds(benchmark::State& state) {
+    std::uint32_t seed = 1000000;  // past the seeds of the unit tests
+    for (auto _ : state) {
+        for (std::uint32_t k = 0; k < kSeedsPerIteration; ++k, ++seed) {
+            const std::string problem = Check(seed);
+            if (!problem.empty()) {
+                state.SkipWithError(problem.c_str());
+                return;
+            }
+        }
+    }
+    state.counters["seeds"] = static_cast<double>(seed - 1000000);
+}
+
+BENCHMARK(propertySeeds<property::rs232>)->Name("property/rs232")->Iterations(100);
+BENCHMARK(propertySeeds<property::oneWire>)->Name("property/onewire")->Iterations(100);
+BENCHMARK(propertySeeds<property::can>)->Name("property/can")->Iterations(100);
+BENCHMARK(propertySeeds<property::manchester>)->Name("property/manchester")->Iterations(100);
+BENCHMARK(propertySeeds<property::biPhase>)->Name("property/biphase")->Iterations(100);
+
+}  // namespace
+}  // namespace zf
