@@ -135,6 +135,12 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
             wb.lastErrorText().empty() ? "The decoder is not ready" : wb.lastErrorText().c_str());
         return kExitError;
     }
+    // An entry without a routine decoded nothing: that is a failure, not an empty result.
+    if (env.state.decoderMissing) {
+        const ChipEntry* entry = wb.decoders.catalogue.entry(*chip);
+        std::fprintf(stderr, "%s: decoder not available\n", entry ? entry->name.c_str() : "?");
+        return kExitError;
+    }
     if (!a.out.empty())
         return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? kExitOk
                                                                                  : kExitError;

@@ -31,6 +31,7 @@ struct DecoderState {
     int baseDecoder = 0;        // BASE of the compiled script: 0 none, 1 I2C, 2 SERIAL
     bool debugMode = false;     // "Debug Mode" of the decoder options; not saved
     int lastDecoderResult = 0;  // what the last routine returned
+    bool decoderMissing = false;  // the last run's entry has no routine ("decoder not available")
 
     // Receives each run's text for the log panel (appendText); unset: the text is dropped.
     std::function<void(std::string_view)> appendLog;

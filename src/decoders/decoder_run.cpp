@@ -66,6 +66,7 @@ void runBuiltIn(DecoderEnv& env, DecoderKind kind, const ChipEntry& entry,
         // The entry text is data, never a format.
         st.output.decoderText(notAvailableText(entry));
         st.lastDecoderResult = 1;
+        st.decoderMissing = true;
         return;
     }
     DecoderJob job{env.logicBuffer, st.run,      st.channelTable, params,
@@ -174,6 +175,7 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     }
 
     st.lastDecoderResult = 0;
+    st.decoderMissing = false;
     if (st.baseDecoder != 0) {
         r.hex = r.dec = r.ascii = r.bin = r.hexOnly = r.asciiOnly = r.showHeader = false;
         if (st.baseDecoder == 1)

@@ -87,6 +87,24 @@ TEST(CliDecode, UsageErrors) {
     for (const Case& c : cases) EXPECT_EQ(cli(home, c.args).exitCode, c.exitCode) << c.args;
 }
 
+// An entry without a routine decodes nothing: a failure with a message, never an empty success.
+TEST(CliDecode, AnEntryWithoutARoutineFails) {
+    test::TempDir home;
+    std::ofstream(home.file("cap.raw"), std::ios::binary) << std::string("\x01\x03\x02\x00", 4);
+    const auto r = test::runCommand("(" + std::string(ZFTOOL_CLI_PATH) + " --home " +
+                                    test::shellQuote(home.path()) + " decode " +
+                                    test::shellQuote(home.file("cap.raw")) +
+                                    " --rate 1000000 --chip \"HPL wizard\" 2>&1)");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("HPL wizard: decoder not available"), std::string::npos) << r.out;
+    // Nothing reaches a requested output file.
+    const auto toFile = cli(home, "decode " + home.file("cap.raw") +
+                                      " --rate 1000000 --chip \"HPL wizard\" -o " +
+                                      home.file("out.txt"));
+    EXPECT_EQ(toFile.exitCode, 1);
+    EXPECT_FALSE(std::ifstream(home.file("out.txt")).good());
+}
+
 // SCL on C1, SDA on C2, 4 samples per clock phase: START, the bytes with ACKs, STOP.
 std::string i2cWrite(std::initializer_list<std::uint8_t> bytes) {
     std::string s;
