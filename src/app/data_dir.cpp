@@ -59,16 +59,49 @@ bool makeDirectories(const std::string& dir) {
     return ::mkdir(dir.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(dir));
 }
 
+static std::string runningExeDir() {
+    std::string dir = executablePath();
+    stripLastComponent(dir);
+    return dir;
+}
+
+std::string installedShareDir(const std::string& exeDir) {
+    std::string dir = exeDir;
+    while (dir.size() > 1 && isPathSeparator(dir.back())) dir.pop_back();
+    if (fileNameOf(dir) != "bin") return {};
+    stripLastComponent(dir);
+    const std::string share = joinPath(dir.empty() ? std::string("/") : dir, "share/zftool");
+    return isDirectory(share) ? share : std::string();
+}
+
+std::vector<std::string> shareDirectories() {
+    std::vector<std::string> dirs;
+    const std::string exeDir = runningExeDir();
+    // Installed: the share folder beside bin/. Otherwise the executable's own folder, where a
+    // build tree keeps what it generated (the guide), also when --home points elsewhere.
+    std::string beside = installedShareDir(exeDir);
+    if (beside.empty()) beside = exeDir;
+    if (!beside.empty()) dirs.push_back(std::move(beside));
+    if (dirs.empty() || dirs.front() != ZFTOOL_SHARE_DIR) dirs.emplace_back(ZFTOOL_SHARE_DIR);
+    return dirs;
+}
+
 std::optional<std::string> resolveDataDir(const std::string& homeOption, std::string* error) {
+    return resolveDataDirFor(homeOption, runningExeDir(), error);
+}
+
+std::optional<std::string> resolveDataDirFor(const std::string& homeOption, const std::string& exeDir,
+                                             std::string* error) {
     if (!homeOption.empty()) return usable(homeOption, error);
     if (std::string env = envOrEmpty("ZFTOOL_HOME"); !env.empty()) return usable(env, error);
 
-    std::string exeDir = executablePath();
-    stripLastComponent(exeDir);
-    // An installed program never keeps its settings beside itself, even when run as root.
+    // An installed program never keeps its settings beside itself, even when run as root or
+    // installed into a folder the user may write (a private prefix).
     const bool systemPlace =
         exeDir.rfind("/usr/", 0) == 0 || exeDir == "/usr" || exeDir == "/bin" || exeDir == "/sbin";
-    if (!exeDir.empty() && !systemPlace && ::access(exeDir.c_str(), W_OK) == 0) return exeDir;
+    const bool portable = !exeDir.empty() && !systemPlace && installedShareDir(exeDir).empty() &&
+                          ::access(exeDir.c_str(), W_OK) == 0;
+    if (portable) return exeDir;
 
     std::string config = envOrEmpty("XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/') {
@@ -113,7 +146,9 @@ std::optional<std::string> findEntryIn(const std::string& dir, std::string_view 
 
 std::optional<std::string> findDataFile(const std::string& dataDir, std::string_view name) {
     if (auto f = findIn(dataDir, name)) return f;
-    return findIn(ZFTOOL_SHARE_DIR, name);
+    for (const std::string& dir : shareDirectories())
+        if (auto f = findIn(dir, name)) return f;
+    return std::nullopt;
 }
 
 }  // namespace zf

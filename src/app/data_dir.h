@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zf {
 
@@ -18,10 +19,23 @@ struct AppPaths {
 std::string executablePath();
 
 // The data directory: homeOption if given, else $ZFTOOL_HOME, else the executable's directory
-// when it is writable and not a system location (a portable build), else
-// $XDG_CONFIG_HOME/zftool (~/.config/zftool). The directory is created when missing.
+// when it is writable and neither a system location nor an installed layout (a portable build),
+// else $XDG_CONFIG_HOME/zftool (~/.config/zftool). The directory is created when missing.
 // Returns none and fills *error when it cannot be had.
 std::optional<std::string> resolveDataDir(const std::string& homeOption, std::string* error);
+
+// The same for an executable in exeDir (resolveDataDir passes the running one's folder).
+std::optional<std::string> resolveDataDirFor(const std::string& homeOption, const std::string& exeDir,
+                                             std::string* error);
+
+// The read-only share folder of an installed layout: exeDir is <prefix>/bin and
+// <prefix>/share/zftool exists. Empty otherwise (a build tree or a portable folder).
+std::string installedShareDir(const std::string& exeDir);
+
+// Where read-only data is looked up after the data directory: the share folder beside the
+// running executable (so an install into any prefix finds its files) or, when it is no installed
+// layout, the executable's own folder (a build tree); then the configured prefix's share folder.
+std::vector<std::string> shareDirectories();
 
 AppPaths pathsFor(const std::string& dataDir);
 

@@ -1,5 +1,7 @@
 #include "app/main_window_model.h"
 
+#include "app/data_dir.h"
+#include "app/file_utils.h"
 #include "app/path_utils.h"
 
 namespace zf {
@@ -371,6 +373,13 @@ bool commandHasAction(int commandId) {
 }
 
 std::string helpFilePath(std::string_view dataDir) { return joinPath(dataDir, "help_ru.chm"); }
+
+std::string helpDocumentPath(const std::string& dataDir) {
+    std::string chm = helpFilePath(dataDir);
+    if (fileExists(chm)) return chm;
+    if (auto guide = findDataFile(dataDir, "help/index.html")) return *guide;
+    return chm;
+}
 
 // ---- MainWindowModel ---------------------------------------------------------------------------
 

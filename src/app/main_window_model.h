@@ -172,6 +172,11 @@ inline constexpr std::string_view kWrongTabText = "Wrong tab!";
 // The help file: the data directory's "help_ru.chm".
 std::string helpFilePath(std::string_view dataDir);
 
+// What Help > Help opens: the help file when it is there, else the bundled user guide
+// ("help/index.html", looked up like any read-only data), else the help file's path, so that
+// the failure names what was missing.
+std::string helpDocumentPath(const std::string& dataDir);
+
 // ---- The window --------------------------------------------------------------------------------
 
 // A mode page. Pages whose panel is not built yet may be left out (nullptr).

@@ -39,6 +39,43 @@ TEST(DataDir, UnusableDirectoryIsAnError) {
     EXPECT_NE(error.find("plain/sub"), std::string::npos);
 }
 
+// Where an executable's settings go, by the folder it runs from. XDG_CONFIG_HOME points into
+// the test folder so nothing lands in the real home.
+TEST(DataDir, InstalledLayoutKeepsSettingsInTheConfigFolder) {
+    test::TempDir dir;
+    ASSERT_TRUE(makeDirectories(dir.file("prefix/bin")));
+    ASSERT_TRUE(makeDirectories(dir.file("prefix/share/zftool")));
+    ASSERT_TRUE(makeDirectories(dir.file("portable")));
+    ASSERT_TRUE(makeDirectories(dir.file("tree/bin")));  // a bin folder without a share beside it
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    ::unsetenv("ZFTOOL_HOME");
+    struct Case {
+        std::string exeDir, home, want;
+    };
+    const Case cases[] = {
+        {dir.file("prefix/bin"), "", dir.file("config/zftool")},
+        {dir.file("prefix/bin/"), "", dir.file("config/zftool")},
+        {dir.file("portable"), "", dir.file("portable")},
+        {dir.file("tree/bin"), "", dir.file("tree/bin")},
+        {"/usr/bin", "", dir.file("config/zftool")},
+        {dir.file("prefix/bin"), dir.file("mine"), dir.file("mine")},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto got = resolveDataDirFor(c.home, c.exeDir, &error);
+        ASSERT_TRUE(got) << c.exeDir << ": " << error;
+        EXPECT_EQ(*got, c.want) << c.exeDir;
+    }
+    ::setenv("ZFTOOL_HOME", dir.file("env").c_str(), 1);
+    EXPECT_EQ(resolveDataDirFor("", dir.file("prefix/bin"), nullptr), dir.file("env"));
+    ::unsetenv("ZFTOOL_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(installedShareDir(dir.file("prefix/bin")), dir.file("prefix/share/zftool"));
+    EXPECT_EQ(installedShareDir(dir.file("tree/bin")), "");
+    EXPECT_EQ(installedShareDir(dir.file("portable")), "");
+}
+
 TEST(DataDir, PathsAndCaseInsensitiveLookup) {
     test::TempDir dir;
     const AppPaths p = pathsFor(dir.path());

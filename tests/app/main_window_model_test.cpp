@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "app/data_dir.h"
+#include "app/file_utils.h"
 #include "app/recorder_platform.h"
+#include "temp_dir.h"
 
 namespace zf {
 namespace {
@@ -268,6 +271,17 @@ TEST(MainWindowModel, RoutingByMode) {
 TEST(MainWindowModel, HelpFileLiesInTheDataDirectory) {
     EXPECT_EQ(helpFilePath("/opt/zftool"), "/opt/zftool/help_ru.chm");
     EXPECT_EQ(helpFilePath("C:\\apps\\"), "C:\\apps\\help_ru.chm");
+}
+
+TEST(MainWindowModel, HelpOpensTheHelpFileElseTheGuide) {
+    test::TempDir dir;
+    // Neither: the help file's name, for the message that says it is missing.
+    EXPECT_EQ(helpDocumentPath(dir.path()), dir.file("help_ru.chm"));
+    ASSERT_TRUE(makeDirectories(dir.file("help")));
+    ASSERT_TRUE(writeFileAtomic(dir.file("help/index.html"), "<html>", 6));
+    EXPECT_EQ(helpDocumentPath(dir.path()), dir.file("help/index.html"));
+    ASSERT_TRUE(writeFileAtomic(dir.file("help_ru.chm"), "x", 1));
+    EXPECT_EQ(helpDocumentPath(dir.path()), dir.file("help_ru.chm"));
 }
 
 // ---- The window --------------------------------------------------------------------------------

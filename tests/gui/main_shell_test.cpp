@@ -258,6 +258,29 @@ TEST(MainShell, RecentFileSubmenuOpensTheCapture) {
     EXPECT_EQ(f.wb.logicBuffer.samples[42], 42);
 }
 
+// A file manager hands the window any capture type the desktop entry names.
+TEST(MainShell, ANamedCaptureOpensOnTheTabOfItsKind) {
+    ShellFixture f(false, kModeGenerator);
+    fillCounterCapture(f.wb);
+    for (std::uint32_t i = 0; i < 100; ++i) f.wb.scopeBuffer.setSample(i, 200 - i);
+    f.wb.scopeBuffer.extendLast(100);
+    f.wb.scopeBuffer.recordLength = 100;
+    const std::string logic = f.dir.file("counter.rvd");
+    const std::string scope = f.dir.file("ramp.RVA");
+    ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, logic, CaptureFormat::Native), 0);
+    ASSERT_EQ(saveCapture(f.wb, CaptureKind::Scope, scope, CaptureFormat::Native), 0);
+    f.wb.logicBuffer.recordLength = 1;
+    f.wb.scopeBuffer.recordLength = 1;
+    MainShell shell(f.wb, f.ui);
+    shell.openDroppedOrNamed(scope);
+    EXPECT_EQ(shell.tabs()->currentIndex(), kModeScope);
+    EXPECT_EQ(f.wb.scopeBuffer.samples[42], 158);
+    shell.openDroppedOrNamed(logic);
+    EXPECT_EQ(shell.tabs()->currentIndex(), kModeLogic);
+    EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
+    EXPECT_TRUE(f.ui.messages.empty());
+}
+
 TEST(MainShell, PlacementIsWidenedOnOpenAndStoredOnClose) {
     ShellFixture f;
     WindowGeometry stored;

@@ -10,6 +10,7 @@
 #include "app/ui/qt_platform.h"
 #include "app/workbench.h"
 #include "capture/capture_file.h"
+#include "device/sim/scenarios.h"
 #include "logic/ui/waveform_widget.h"
 
 namespace {
@@ -22,10 +23,44 @@ struct GuiOptions {
     std::string capture;
 };
 
+// Also the text of the manual page, which the build makes from it.
 void printUsage() {
+    std::string scenarios;
+    for (const std::string_view name : zf::scenarioNames()) {
+        if (!scenarios.empty()) scenarios += ", ";
+        scenarios += name;
+    }
     std::printf(
         "Usage: zftool [--home DIR] [--simulate[=SCENARIO]] [--usb-id VID:PID] [--version] "
-        "[--help] [CAPTURE]\n");
+        "[--help] [CAPTURE]\n"
+        "\n"
+        "The workbench window for the Zefar USB controller: logic analyzer, scope, pin tester,\n"
+        "clock generator, emulator set-up and protocol decoders.\n"
+        "\n"
+        "Options:\n"
+        "  --home DIR             Data directory: settings (zftool.dat) and profile (zftool.INI)\n"
+        "  --simulate[=SCENARIO]  Use the simulated controller instead of USB hardware;\n"
+        "                         SCENARIO is one of (the first is the default):\n"
+        "                         %s\n"
+        "  --usb-id VID:PID       USB ids of the controller, in hexadecimal\n"
+        "  --version              Print the version and exit\n"
+        "  -h, --help             Print this help and exit\n"
+        "  CAPTURE                A capture file (.rvd, .raw, .txt; .rva on the Scope tab) to open\n"
+        "\n"
+        "Environment:\n"
+        "  ZFTOOL_HOME            Data directory, when --home is not given\n"
+        "  ZFTOOL_DEVICE          sim or sim:SCENARIO selects the simulated controller\n"
+        "  XDG_CONFIG_HOME        The data directory of an installed program is\n"
+        "                         $XDG_CONFIG_HOME/zftool (default ~/.config/zftool)\n"
+        "\n"
+        "Files:\n"
+        "  Without --home or ZFTOOL_HOME, a program run from a writable folder of its own (a\n"
+        "  portable build) keeps its files beside itself. Read-only data (la.cfg, HPL scripts,\n"
+        "  firmware images, the user guide) is looked up in the data directory, then in\n"
+        "  <prefix>/share/zftool.\n"
+        "\n"
+        "See also zftool-cli(1), the same work without a window.\n",
+        scenarios.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <cctype>
 #include <map>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "app/format.h"
+#include "app/path_utils.h"
 #include "app/ui/qt_platform.h"
 #include "device/device_protocol.h"
 #include "app/workbench.h"
@@ -142,9 +144,13 @@ void MainShell::deviceChanged() {
 }
 
 void MainShell::openDroppedOrNamed(const std::string& path) {
-    // A capture dropped on the window (or named on the command line) opens on the Logic tab.
+    // A capture dropped on the window (or named on the command line, as a file manager does)
+    // opens on the Scope tab when it is a scope file, else on the Logic tab.
     if (model_.busy()) return;
-    if (model_.currentTab() != kModeLogic && !model_.selectTab(kModeLogic)) return;
+    std::string ext = extensionOf(path);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const int mode = ext == "rva" ? kModeScope : kModeLogic;
+    if (model_.currentTab() != mode && !model_.selectTab(mode)) return;
     openRecentFile(path);
 }
 
@@ -478,7 +484,8 @@ void MainShell::plugHandlers() {
 bool MainShell::openHelp() {
     // The desktop's viewer is started in the background and reports nothing back, so a missing
     // file must be caught here or the user sees nothing at all.
-    const std::string path = helpFilePath(workbench_.paths.exeDir);
+    // The help file, else the bundled guide; when neither is there, the help file's name.
+    const std::string path = helpDocumentPath(workbench_.paths.exeDir);
     if (!QFileInfo(toQString(path)).isFile()) {
         platform_.messageBox(formatText("The help file was not found:\n%s", path.c_str()),
                              kAppCaption, MsgButtons::Ok, MsgIcon::Information);
