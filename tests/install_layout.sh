@@ -36,6 +36,7 @@ run "$home" "$prefix/bin/zftool-cli" --simulate record -o "$work/cap.rvd" --leng
     fail "zftool-cli --simulate record failed"
 run "$home" "$prefix/bin/zftool-cli" decode "$work/cap.rvd" --chip 24C02 | grep -q . ||
     fail "zftool-cli decode printed nothing"
+run "$home" "$prefix/bin/zftool-cli" settings set logicRate 1000000 || fail "zftool-cli settings set failed"
 [ -f "$home/.config/zftool/zftool.dat" ] || fail "zftool-cli kept no settings in ~/.config/zftool"
 [ ! -e "$prefix/bin/zftool.dat" ] || fail "settings were written beside the installed program"
 
