@@ -28,6 +28,10 @@ void makeNewSettings(SettingsRecord& r) {
     r.reserved30 = 255;
     r.reserved26 = 1;
     r.channelCount = 8;
+    // A first recording should hold something worth looking at: the whole buffer, as "Auto" in
+    // Buffer setup means, and the window opens on the logic analyzer, the program's main job.
+    r.bufferSize = kBufferCapacity;
+    r.activeMode = 2;
     r.zoom = 128;
     r.gridShow = 1;
     r.targetVcc = 5000;

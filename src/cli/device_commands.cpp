@@ -183,7 +183,7 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& options, Action& acti
     r->add_option("-o,--output", rec->out, "Capture file; its extension picks the format")
         ->required();
     r->add_option("--rate", rec->rate, "Sample rate in Hz")->check(CLI::Range(1u, 5000000u));
-    r->add_option("--length", rec->length, "Samples to record")->check(CLI::Range(1u, 32768u));
+    r->add_option("--length", rec->length, "Samples to record (default: the bufferSize setting)")->check(CLI::Range(1u, 32768u));
     r->add_flag("--trigger", rec->trigger, "Start at the first change of the inputs");
     r->add_option("--channels", rec->channels, "Channels in use (1..8)")
         ->check(CLI::Range(1u, 8u));

@@ -60,7 +60,10 @@ TEST(NewSettings, HoldsEveryDefault) {
     EXPECT_EQ(r.gridShow, 1);
     EXPECT_EQ(r.targetVcc, 5000u);
     EXPECT_EQ(r.viewHex, 1);
-    EXPECT_EQ(r.bufferSize, 0u);  // raised to 256 by the load clamps, not here
+    // A first recording holds the whole buffer ("Auto"), on the Logic tab.
+    EXPECT_EQ(r.bufferSize, 32768u);
+    EXPECT_EQ(r.bufferRequest, 0u);
+    EXPECT_EQ(r.activeMode, 2);
     const std::uint8_t* b = r.bytes();
     EXPECT_EQ(b[14], 1);
     EXPECT_EQ(b[18], 2);
@@ -80,14 +83,14 @@ TEST(LoadSettings, MissingFileMakesAndSavesANewRecord) {
     const std::string path = dir.file("zftool.dat");
     SettingsRecord r{};
     loadSettings(r, path);
-    EXPECT_EQ(r.bufferSize, 256u);
+    EXPECT_EQ(r.bufferSize, 32768u);
     const auto bytes = readAll(path);
     ASSERT_EQ(bytes.size(), kSettingsSize);
     SettingsRecord onDisk{};
     std::memcpy(onDisk.bytes(), bytes.data(), kSettingsSize);
     EXPECT_STREQ(onDisk.magic, "ZFT");
     EXPECT_EQ(onDisk.checksum, settingsChecksum(onDisk));
-    EXPECT_EQ(onDisk.bufferSize, 0u);  // the clamp acts in memory only
+    EXPECT_EQ(onDisk.bufferSize, 32768u);
 }
 
 // Damaged or foreign files are replaced by a new record, silently, and the new one is saved.
@@ -230,7 +233,7 @@ TEST(LoadSettings, ReplacesOnlyWhatItCouldRead) {
         EXPECT_EQ(got.status, c.status);
         // Either way the record in memory is a valid new one.
         EXPECT_STREQ(r.magic, "ZFT");
-        EXPECT_EQ(r.bufferSize, 256u);
+        EXPECT_EQ(r.bufferSize, 32768u);
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after) == 0, existed || c.fileWritten);
         if (c.fileWritten) {

@@ -27,7 +27,7 @@ TEST(Workbench, StartUpOnAnEmptyDirectory) {
     RecorderPlatform ui;
     Workbench wb(ui, pathsFor(dir.path()));
     wb.startUp();
-    EXPECT_EQ(wb.settings.bufferSize, 256u);
+    EXPECT_EQ(wb.settings.bufferSize, 32768u);
     EXPECT_EQ(wb.logicBuffer.capacity, 32768u);
     EXPECT_EQ(wb.logicBuffer.recordLength, 32768u);
     EXPECT_EQ(wb.scopeBuffer.recordLength, 32768u);

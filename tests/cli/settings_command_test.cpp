@@ -39,7 +39,7 @@ TEST(CliSettings, ShowOnAnEmptyHomeGivesTheNewRecordAndWritesNothing) {
     EXPECT_NE(shown.out.find("colors[4]: 0xFFD7CD\n"), std::string::npos);
     const auto got = cli(home, "settings get bufferSize");
     EXPECT_EQ(got.exitCode, 0);
-    EXPECT_EQ(got.out, "256\n");
+    EXPECT_EQ(got.out, "32768\n");
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 
     // The first set writes a whole new record.
