@@ -1,6 +1,7 @@
 // Whole scripts as users write them must compile, with the tables the run needs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -115,6 +116,21 @@ TEST(HplScripts, EepromDumpWatcherOverBaseI2c) {
     EXPECT_EQ(b.slot(p.sections[9].start), makeInstr(PcodeOp::RegMovReg, 0, kRegValue));
     EXPECT_EQ(std::count(ops.begin(), ops.end(), PcodeOp::Ret), 5);
     expectSoundJumps(b);
+}
+
+// The scripts installed as examples compile as shipped.
+TEST(HplScripts, InstalledExamplesCompile) {
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ZFTOOL_EXAMPLE_SCRIPTS)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        test::HplBench b;
+        ASSERT_EQ(b.compile(text.str()), 0) << e.path() << ": " << b.error.text();
+        expectSoundJumps(b);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 }  // namespace
