@@ -77,17 +77,7 @@ Samples canCapture() {
     for (int i = 0; i < 8; ++i) append(content, msb(0x11u * static_cast<unsigned>(i), 8));
     append(content, msb(crc15(content, 0x4599, 0), 15));
     Bits wire = Bits(3, 1);
-    int run = 0, last = -1;
-    for (int bit : content) {
-        wire.push_back(bit);
-        run = bit == last ? run + 1 : 1;
-        last = bit;
-        if (run == 5) {
-            wire.push_back(!bit);
-            last = !bit;
-            run = 1;
-        }
-    }
+    append(wire, canStuff(content));
     append(wire, Bits{1, 0, 1});
     append(wire, Bits(7, 1));
     return fill(wire, 5);

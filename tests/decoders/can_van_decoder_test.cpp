@@ -65,30 +65,13 @@ Bits canExtended(std::uint32_t id, std::uint32_t id2, int rtr, std::uint32_t dlc
     return b;
 }
 
-Bits stuff(const Bits& in, int* stuffBits = nullptr) {
-    Bits out;
-    int run = 0, last = -1;
-    for (int bit : in) {
-        out.push_back(bit);
-        run = bit == last ? run + 1 : 1;
-        last = bit;
-        if (run == 5) {
-            out.push_back(!bit);
-            last = !bit;
-            run = 1;
-            if (stuffBits) ++*stuffBits;
-        }
-    }
-    return out;
-}
-
 // The frame on the wire: content and CRC stuffed, then delimiter, acknowledge and end of frame.
 // flip: a content bit inverted after the CRC was computed.
 Bits canWire(const Bits& content, int flip = -1, int* stuffBits = nullptr) {
     const std::uint32_t crc = crc15(content, 0x4599, 0);
     Bits sent = content;
     if (flip >= 0) sent[static_cast<std::size_t>(flip)] ^= 1;
-    return stuff(sent + msb(crc, 15), stuffBits) + Bits{1, 0, 1} + Bits(7, 1);
+    return canStuff(sent + msb(crc, 15), stuffBits) + Bits{1, 0, 1} + Bits(7, 1);
 }
 
 // Line levels: 30 idle bits, the bits, 10 idle bits.

@@ -98,4 +98,22 @@ struct SelectedBench : DecoderBench {
     }
 };
 
+// CAN bit stuffing: after five equal bits the opposite bit is inserted (and counted).
+inline std::vector<int> canStuff(const std::vector<int>& in, int* stuffBits = nullptr) {
+    std::vector<int> out;
+    int run = 0, last = -1;
+    for (int bit : in) {
+        out.push_back(bit);
+        run = bit == last ? run + 1 : 1;
+        last = bit;
+        if (run == 5) {
+            out.push_back(!bit);
+            last = !bit;
+            run = 1;
+            if (stuffBits) ++*stuffBits;
+        }
+    }
+    return out;
+}
+
 }  // namespace zf

@@ -240,18 +240,7 @@ inline std::string can(std::uint32_t seed) {
         for (std::uint32_t d : data) pushBits(content, d, 8);
         const std::uint32_t crc = canCrc(content);
         pushBits(content, crc, 15);
-        std::vector<int> wire;
-        int run = 0, last = -1;
-        for (int bit : content) {
-            wire.push_back(bit);
-            run = bit == last ? run + 1 : 1;
-            last = bit;
-            if (run == 5) {
-                wire.push_back(!bit);
-                last = !bit;
-                run = 1;
-            }
-        }
+        std::vector<int> wire = canStuff(content);
         for (int bit : {1, 0, 1, 1, 1, 1, 1, 1, 1, 1}) wire.push_back(bit);
         for (int bit : wire) line.hold(bit != 0, 1);
         line.hold(true, 3 + rnd() % 30);
