@@ -30,6 +30,7 @@ BENCHMARK(propertySeeds<property::oneWire>)->Name("property/onewire")->Iteration
 BENCHMARK(propertySeeds<property::can>)->Name("property/can")->Iterations(100);
 BENCHMARK(propertySeeds<property::manchester>)->Name("property/manchester")->Iterations(100);
 BENCHMARK(propertySeeds<property::biPhase>)->Name("property/biphase")->Iterations(100);
+BENCHMARK(propertySeeds<property::i2c>)->Name("property/i2c")->Iterations(100);
 
 }  // namespace
 }  // namespace zf

@@ -356,4 +356,68 @@ inline std::string lineCode(std::uint32_t seed, bool biPhase) {
 inline std::string manchester(std::uint32_t seed) { return lineCode(seed, false); }
 inline std::string biPhase(std::uint32_t seed) { return lineCode(seed, true); }
 
+// --- I2C: transfers with repeated STARTs, uneven clock phases (stretching) and idle gaps ---
+
+inline std::string i2c(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kScl = 1, kSda = 2;  // C1, C2
+    const std::uint32_t longest = 1 + seed % 16;  // samples per clock phase, 1..longest
+    std::vector<std::uint8_t> s;
+    std::uint8_t lv = kScl | kSda;
+    auto hold = [&] { s.insert(s.end(), 1 + rnd() % longest, lv); };
+    auto set = [&](std::uint8_t line, bool on) { lv = on ? (lv | line) : (lv & ~line); };
+    // A data or acknowledge bit: SDA changes somewhere in the low phase, then one clock pulse.
+    auto bit = [&](bool b) {
+        hold();
+        set(kSda, b);
+        hold();
+        set(kScl, true);
+        hold();
+        set(kScl, false);
+    };
+    std::string want;
+    hold();
+    while (s.size() + 4096 < kCapture && want.size() < 4000) {
+        const std::uint32_t parts = 1 + rnd() % 3;  // a START and then repeated STARTs
+        for (std::uint32_t part = 0; part < parts; ++part) {
+            if (lv & kScl) {
+                hold();  // idle: both lines high
+            } else {
+                hold();  // after an acknowledge: release SDA, then SCL, for the repeated START
+                set(kSda, true);
+                hold();
+                set(kScl, true);
+                hold();
+            }
+            set(kSda, false);
+            hold();
+            set(kScl, false);
+            want += " S ";
+            const std::uint32_t bytes = rnd() % 6;
+            for (std::uint32_t k = 0; k < bytes; ++k) {
+                const std::uint32_t v = rnd() & 0xFF;
+                for (int i = 7; i >= 0; --i) bit((v >> i & 1) != 0);
+                bit(rnd() % 4 == 0);  // ACK mostly, a NACK now and then
+                char cell[8];
+                std::snprintf(cell, sizeof cell, "%02X ", v);
+                want += cell;
+            }
+        }
+        hold();  // STOP: SDA low while SCL low, SCL up, then SDA up
+        set(kSda, false);
+        hold();
+        set(kScl, true);
+        hold();
+        set(kSda, true);
+        want += " P\r\n";
+        s.insert(s.end(), 1 + rnd() % 300, lv);  // the bus rests
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    b.select(0);  // I2C Generic
+    b.load(s);
+    const std::string got = b.run();
+    return got == want ? std::string() : mismatch("i2c", seed, want, got);
+}
+
 }  // namespace zf::property

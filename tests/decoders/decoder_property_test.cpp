@@ -34,6 +34,7 @@ TEST(DecoderProperty, OneWire) { checkSeeds(property::oneWire, seeds()); }
 TEST(DecoderProperty, Can) { checkSeeds(property::can, seeds()); }
 TEST(DecoderProperty, Manchester) { checkSeeds(property::manchester, seeds()); }
 TEST(DecoderProperty, BiPhase) { checkSeeds(property::biPhase, seeds()); }
+TEST(DecoderProperty, I2c) { checkSeeds(property::i2c, seeds()); }
 
 }  // namespace
 }  // namespace zf
