@@ -401,13 +401,15 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
         readError(wb);
         return 1;
     }
-    const std::uint32_t rate = rateOf(wb, kind);
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
     SampleBuffer image(wb.platform, wb.settings);
     ChannelDescriptors names = wb.channels;
+    // A dump carries its rate in its time stamps (rate 0 asks for it, as the command line
+    // does); a CSV file is sampled at the kind's rate.
     const InterchangeResult r = format == CaptureFormat::Vcd
-                                    ? importVcd(text, rate, maxSamples, image, names)
-                                    : importCsv(text, rate, maxSamples, image, names);
+                                    ? importVcd(text, 0, maxSamples, image, names)
+                                    : importCsv(text, rateOf(wb, kind), maxSamples, image, names);
+    const std::uint32_t rate = format == CaptureFormat::Vcd ? r.rate : std::uint32_t{rateOf(wb, kind)};
     if (!r.ok) {
         show(wb, fileNameOf(path) + ": " + r.error, MsgIcon::Error);
         return 1;

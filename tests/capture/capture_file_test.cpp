@@ -686,12 +686,13 @@ TEST_F(CaptureFileTest, ExchangeFilesOpenAndSaveByExtension) {
 }
 
 TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
-    // 40000 samples at 1 kHz: longer than a load takes without asking.
+    // 40000 samples at 1 kHz (the dump's own rate: a change every millisecond): longer than a
+    // load takes without asking.
     std::string vcd = "$timescale 1 ms $end\n$var wire 1 ! a $end\n$enddefinitions $end\n";
-    for (int t = 0; t < 40000; t += 1000) vcd += "#" + std::to_string(t) + "\n" + ((t / 1000) % 2 ? "1!" : "0!") + "\n";
+    for (int t = 0; t < 40000; ++t) vcd += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
     vcd += "#40000\n";
     writeAll(path("long.vcd"), Bytes(vcd.begin(), vcd.end()));
-    wb.settings.logicRate = 1000;
+    wb.settings.logicRate = 250000;  // the dump's time stamps give the rate, not this
     fillSentinel();
     const Snapshot before = snapshot(wb.logicBuffer);
     ui.answers.push_back(MsgResult::Cancel);
@@ -701,6 +702,7 @@ TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
     ui.answers.push_back(MsgResult::Ok);
     EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.vcd")), 0);
     EXPECT_EQ(wb.logicBuffer.recordLength, kLoadSamplesWithoutAsking);
+    EXPECT_EQ(wb.settings.logicRate, 1000u);
 }
 
 TEST(CaptureDocument, TitleNamesTheFileAndMarksAChange) {
