@@ -100,6 +100,8 @@ void Compiler::pinDefinition() {
     const bool inverted = pin.front() == '#';
     if (inverted) pin.remove_prefix(1);
     if (pin.empty()) return syntaxError();
+    // A longer name would be stored cut and could never be matched by a statement that uses it.
+    if (pin.size() > kHplPinNameChars) return namedError(msg::kWrongPin);
     ChannelTableEntry& e = t_.channelTable[pinCount_++];
     copyBounded(e.name, pin, kHplPinNameChars + 1);
     e.channel = static_cast<std::int32_t>(*number);

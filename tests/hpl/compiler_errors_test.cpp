@@ -47,6 +47,7 @@ std::vector<Bad> badSources() {
         {"CDELAY=12B\n", "", 1},
         {"PIN=R1,2\n", "Wrong pin name", 1},
         {"PIN=data,2\n", "Wrong pin name", 1},
+        {"PIN=" + std::string(32, 'p') + ",2\n", "Wrong pin name", 1},
         {"PIN=SDA,32\n", "", 1},
         {"PIN=SDA,x\n", "", 1},
         {"PIN=5,1\n", "", 1},
@@ -196,11 +197,12 @@ TEST(HplCompileErrors, AMissingProgramAreaIsAnAllocationError) {
     EXPECT_TRUE(b.error.errorBox);
 }
 
-// Long names, texts and lines are cut to their limits, never written past them.
+// Long names, texts and lines are cut to their limits, never written past them (a pin name,
+// which statements must match, is refused instead when longer; a name at its limit is kept).
 TEST(HplCompileErrors, LongTextsAreBounded) {
     test::HplBench b;
     ASSERT_EQ(b.compile("INFO=" + std::string(500, 'i') + "\nINFOFILE=" + std::string(300, 'f') +
-                        "\nPIN=" + std::string(40, 'p') + ",1\nR1=" + std::string(40, 'n') +
+                        "\nPIN=" + std::string(31, 'p') + ",1\nR1=" + std::string(40, 'n') +
                         ",H8," + std::string(460, 'd') + "\n"),
               0)
         << b.error.text();
