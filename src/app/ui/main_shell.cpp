@@ -510,6 +510,9 @@ void MainShell::whenLinkFree(std::function<void()> action) {
 }
 
 DispatchResult MainShell::runMenuCommand(int commandId) {
+    // A command chosen while another one runs is refused, as the model does; only input that
+    // arrives while no command runs (a scope tick's wait) is put off until the link is free.
+    if (model_.busy()) return DispatchResult::Busy;
     if (linkWaiting()) {
         // A key or menu choice made while the controller is waited for runs after the exchange.
         whenLinkFree([this, commandId] { runMenuCommand(commandId); });
