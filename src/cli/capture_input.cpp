@@ -34,7 +34,7 @@ bool readText(const std::string& path, std::string& text) {
         return false;
     }
     if (static_cast<std::uint64_t>(st.st_size) > kMaxTextCapture) {
-        std::fprintf(stderr, "%s: file too large\n", path.c_str());
+        std::fprintf(stderr, "%s: file too large\n", printableText(path).c_str());
         return false;
     }
     text.assign(static_cast<std::size_t>(st.st_size), '\0');
@@ -109,7 +109,7 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
     }
     if (type == FileType::Unknown) {
         std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n",
-                     path.c_str());
+                     printableText(path).c_str());
         return kExitUsage;
     }
     CaptureHeader header{};
@@ -159,7 +159,7 @@ int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer
     const FileType type = typeOf(path);
     if (type == FileType::Unknown) {
         std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n",
-                     path.c_str());
+                     printableText(path).c_str());
         return kExitUsage;
     }
     if (type == FileType::Vcd || type == FileType::Csv) {
