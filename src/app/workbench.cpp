@@ -1,5 +1,6 @@
 #include "app/workbench.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <new>
 #include <sys/stat.h>
@@ -153,6 +154,32 @@ void Workbench::startDevice() {
     if (!flasherPath.empty()) loadCodeModuleFile(flasherPath, firmware->flasher);
 }
 
+namespace {
+constexpr const char* kSelectionSection = "Decoder";
+}  // namespace
+
+ChipSelectionMemo Workbench::savedChipSelection() const {
+    ChipSelectionMemo memo;
+    const std::string text = profile.value(kSelectionSection, "ChipIndex");
+    std::uint32_t index = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return memo;
+    memo.index = index;
+    memo.group = profile.value(kSelectionSection, "ChipGroup");
+    memo.name = profile.value(kSelectionSection, "Chip");
+    return memo;
+}
+
+void Workbench::saveChipSelection() {
+    const ChipSelectionMemo memo = chipSelectionMemo(decoders.catalogue, settings.chipIndex);
+    if (memo.name.empty()) return;
+    const std::string index = std::to_string(memo.index);
+    // setValue marks the profile changed only when a value differs.
+    profile.setValue(kSelectionSection, "ChipIndex", index);
+    profile.setValue(kSelectionSection, "ChipGroup", memo.group);
+    profile.setValue(kSelectionSection, "Chip", memo.name);
+}
+
 void Workbench::startUp(bool saveNewSettings) {
     // The profile file is ours to rewrite: a write-protected one is made writable when saved.
     viewState = ViewState{};
@@ -176,6 +203,7 @@ void Workbench::startUp(bool saveNewSettings) {
         loadChipCatalogue(decoders.catalogue, cfg.value_or(std::string()), catalogueError);
         setLastErrorText("%s", catalogueError.c_str());
     }
+    restoreChipSelection(settings, decoders.catalogue, savedChipSelection());
     syncChipSelection(settings, decoders.catalogue);
     clampRates(settings);
     if (settings.bufferSize == 0) settings.bufferSize = kBufferCapacity;
@@ -200,6 +228,7 @@ void Workbench::shutDown(bool saveSettingsFile) {
     if (device) device->closeLink();
     programArea.clear();
     programArea.shrink_to_fit();
+    if (saveSettingsFile) saveChipSelection();
     releaseChipCatalogue(decoders.catalogue);
     if (saveSettingsFile) {
         saveSettingsNow();

@@ -110,6 +110,11 @@ public:
     std::string flasherPath;
 
 private:
+    // The selected entry's group and name kept in the profile, so that a catalogue that gained
+    // entries still selects the same one.
+    ChipSelectionMemo savedChipSelection() const;
+    void saveChipSelection();
+
     void startDevice();
 
     std::string lastErrorText_;

@@ -1,24 +1,48 @@
 #include "decoders/builtin_decoders.h"
 
-#include "decoders/can_decoder.h"
-#include "decoders/generic_decoders.h"
-#include "decoders/i2c_decoder.h"
-#include "decoders/line_code_decoders.h"
-#include "decoders/memory_decoders.h"
-#include "decoders/onewire_decoder.h"
-#include "decoders/rs232_decoder.h"
-#include "decoders/van_decoder.h"
+#include <array>
+
+#include "decoders/decoder_declaration.h"
 
 namespace zf {
 
+// Each declaration is defined beside its routine.
+extern const DecoderDecl kI2cDecoder, kEeprom24Decoder, kEeprom25Decoder, kM35080Decoder,
+    kMicrowire93Decoder, kCxk101xDecoder, kSda2506Decoder, kS2100Decoder, kS2444Decoder,
+    kSerialSyncDecoder, kRs232Decoder, kRs232DuplexDecoder, kManchesterDecoder, kBiPhaseDecoder,
+    kOneWireDecoder, kPulseWidthDecoder, kCanDecoder, kVanDecoder, kParallelBusDecoder,
+    kSle4432Decoder;
+
+namespace {
+
+constexpr ChannelDef kWizardSignals[] = {{"D0", 0}, {"D1", 1}, {"D2", 2}, {"D3", 3},
+                                         {"D4", 4}, {"D5", 5}, {"D6", 6}, {"D7", 7}};
+// The wizard turns a capture into script statements; it has no routine yet.
+constexpr DecoderDecl kHplWizardDecoder{DecoderKind::HplWizard, "HPL wizard", kWizardSignals};
+
+// The one table of built-in decoders, in DecoderKind order (a test checks it).
+const std::array<const DecoderDecl*, kDecoderKindCount - 1> kDecoders = {
+    &kI2cDecoder,        &kEeprom24Decoder,   &kEeprom25Decoder,    &kM35080Decoder,
+    &kMicrowire93Decoder, &kCxk101xDecoder,   &kSda2506Decoder,     &kS2100Decoder,
+    &kS2444Decoder,      &kSerialSyncDecoder, &kRs232Decoder,       &kRs232DuplexDecoder,
+    &kManchesterDecoder, &kBiPhaseDecoder,    &kOneWireDecoder,     &kPulseWidthDecoder,
+    &kCanDecoder,        &kVanDecoder,        &kParallelBusDecoder, &kSle4432Decoder,
+    &kHplWizardDecoder,
+};
+
+}  // namespace
+
+std::span<const DecoderDecl* const> builtInDecoders() { return kDecoders; }
+
+const DecoderDecl* findDecoder(DecoderKind kind) {
+    for (const DecoderDecl* d : kDecoders)
+        if (d->kind == kind) return d;
+    return nullptr;
+}
+
 void registerBuiltInDecoders(DecoderRegistry& registry) {
-    registerI2cDecoders(registry);
-    registerMemoryDecoders(registry);
-    registerCanVanDecoders(registry);
-    registerLineCodeDecoders(registry);
-    registerGenericDecoders(registry);
-    registerRs232Decoders(registry);
-    registerOneWireDecoders(registry);
+    for (const DecoderDecl* d : kDecoders)
+        if (d->routine) registry.add(d->kind, d->routine);
 }
 
 }  // namespace zf

@@ -3,7 +3,7 @@
 
 namespace zf {
 
-// Registers the routine of every built-in decoder kind.
+// Registers the routine of every declared built-in decoder.
 void registerBuiltInDecoders(DecoderRegistry& registry);
 
 }  // namespace zf

@@ -6,9 +6,9 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/bit_time_fit.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 #include "decoders/generic_decoders.h"
-#include "decoders/van_decoder.h"
 
 namespace zf {
 
@@ -264,9 +264,9 @@ int decodeCan(DecoderJob& job) {
     if (buf.lastChange() < kMinActivity) return 1;
     if (run.showHeader) job.output.decoderPrint("; CAN decoder\r\n");
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
-    const BusBitTime bt = busBitTime(job, job.param(0), mask);
+    const BusBitTime bt = busBitTime(job, job.param("baud_rate"), mask);
     if (bt.samples == 0) return 0;
-    const bool listView = job.param(1) != 0;
+    const bool listView = job.param("list_view") != 0;
     if (listView) job.output.decoderPrint(";| ID |SRR|IDE|CTRL|DATA|CRC|ACK\r\n");
 
     CanDecoder can(job, listView);
@@ -307,9 +307,14 @@ int decodeCan(DecoderJob& job) {
     return 0;
 }
 
-void registerCanVanDecoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::Can, decodeCan);
-    registry.add(DecoderKind::Van, decodeVan);
-}
+namespace {
+constexpr ChannelDef kCanSignals[] = {{"CANH", 0}, {"CANL", 1}};
+// "BaudRate" 0 measures the bit time; "ListView" prints each frame as one table row.
+constexpr ParamDecl kCanParams[] = {{"baud_rate", "BaudRate", 'd', 0},
+                                    {"list_view", "ListView", 'c', 0, 1}};
+}  // namespace
+
+extern const DecoderDecl kCanDecoder{DecoderKind::Can, "CAN", kCanSignals, ParamListId::P7,
+                                     kCanParams, decodeCan};
 
 }  // namespace zf

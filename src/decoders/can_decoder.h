@@ -29,7 +29,4 @@ inline constexpr std::uint32_t kCanMaxDataBits = 64;
 // Decodes the CAN line (signal 0). 1 when the buffer's last change lies before position 20.
 int decodeCan(DecoderJob& job);
 
-// Adds CAN and VAN to the registry.
-void registerCanVanDecoders(DecoderRegistry& registry);
-
 }  // namespace zf

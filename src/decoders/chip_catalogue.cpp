@@ -11,27 +11,13 @@
 
 #include "app/format.h"
 #include "app/text_utils.h"
+#include "decoders/decoder_declaration.h"
 
 namespace zf {
 
 namespace {
 
 using D = DecoderKind;
-using P = ParamListId;
-
-// Signal lists of the built-in decoders.
-constexpr ChannelDef kListA[] = {{"SCL", 0}, {"SDA", 1}};
-constexpr ChannelDef kListB[] = {{"CS", 0}, {"CLK", 1}, {"DI", 2}, {"DO", 3}};
-constexpr ChannelDef kListC[] = {{"C", 0}, {"D", 1}, {"CE", 2}};
-constexpr ChannelDef kListD[] = {{"CS", 0}, {"CLK", 1}, {"DO", 2}, {"RST", 3}};
-constexpr ChannelDef kListE[] = {{"RX", 0}};
-constexpr ChannelDef kListF[] = {{"RX1", 0}, {"RX2", 1}};
-constexpr ChannelDef kListG[] = {{"DATA", 0}};
-constexpr ChannelDef kListH[] = {{"CANH", 0}, {"CANL", 1}};
-constexpr ChannelDef kListI[] = {{"VANH", 0}, {"VANL", 1}};
-constexpr ChannelDef kListJ[] = {{"D0", 0}, {"D1", 1}, {"D2", 2}, {"D3", 3},
-                                 {"D4", 4}, {"D5", 5}, {"D6", 6}, {"D7", 7}};
-constexpr ChannelDef kListK[] = {{"CLK", 0}, {"DATA", 1}, {"RST", 2}};
 
 enum Group : std::uint32_t { kI2c, kSpi, kMicroWire, kEeprom, kSerial, kParallel, kOther };
 constexpr const char* kGroupNames[kBuiltInGroupCount] = {"I2C",    "SPI",      "MicroWire", "EEPROM",
@@ -44,90 +30,75 @@ struct BuiltInEntry {
     std::uint32_t addressBits;
     std::uint32_t dataWidth;
     std::uint32_t size;
-    std::span<const ChannelDef> channels;
-    ParamListId params;
 };
 
 constexpr BuiltInEntry kBuiltIn[kBuiltInEntryCount] = {
-    {"I2C Generic", kI2c, D::I2cGeneric, 8, 8, 0, kListA, P::P1},
-    {"24C01", kI2c, D::Eeprom24, 7, 8, 128, kListA, P::None},
-    {"24C02", kI2c, D::Eeprom24, 8, 8, 256, kListA, P::None},
-    {"24C04", kI2c, D::Eeprom24, 9, 8, 512, kListA, P::None},
-    {"24C08", kI2c, D::Eeprom24, 10, 8, 1024, kListA, P::None},
-    {"24C16", kI2c, D::Eeprom24, 11, 8, 2048, kListA, P::None},
-    {"24C32", kI2c, D::Eeprom24, 16, 8, 4096, kListA, P::None},
-    {"24C64", kI2c, D::Eeprom24, 16, 8, 8192, kListA, P::None},
-    {"24C128", kI2c, D::Eeprom24, 16, 8, 16384, kListA, P::None},
-    {"24C256", kI2c, D::Eeprom24, 16, 8, 32768, kListA, P::None},
-    {"24C512", kI2c, D::Eeprom24, 16, 8, 65536, kListA, P::None},
-    {"25C010", kSpi, D::Eeprom25, 8, 8, 128, kListB, P::None},
-    {"25C020", kSpi, D::Eeprom25, 8, 8, 256, kListB, P::None},
-    {"25C040", kSpi, D::Eeprom25, 8, 8, 512, kListB, P::None},
-    {"25C080", kSpi, D::Eeprom25, 16, 8, 1024, kListB, P::None},
-    {"25C160", kSpi, D::Eeprom25, 16, 8, 2048, kListB, P::None},
-    {"25C320", kSpi, D::Eeprom25, 16, 8, 4096, kListB, P::None},
-    {"25C640", kSpi, D::Eeprom25, 16, 8, 8192, kListB, P::None},
-    {"25C128", kSpi, D::Eeprom25, 16, 8, 16384, kListB, P::None},
-    {"25C256", kSpi, D::Eeprom25, 16, 8, 32768, kListB, P::None},
-    {"25C512", kSpi, D::Eeprom25, 16, 8, 65536, kListB, P::None},
-    {"25C1024", kSpi, D::Eeprom25, 24, 8, 131072, kListB, P::None},
-    {"25C2048", kSpi, D::Eeprom25, 24, 8, 262144, kListB, P::None},
-    {"M35080", kSpi, D::M35080, 16, 8, 1024, kListB, P::None},
-    {"93C06 x16", kMicroWire, D::Microwire93, 6, 16, 32, kListB, P::None},
-    {"93C46 x16", kMicroWire, D::Microwire93, 6, 16, 128, kListB, P::None},
-    {"93C56 x16", kMicroWire, D::Microwire93, 8, 16, 256, kListB, P::None},
-    {"93C57 x16", kMicroWire, D::Microwire93, 7, 16, 256, kListB, P::None},
-    {"93C66 x16", kMicroWire, D::Microwire93, 8, 16, 512, kListB, P::None},
-    {"93C76 x16", kMicroWire, D::Microwire93, 10, 16, 1024, kListB, P::None},
-    {"93C86 x16", kMicroWire, D::Microwire93, 10, 16, 2048, kListB, P::None},
-    {"93C06 x8", kMicroWire, D::Microwire93, 7, 8, 32, kListB, P::None},
-    {"93C46 x8", kMicroWire, D::Microwire93, 7, 8, 128, kListB, P::None},
-    {"93C56 x8", kMicroWire, D::Microwire93, 9, 8, 256, kListB, P::None},
-    {"93C66 x8", kMicroWire, D::Microwire93, 9, 8, 512, kListB, P::None},
-    {"93C76 x8", kMicroWire, D::Microwire93, 11, 8, 1024, kListB, P::None},
-    {"93C86 x8", kMicroWire, D::Microwire93, 11, 8, 2048, kListB, P::None},
-    {"CXK101X", kEeprom, D::Cxk101x, 8, 8, 256, kListB, P::None},
-    {"SDA2506", kEeprom, D::Sda2506, 0, 8, 128, kListC, P::None},
-    {"S2100", kEeprom, D::S2100, 3, 8, 8, kListD, P::None},
-    {"S2444", kEeprom, D::S2444, 4, 16, 32, kListB, P::None},
-    {"BP.Ceramic", kEeprom, D::Microwire93, 8, 16, 128, kListB, P::None},
-    {"Serial Sync.", kSerial, D::SerialSync, 8, 8, 0, kListB, P::P2},
-    {"Serial Async.", kSerial, D::Rs232, 8, 8, 0, kListE, P::P3},
-    {"Serial A.Duplex", kSerial, D::Rs232Duplex, 8, 8, 0, kListF, P::P4},
-    {"Manchester", kSerial, D::Manchester, 8, 8, 0, kListE, P::P5},
-    {"Bi-Phase", kSerial, D::BiPhase, 8, 8, 0, kListE, P::P5},
-    {"Dallas 1Wire", kSerial, D::OneWire, 8, 8, 0, kListG, P::None},
-    {"Pulse Width", kSerial, D::PulseWidth, 8, 8, 0, kListG, P::P6},
-    {"CAN", kSerial, D::Can, 8, 8, 0, kListH, P::P7},
-    {"VAN", kSerial, D::Van, 8, 8, 0, kListI, P::P8},
-    {"Parallel bus", kParallel, D::ParallelBus, 8, 8, 0, kListJ, P::None},
-    {"SLE4432/42", kOther, D::Sle4432, 8, 8, 256, kListK, P::None},
-    {"HPL wizard", kOther, D::HplWizard, 8, 8, 0, kListJ, P::None},
+    {"I2C Generic", kI2c, D::I2cGeneric, 8, 8, 0},
+    {"24C01", kI2c, D::Eeprom24, 7, 8, 128},
+    {"24C02", kI2c, D::Eeprom24, 8, 8, 256},
+    {"24C04", kI2c, D::Eeprom24, 9, 8, 512},
+    {"24C08", kI2c, D::Eeprom24, 10, 8, 1024},
+    {"24C16", kI2c, D::Eeprom24, 11, 8, 2048},
+    {"24C32", kI2c, D::Eeprom24, 16, 8, 4096},
+    {"24C64", kI2c, D::Eeprom24, 16, 8, 8192},
+    {"24C128", kI2c, D::Eeprom24, 16, 8, 16384},
+    {"24C256", kI2c, D::Eeprom24, 16, 8, 32768},
+    {"24C512", kI2c, D::Eeprom24, 16, 8, 65536},
+    {"25C010", kSpi, D::Eeprom25, 8, 8, 128},
+    {"25C020", kSpi, D::Eeprom25, 8, 8, 256},
+    {"25C040", kSpi, D::Eeprom25, 8, 8, 512},
+    {"25C080", kSpi, D::Eeprom25, 16, 8, 1024},
+    {"25C160", kSpi, D::Eeprom25, 16, 8, 2048},
+    {"25C320", kSpi, D::Eeprom25, 16, 8, 4096},
+    {"25C640", kSpi, D::Eeprom25, 16, 8, 8192},
+    {"25C128", kSpi, D::Eeprom25, 16, 8, 16384},
+    {"25C256", kSpi, D::Eeprom25, 16, 8, 32768},
+    {"25C512", kSpi, D::Eeprom25, 16, 8, 65536},
+    {"25C1024", kSpi, D::Eeprom25, 24, 8, 131072},
+    {"25C2048", kSpi, D::Eeprom25, 24, 8, 262144},
+    {"M35080", kSpi, D::M35080, 16, 8, 1024},
+    {"93C06 x16", kMicroWire, D::Microwire93, 6, 16, 32},
+    {"93C46 x16", kMicroWire, D::Microwire93, 6, 16, 128},
+    {"93C56 x16", kMicroWire, D::Microwire93, 8, 16, 256},
+    {"93C57 x16", kMicroWire, D::Microwire93, 7, 16, 256},
+    {"93C66 x16", kMicroWire, D::Microwire93, 8, 16, 512},
+    {"93C76 x16", kMicroWire, D::Microwire93, 10, 16, 1024},
+    {"93C86 x16", kMicroWire, D::Microwire93, 10, 16, 2048},
+    {"93C06 x8", kMicroWire, D::Microwire93, 7, 8, 32},
+    {"93C46 x8", kMicroWire, D::Microwire93, 7, 8, 128},
+    {"93C56 x8", kMicroWire, D::Microwire93, 9, 8, 256},
+    {"93C66 x8", kMicroWire, D::Microwire93, 9, 8, 512},
+    {"93C76 x8", kMicroWire, D::Microwire93, 11, 8, 1024},
+    {"93C86 x8", kMicroWire, D::Microwire93, 11, 8, 2048},
+    {"CXK101X", kEeprom, D::Cxk101x, 8, 8, 256},
+    {"SDA2506", kEeprom, D::Sda2506, 0, 8, 128},
+    {"S2100", kEeprom, D::S2100, 3, 8, 8},
+    {"S2444", kEeprom, D::S2444, 4, 16, 32},
+    {"BP.Ceramic", kEeprom, D::Microwire93, 8, 16, 128},
+    {"Serial Sync.", kSerial, D::SerialSync, 8, 8, 0},
+    {"Serial Async.", kSerial, D::Rs232, 8, 8, 0},
+    {"Serial A.Duplex", kSerial, D::Rs232Duplex, 8, 8, 0},
+    {"Manchester", kSerial, D::Manchester, 8, 8, 0},
+    {"Bi-Phase", kSerial, D::BiPhase, 8, 8, 0},
+    {"Dallas 1Wire", kSerial, D::OneWire, 8, 8, 0},
+    {"Pulse Width", kSerial, D::PulseWidth, 8, 8, 0},
+    {"CAN", kSerial, D::Can, 8, 8, 0},
+    {"VAN", kSerial, D::Van, 8, 8, 0},
+    {"Parallel bus", kParallel, D::ParallelBus, 8, 8, 0},
+    {"SLE4432/42", kOther, D::Sle4432, 8, 8, 256},
+    {"HPL wizard", kOther, D::HplWizard, 8, 8, 0},
 };
 
-constexpr const char* kMsbLsb = "MSB first,LSB first";
-
-// Initial parameter values, indexed by ParamListId.
+// Each parameter list as its decoders declare it, initial values from the declared defaults,
+// indexed by ParamListId.
 std::array<std::vector<DecoderParam>, kParamListCount> builtInParams() {
     std::array<std::vector<DecoderParam>, kParamListCount> lists;
-    auto& p = lists;
-    p[1] = {{"Filter Lo", 'H', 0, 8, ""}, {"Filter Hi", 'H', 255, 8, ""}};
-    p[2] = {{"CS", 'L', 0, 0, "Off,Low,High"},
-            {"Direction", 'L', 0, 0, kMsbLsb},
-            {"CLK Phase", 'L', 0, 0, "Leading,Following"},
-            {"Data Size", 'd', 8, 0, ""}};
-    p[3] = {{"BaudRate", 'd', 0, 0, ""},        {"Data Size", 'd', 8, 0, ""},
-            {"Stop Bits", 'd', 1, 0, ""},       {"Parity Bits", 'd', 0, 0, ""},
-            {"Direction", 'L', 1, 0, kMsbLsb},  {"Timeout (chars)", 'd', 0, 0, ""},
-            {"Inversion", 'C', 0, 1, ""},       {"Detect STOP", 'C', 1, 1, ""}};
-    p[4] = {{"BaudRate", 'd', 0, 0, ""},
-            {"Data Size", 'd', 8, 0, ""},
-            {"Stop Bits", 'd', 1, 0, ""},
-            {"Parity Bits", 'd', 0, 0, ""}};
-    p[5] = {{"BaudRate", 'd', 0, 0, ""}};
-    p[6] = {{"Width", 'd', 100, 0, ""}, {"Data Size", 'd', 8, 0, ""}, {"Direction", 'L', 0, 0, kMsbLsb}};
-    p[7] = {{"BaudRate", 'd', 0, 0, ""}, {"ListView", 'c', 0, 1, ""}};
-    p[8] = {{"BaudRate", 'd', 0, 0, ""}, {"View CRC", 'c', 1, 1, ""}, {"View START", 'c', 1, 1, ""}};
+    for (const DecoderDecl* d : builtInDecoders()) {
+        auto& list = lists[static_cast<std::size_t>(d->paramList)];
+        if (d->paramList == ParamListId::None || !list.empty()) continue;
+        for (const ParamDecl& p : d->params)
+            list.push_back({p.name, p.kind, p.defaultValue, p.bits, p.options});
+    }
     return lists;
 }
 
@@ -260,8 +231,10 @@ void copyBuiltIns(ChipCatalogue& catalogue) {
         e.addressBits = b.addressBits;
         e.dataWidth = b.dataWidth;
         e.size = b.size;
-        e.channels = b.channels;
-        e.params = b.params;
+        if (const DecoderDecl* d = findDecoder(b.decoder)) {
+            e.channels = d->signals;
+            e.params = d->paramList;
+        }
     }
     for (std::uint32_t g = 0; g < kBuiltInGroupCount; ++g) catalogue.groups[g] = {kGroupNames[g], 0, -1};
     computeGroupFirsts(catalogue);
@@ -270,13 +243,9 @@ void copyBuiltIns(ChipCatalogue& catalogue) {
 }  // namespace
 
 std::string_view decoderKindName(DecoderKind kind) {
-    static constexpr std::string_view kNames[kDecoderKindCount] = {
-        "script",     "I2C",    "24Cxxx",     "25Cxxx",       "M35080",    "93Cxx",
-        "CXK101X",    "SDA2506", "S2100",     "S2444",        "Serial Sync", "RS232",
-        "RS232 duplex", "Manchester", "Bi-Phase", "Dallas 1-Wire", "Pulse width", "CAN",
-        "VAN",        "Parallel bus", "SLE4432", "HPL wizard"};
-    const auto i = static_cast<std::size_t>(kind);
-    return i < kDecoderKindCount ? kNames[i] : std::string_view("?");
+    if (kind == DecoderKind::None) return "script";
+    const DecoderDecl* d = findDecoder(kind);
+    return d ? std::string_view(d->name) : std::string_view("?");
 }
 
 ParamKind paramKindOf(char kind) {
@@ -304,8 +273,8 @@ std::span<const DecoderParam> ChipCatalogue::paramList(ParamListId id) const {
     return paramLists[i];
 }
 
-std::span<const ChannelDef> i2cChannelList() { return kListA; }
-std::span<const ChannelDef> serialChannelList() { return kListE; }
+std::span<const ChannelDef> i2cChannelList() { return findDecoder(DecoderKind::I2cGeneric)->signals; }
+std::span<const ChannelDef> serialChannelList() { return findDecoder(DecoderKind::Rs232)->signals; }
 
 void installBuiltInCatalogue(ChipCatalogue& catalogue) {
     releaseChipCatalogue(catalogue);

@@ -6,6 +6,7 @@
 #include "app/text_utils.h"
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_context.h"
+#include "decoders/decoder_declaration.h"
 
 namespace zf {
 
@@ -71,8 +72,15 @@ void runBuiltIn(DecoderEnv& env, DecoderKind kind, const ChipEntry& entry,
     }
     DecoderJob job{env.logicBuffer, st.run,      st.channelTable, params,
                    st.output,       entry,       env.settings,    env.channels,
-                   st.script,       kind,        st.baseDecoder,  st.debugMode};
+                   st.script,       kind,        st.baseDecoder,  st.debugMode,
+                   findDecoder(kind)};
     st.lastDecoderResult = fn(job);
+}
+
+// A base decoder runs with its own parameter list, whatever the script entry declares.
+std::span<const DecoderParam> baseParams(const DecoderState& st, DecoderKind kind) {
+    const DecoderDecl* d = findDecoder(kind);
+    return d ? st.catalogue.paramList(d->paramList) : std::span<const DecoderParam>{};
 }
 
 }  // namespace
@@ -88,6 +96,18 @@ std::uint32_t ChannelTable::mask(std::size_t k) const {
     const std::int32_t c = entries[k].channel;
     return c >= 0 && c < static_cast<std::int32_t>(kChannelCount) ? 1u << c : 0u;
 }
+
+std::uint32_t paramById(const DecoderDecl* decl, std::span<const DecoderParam> list,
+                        std::string_view id) {
+    if (!decl) return 0;
+    for (std::size_t i = 0; i < decl->params.size(); ++i) {
+        const ParamDecl& p = decl->params[i];
+        if (id == p.id) return i < list.size() ? list[i].value : p.defaultValue;
+    }
+    return 0;
+}
+
+std::uint32_t DecoderJob::param(std::string_view id) const { return paramById(decl, params, id); }
 
 int DecoderJob::hplBaseEvent(std::uint32_t value, std::uint32_t position) {
     if (baseDecoder == 0) return 0;
@@ -114,6 +134,33 @@ void syncChipSelection(SettingsRecord& settings, const ChipCatalogue& catalogue)
     if (settings.chipIndex >= catalogue.entryCount()) settings.chipIndex = 0;
     const ChipEntry* e = catalogue.entry(settings.chipIndex);
     settings.chipGroup = e ? e->group : 0;
+}
+
+ChipSelectionMemo chipSelectionMemo(const ChipCatalogue& catalogue, std::uint32_t chipIndex) {
+    ChipSelectionMemo memo;
+    const ChipEntry* e = catalogue.entry(chipIndex);
+    if (!e) return memo;
+    memo.index = chipIndex;
+    memo.name = e->name;
+    if (e->group < catalogue.groupCount()) memo.group = catalogue.groups[e->group].name;
+    return memo;
+}
+
+void restoreChipSelection(SettingsRecord& settings, const ChipCatalogue& catalogue,
+                          const ChipSelectionMemo& memo) {
+    if (memo.name.empty() || settings.chipIndex != memo.index) return;
+    auto matches = [&](std::uint32_t i) {
+        const ChipEntry& e = catalogue.entries[i];
+        return e.name == memo.name && e.group < catalogue.groupCount() &&
+               catalogue.groups[e.group].name == memo.group;
+    };
+    if (memo.index < catalogue.entryCount() && matches(memo.index)) return;
+    for (std::uint32_t i = 0; i < catalogue.entryCount(); ++i) {
+        if (matches(i)) {
+            settings.chipIndex = i;
+            return;
+        }
+    }
 }
 
 void prepareDecoder(DecoderEnv& env) {
@@ -179,9 +226,9 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     if (st.baseDecoder != 0) {
         r.hex = r.dec = r.ascii = r.bin = r.hexOnly = r.asciiOnly = r.showHeader = false;
         if (st.baseDecoder == 1)
-            runBuiltIn(env, DecoderKind::I2cGeneric, entry, st.catalogue.paramList(ParamListId::P1));
+            runBuiltIn(env, DecoderKind::I2cGeneric, entry, baseParams(st, DecoderKind::I2cGeneric));
         else if (st.baseDecoder == 2)
-            runBuiltIn(env, DecoderKind::Rs232, entry, st.catalogue.paramList(ParamListId::P3));
+            runBuiltIn(env, DecoderKind::Rs232, entry, baseParams(st, DecoderKind::Rs232));
     } else if (entry.hasDecoder()) {
         runBuiltIn(env, entry.decoder, entry, st.catalogue.paramList(entry.params));
     } else {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settings.h"
@@ -19,6 +20,7 @@ namespace zf {
 
 class SampleBuffer;
 struct DecoderEnv;
+struct DecoderDecl;
 
 // What the frame hands a decoder for one run. Positions are sample indexes into logicBuffer.
 struct DecoderRun {
@@ -99,11 +101,11 @@ struct DecoderJob {
     DecoderKind kind;                        // the routine being run (M35080 selects the variant)
     int baseDecoder = 0;                     // non-zero: report events, print nothing
     bool debugMode = false;
+    const DecoderDecl* decl = nullptr;       // the routine's declaration: its parameter ids
 
-    // Value of parameter i, or fallback when the list is shorter.
-    std::uint32_t param(std::size_t i, std::uint32_t fallback = 0) const {
-        return i < params.size() ? params[i].value : fallback;
-    }
+    // The parameter declared with this id: its current value, or its declared default when the
+    // list holds no value for it; 0 for an id the routine did not declare.
+    std::uint32_t param(std::string_view id) const;
     // In base-decoder mode hands an event to the script ($VALUE, then its first user section
     // at position). Returns 0.
     int hplBaseEvent(std::uint32_t value, std::uint32_t position);
@@ -129,6 +131,21 @@ std::string notAvailableText(const ChipEntry& entry);
 // After loading the catalogue: an index beyond the table becomes 0, and chipGroup is taken from
 // the entry, so a damaged settings file cannot leave the two disagreeing.
 void syncChipSelection(SettingsRecord& settings, const ChipCatalogue& catalogue);
+
+// What the selection meant when it was saved: the index `chipIndex` had then, and the group and
+// name of the entry there. The settings record keeps only the index, which would name another
+// entry once the catalogue gains entries before it.
+struct ChipSelectionMemo {
+    std::uint32_t index = 0;
+    std::string group;
+    std::string name;
+};
+ChipSelectionMemo chipSelectionMemo(const ChipCatalogue& catalogue, std::uint32_t chipIndex);
+// Before syncChipSelection: when chipIndex is still the index the memo was saved with but the
+// entry there is another one, chipIndex moves to the entry with the memo's group and name, if
+// the catalogue has it. A chipIndex changed since (the command line's settings set) is kept.
+void restoreChipSelection(SettingsRecord& settings, const ChipCatalogue& catalogue,
+                          const ChipSelectionMemo& memo);
 
 // Applies entry chipIndex: fills the channel table and sets decoderReady (loading and setting up
 // the script of a script entry through the hooks).

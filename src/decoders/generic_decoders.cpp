@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capture/sample_buffer.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 
 namespace zf {
@@ -110,10 +111,10 @@ int decodeSerialSync(DecoderJob& job) {
     const DecoderRun& run = job.run;
     DecoderOutput& out = job.output;
     SampleBuffer& buf = job.buffer;
-    const std::uint32_t csMode = job.param(0);
-    const bool lsbFirst = job.param(1) == 1;
-    const bool following = job.param(2) != 0;
-    const std::uint32_t n = clampWordBits(job.param(3, 8));
+    const std::uint32_t csMode = job.param("cs");
+    const bool lsbFirst = job.param("direction") == 1;
+    const bool following = job.param("clk_phase") != 0;
+    const std::uint32_t n = clampWordBits(job.param("data_size"));
 
     const std::uint32_t sampleMask = buf.channelMask & 0xFFu;
     const std::uint32_t csMask = job.channels.mask(0);
@@ -179,9 +180,9 @@ int decodePulseWidth(DecoderJob& job) {
     SampleBuffer& buf = job.buffer;
     if (run.runEnd < 4) return 1;
     if (run.showHeader) out.decoderPrint(";Vantix Pulse width decoder\r\n");
-    const std::uint32_t width = job.param(0, 100);
-    const std::uint32_t n = clampWordBits(job.param(1, 8));
-    const bool msbFirst = job.param(2) == 0;
+    const std::uint32_t width = job.param("width");
+    const std::uint32_t n = clampWordBits(job.param("data_size"));
+    const bool msbFirst = job.param("direction") == 0;
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask;
 
     const std::uint32_t end = scanLimit(buf, std::uint64_t{run.runEnd} + 3ull * width);
@@ -283,10 +284,27 @@ int decodeParallelBus(DecoderJob& job) {
     return 0;
 }
 
-void registerGenericDecoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::SerialSync, decodeSerialSync);
-    registry.add(DecoderKind::PulseWidth, decodePulseWidth);
-    registry.add(DecoderKind::ParallelBus, decodeParallelBus);
-}
+namespace {
+constexpr const char* kMsbLsb = "MSB first,LSB first";
+constexpr ChannelDef kSyncSignals[] = {{"CS", 0}, {"CLK", 1}, {"DI", 2}, {"DO", 3}};
+constexpr ParamDecl kSyncParams[] = {{"cs", "CS", 'L', 0, 0, "Off,Low,High"},
+                                     {"direction", "Direction", 'L', 0, 0, kMsbLsb},
+                                     {"clk_phase", "CLK Phase", 'L', 0, 0, "Leading,Following"},
+                                     {"data_size", "Data Size", 'd', 8}};
+constexpr ChannelDef kPulseSignals[] = {{"DATA", 0}};
+constexpr ParamDecl kPulseParams[] = {{"width", "Width", 'd', 100},
+                                      {"data_size", "Data Size", 'd', 8},
+                                      {"direction", "Direction", 'L', 0, 0, kMsbLsb}};
+constexpr ChannelDef kParallelSignals[] = {{"D0", 0}, {"D1", 1}, {"D2", 2}, {"D3", 3},
+                                           {"D4", 4}, {"D5", 5}, {"D6", 6}, {"D7", 7}};
+}  // namespace
+
+extern const DecoderDecl kSerialSyncDecoder{DecoderKind::SerialSync, "Serial Sync", kSyncSignals,
+                                            ParamListId::P2, kSyncParams, decodeSerialSync};
+extern const DecoderDecl kPulseWidthDecoder{DecoderKind::PulseWidth, "Pulse width", kPulseSignals,
+                                            ParamListId::P6, kPulseParams, decodePulseWidth};
+extern const DecoderDecl kParallelBusDecoder{DecoderKind::ParallelBus, "Parallel bus",
+                                             kParallelSignals, ParamListId::None, {},
+                                             decodeParallelBus};
 
 }  // namespace zf

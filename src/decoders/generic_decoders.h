@@ -27,7 +27,4 @@ int decodeSerialSync(DecoderJob& job);
 int decodePulseWidth(DecoderJob& job);
 int decodeParallelBus(DecoderJob& job);
 
-// Adds Serial Sync, Pulse width and Parallel bus to the registry.
-void registerGenericDecoders(DecoderRegistry& registry);
-
 }  // namespace zf

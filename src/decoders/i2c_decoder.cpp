@@ -5,6 +5,7 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/clocked_serial_scan.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 
 namespace zf {
@@ -30,8 +31,8 @@ int decodeI2c(DecoderJob& job) {
     DecoderOutput& out = job.output;
     SampleBuffer& buf = job.buffer;
     const bool base = job.baseDecoder != 0;
-    const std::uint32_t lo = job.param(0, 0);
-    const std::uint32_t hi = job.param(1, 255);
+    const std::uint32_t lo = job.param("filter_lo");
+    const std::uint32_t hi = job.param("filter_hi");
 
     if (run.showHeader) {
         out.decoderText(";I2C decoder\r\n");
@@ -202,9 +203,16 @@ int decodeEeprom24(DecoderJob& job) {
     return 0;
 }
 
-void registerI2cDecoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::I2cGeneric, decodeI2c);
-    registry.add(DecoderKind::Eeprom24, decodeEeprom24);
-}
+namespace {
+constexpr ChannelDef kI2cSignals[] = {{"SCL", 0}, {"SDA", 1}};
+// "Filter Lo" and "Filter Hi" pass the transfers whose first byte lies between them.
+constexpr ParamDecl kI2cParams[] = {{"filter_lo", "Filter Lo", 'H', 0, 8},
+                                    {"filter_hi", "Filter Hi", 'H', 255, 8}};
+}  // namespace
+
+extern const DecoderDecl kI2cDecoder{DecoderKind::I2cGeneric, "I2C", kI2cSignals, ParamListId::P1,
+                                     kI2cParams, decodeI2c};
+extern const DecoderDecl kEeprom24Decoder{DecoderKind::Eeprom24, "24Cxxx", kI2cSignals,
+                                          ParamListId::None, {}, decodeEeprom24};
 
 }  // namespace zf

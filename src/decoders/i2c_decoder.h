@@ -12,7 +12,4 @@ int decodeI2c(DecoderJob& job);
 // 24Cxxx EEPROM reads and writes, with the addresses the chip uses; fills the dump. Returns 0.
 int decodeEeprom24(DecoderJob& job);
 
-// Registers I2cGeneric and Eeprom24.
-void registerI2cDecoders(DecoderRegistry& registry);
-
 }  // namespace zf

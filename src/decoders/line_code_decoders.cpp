@@ -5,6 +5,7 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/bit_time_fit.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 #include "decoders/generic_decoders.h"
 
@@ -157,7 +158,7 @@ int decodeManchester(DecoderJob& job) {
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     std::uint32_t t = 0;  // half-bit length
     double measured = 0;
-    if (const std::uint32_t baud = job.param(0); baud != 0) {
+    if (const std::uint32_t baud = job.param("baud_rate"); baud != 0) {
         t = run.sampleRate / baud;
     } else {
         if (estimateHalfBit(job, mask, measured) != 0) return 1;
@@ -249,7 +250,7 @@ int decodeBiPhase(DecoderJob& job) {
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     std::uint32_t t = 0;
     std::uint64_t shown = 0;
-    if (const std::uint32_t baud = job.param(0); baud != 0) {
+    if (const std::uint32_t baud = job.param("baud_rate"); baud != 0) {
         t = static_cast<std::uint32_t>(run.sampleRate / (2 * std::uint64_t{baud}));
         shown = baud;
     } else {
@@ -280,9 +281,15 @@ int decodeBiPhase(DecoderJob& job) {
     return 0;
 }
 
-void registerLineCodeDecoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::Manchester, decodeManchester);
-    registry.add(DecoderKind::BiPhase, decodeBiPhase);
-}
+namespace {
+constexpr ChannelDef kLineSignals[] = {{"RX", 0}};
+// One list for both codes: a rate set through either entry applies to the other.
+constexpr ParamDecl kLineParams[] = {{"baud_rate", "BaudRate", 'd', 0}};
+}  // namespace
+
+extern const DecoderDecl kManchesterDecoder{DecoderKind::Manchester, "Manchester", kLineSignals,
+                                            ParamListId::P5, kLineParams, decodeManchester};
+extern const DecoderDecl kBiPhaseDecoder{DecoderKind::BiPhase, "Bi-Phase", kLineSignals,
+                                         ParamListId::P5, kLineParams, decodeBiPhase};
 
 }  // namespace zf

@@ -16,7 +16,4 @@ int estimateHalfBit(DecoderJob& job, std::uint32_t lineMask, double& halfBit);
 int decodeManchester(DecoderJob& job);
 int decodeBiPhase(DecoderJob& job);
 
-// Adds Manchester and Bi-Phase to the registry.
-void registerLineCodeDecoders(DecoderRegistry& registry);
-
 }  // namespace zf

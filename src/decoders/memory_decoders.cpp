@@ -4,6 +4,7 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/clocked_serial_scan.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 
 namespace zf {
@@ -593,15 +594,29 @@ int decodeSle4432(DecoderJob& job) {
     return 0;
 }
 
-void registerMemoryDecoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::Eeprom25, decodeEeprom25);
-    registry.add(DecoderKind::M35080, decodeEeprom25);
-    registry.add(DecoderKind::Microwire93, decodeMicrowire93);
-    registry.add(DecoderKind::Cxk101x, decodeCxk101x);
-    registry.add(DecoderKind::Sda2506, decodeSda2506);
-    registry.add(DecoderKind::S2100, decodeS2100);
-    registry.add(DecoderKind::S2444, decodeS2444);
-    registry.add(DecoderKind::Sle4432, decodeSle4432);
-}
+namespace {
+constexpr ChannelDef kSpiSignals[] = {{"CS", 0}, {"CLK", 1}, {"DI", 2}, {"DO", 3}};
+constexpr ChannelDef kSda2506Signals[] = {{"C", 0}, {"D", 1}, {"CE", 2}};
+constexpr ChannelDef kS2100Signals[] = {{"CS", 0}, {"CLK", 1}, {"DO", 2}, {"RST", 3}};
+constexpr ChannelDef kSle4432Signals[] = {{"CLK", 0}, {"DATA", 1}, {"RST", 2}};
+using D = DecoderKind;
+}  // namespace
+
+extern const DecoderDecl kEeprom25Decoder{D::Eeprom25, "25Cxxx", kSpiSignals, ParamListId::None, {},
+                                          decodeEeprom25};
+extern const DecoderDecl kM35080Decoder{D::M35080, "M35080", kSpiSignals, ParamListId::None, {},
+                                        decodeEeprom25};
+extern const DecoderDecl kMicrowire93Decoder{D::Microwire93, "93Cxx", kSpiSignals,
+                                             ParamListId::None, {}, decodeMicrowire93};
+extern const DecoderDecl kCxk101xDecoder{D::Cxk101x, "CXK101X", kSpiSignals, ParamListId::None, {},
+                                         decodeCxk101x};
+extern const DecoderDecl kSda2506Decoder{D::Sda2506, "SDA2506", kSda2506Signals, ParamListId::None,
+                                         {}, decodeSda2506};
+extern const DecoderDecl kS2100Decoder{D::S2100, "S2100", kS2100Signals, ParamListId::None, {},
+                                       decodeS2100};
+extern const DecoderDecl kS2444Decoder{D::S2444, "S2444", kSpiSignals, ParamListId::None, {},
+                                       decodeS2444};
+extern const DecoderDecl kSle4432Decoder{D::Sle4432, "SLE4432", kSle4432Signals, ParamListId::None,
+                                         {}, decodeSle4432};
 
 }  // namespace zf

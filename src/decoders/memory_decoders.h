@@ -16,7 +16,4 @@ int decodeS2100(DecoderJob& job);
 int decodeS2444(DecoderJob& job);
 int decodeSle4432(DecoderJob& job);
 
-// Registers Eeprom25, M35080, Microwire93, Cxk101x, Sda2506, S2100, S2444 and Sle4432.
-void registerMemoryDecoders(DecoderRegistry& registry);
-
 }  // namespace zf

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "capture/sample_buffer.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 #include "decoders/rs232_decoder.h"
 
@@ -149,8 +150,11 @@ int decodeOneWire(DecoderJob& job) {
     return 0;
 }
 
-void registerOneWireDecoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::OneWire, decodeOneWire);
-}
+namespace {
+constexpr ChannelDef kOneWireSignals[] = {{"DATA", 0}};
+}  // namespace
+
+extern const DecoderDecl kOneWireDecoder{DecoderKind::OneWire, "Dallas 1-Wire", kOneWireSignals,
+                                         ParamListId::None, {}, decodeOneWire};
 
 }  // namespace zf

@@ -8,6 +8,4 @@ namespace zf {
 // Returns 1 when the sample rate is too low to time the slots (after the error line), else 0.
 int decodeOneWire(DecoderJob& job);
 
-void registerOneWireDecoders(DecoderRegistry& registry);
-
 }  // namespace zf

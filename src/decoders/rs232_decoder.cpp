@@ -6,23 +6,12 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/bit_time_fit.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 
 namespace zf {
 
 namespace {
-
-// Parameter positions in the "Serial Async." list; the duplex list holds the first four.
-enum Rs232Param : std::size_t {
-    kBaudRate = 0,
-    kDataSize = 1,
-    kStopBits = 2,
-    kParityBits = 3,
-    kDirection = 4,
-    kTimeoutChars = 5,
-    kInversion = 6,
-    kDetectStop = 7,
-};
 
 // Fewer positions than this between the start and the last change: nothing worth decoding.
 constexpr std::uint32_t kMinSpan = 20;
@@ -45,11 +34,11 @@ struct FrameFormat {
     std::uint32_t dataMask = 0xFF;
 };
 
-FrameFormat frameFormat(std::uint32_t dataBits, std::uint32_t stopBits, std::uint32_t parityBits) {
+FrameFormat frameFormat(const DecoderJob& job) {
     FrameFormat f;
-    f.dataBits = std::clamp<std::uint32_t>(dataBits, 1, kMaxDataBits);
-    f.stopBits = std::min(stopBits, kMaxExtraBits);
-    f.parityBits = std::min(parityBits, kMaxExtraBits);
+    f.dataBits = std::clamp<std::uint32_t>(job.param("data_size"), 1, kMaxDataBits);
+    f.stopBits = std::min(job.param("stop_bits"), kMaxExtraBits);
+    f.parityBits = std::min(job.param("parity_bits"), kMaxExtraBits);
     f.frameBits = 1 + f.dataBits + f.parityBits + f.stopBits;
     f.dataMask = f.dataBits >= 32 ? 0xFFFFFFFFu : (1u << f.dataBits) - 1;
     return f;
@@ -270,12 +259,11 @@ int decodeRs232(DecoderJob& job) {
     const DecoderRun& run = job.run;
     SampleBuffer& buf = job.buffer;
     DecoderOutput& out = job.output;
-    const FrameFormat f = frameFormat(job.param(kDataSize, 8), job.param(kStopBits, 1),
-                                      job.param(kParityBits, 0));
-    const bool msbFirst = job.param(kDirection, 1) == 0;
-    const std::uint32_t timeoutChars = job.param(kTimeoutChars, 0);
-    const bool invert = (job.param(kInversion, 0) & 1) != 0;
-    const bool detectStop = (job.param(kDetectStop, 1) & 1) != 0;
+    const FrameFormat f = frameFormat(job);
+    const bool msbFirst = job.param("direction") == 0;
+    const std::uint32_t timeoutChars = job.param("timeout_chars");
+    const bool invert = (job.param("inversion") & 1) != 0;
+    const bool detectStop = (job.param("detect_stop") & 1) != 0;
     // A script's base decoder hands characters over and prints nothing.
     const bool base = job.baseDecoder != 0;
 
@@ -284,7 +272,7 @@ int decodeRs232(DecoderJob& job) {
     if (run.showHeader && !base) out.decoderPrint("; RS232 decoder\r\n");
 
     const std::uint8_t rx = lineMask(job, 0);
-    const std::uint32_t baud = job.param(kBaudRate, 0);
+    const std::uint32_t baud = job.param("baud_rate");
     const BitTime bt = baud > 0 ? configuredBitTime(run.sampleRate, baud)
                                 : measuredBitTime(run.sampleRate,
                                                   estimateBitTime(buf, run.runStart, end, rx));
@@ -390,8 +378,7 @@ int decodeRs232Duplex(DecoderJob& job) {
     const DecoderRun& run = job.run;
     SampleBuffer& buf = job.buffer;
     DecoderOutput& out = job.output;
-    const FrameFormat f = frameFormat(job.param(kDataSize, 8), job.param(kStopBits, 1),
-                                      job.param(kParityBits, 0));
+    const FrameFormat f = frameFormat(job);
     const bool base = job.baseDecoder != 0;
 
     std::uint32_t end = 0;
@@ -411,7 +398,7 @@ int decodeRs232Duplex(DecoderJob& job) {
         rx[k].bitText.reserve(2 * (kMaxDataBits + 2 * kMaxExtraBits + 1));
     }
 
-    const std::uint32_t baud = job.param(kBaudRate, 0);
+    const std::uint32_t baud = job.param("baud_rate");
     BitTime bt;
     if (baud > 0) {
         bt = configuredBitTime(run.sampleRate, baud);
@@ -452,9 +439,24 @@ int decodeRs232Duplex(DecoderJob& job) {
     return 0;
 }
 
-void registerRs232Decoders(DecoderRegistry& registry) {
-    registry.add(DecoderKind::Rs232, decodeRs232);
-    registry.add(DecoderKind::Rs232Duplex, decodeRs232Duplex);
-}
+namespace {
+constexpr ChannelDef kRs232Signals[] = {{"RX", 0}};
+constexpr ChannelDef kDuplexSignals[] = {{"RX1", 0}, {"RX2", 1}};
+// "BaudRate" 0 measures the bit time. The duplex list is the first four of these.
+constexpr ParamDecl kRs232Params[] = {{"baud_rate", "BaudRate", 'd', 0},
+                                      {"data_size", "Data Size", 'd', 8},
+                                      {"stop_bits", "Stop Bits", 'd', 1},
+                                      {"parity_bits", "Parity Bits", 'd', 0},
+                                      {"direction", "Direction", 'L', 1, 0, "MSB first,LSB first"},
+                                      {"timeout_chars", "Timeout (chars)", 'd', 0},
+                                      {"inversion", "Inversion", 'C', 0, 1},
+                                      {"detect_stop", "Detect STOP", 'C', 1, 1}};
+}  // namespace
+
+extern const DecoderDecl kRs232Decoder{DecoderKind::Rs232, "RS232", kRs232Signals, ParamListId::P3,
+                                       kRs232Params, decodeRs232};
+extern const DecoderDecl kRs232DuplexDecoder{DecoderKind::Rs232Duplex, "RS232 duplex",
+                                             kDuplexSignals, ParamListId::P4,
+                                             std::span(kRs232Params).first(4), decodeRs232Duplex};
 
 }  // namespace zf

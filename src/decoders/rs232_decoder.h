@@ -22,8 +22,6 @@ int decodeRs232Duplex(DecoderJob& job);
 float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint32_t end,
                       std::uint8_t mask);
 
-void registerRs232Decoders(DecoderRegistry& registry);
-
 // First position in [from, to) whose sample under mask differs from value; `to` when none.
 // Idle stretches are compared eight samples at a time, which is what keeps the line decoders
 // fast on long captures. The caller guarantees samples[from..to) is readable.

@@ -5,6 +5,7 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/can_decoder.h"
+#include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
 #include "decoders/generic_decoders.h"
 
@@ -202,10 +203,10 @@ int decodeVan(DecoderJob& job) {
     if (buf.lastChange() < kMinActivity) return 1;
     if (run.showHeader) job.output.decoderPrint("; VAN decoder\r\n");
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
-    const BusBitTime bt = busBitTime(job, job.param(0), mask);
+    const BusBitTime bt = busBitTime(job, job.param("baud_rate"), mask);
     if (bt.samples == 0) return 0;
 
-    VanDecoder van(job, job.param(1, 1) != 0, job.param(2, 1) != 0);
+    VanDecoder van(job, job.param("view_crc") != 0, job.param("view_start") != 0);
     // Frames are found from the start of the capture, whatever point the run was started from.
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (limit == 0) return 0;
@@ -249,5 +250,15 @@ int decodeVan(DecoderJob& job) {
     }
     return 0;
 }
+
+namespace {
+constexpr ChannelDef kVanSignals[] = {{"VANH", 0}, {"VANL", 1}};
+constexpr ParamDecl kVanParams[] = {{"baud_rate", "BaudRate", 'd', 0},
+                                    {"view_crc", "View CRC", 'c', 1, 1},
+                                    {"view_start", "View START", 'c', 1, 1}};
+}  // namespace
+
+extern const DecoderDecl kVanDecoder{DecoderKind::Van, "VAN", kVanSignals, ParamListId::P8,
+                                     kVanParams, decodeVan};
 
 }  // namespace zf

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app/file_utils.h"
 #include "app/recorder_platform.h"
@@ -153,6 +154,32 @@ TEST(Workbench, StartUpKeepsAValidChipAndDerivesItsGroup) {
         EXPECT_EQ(wb.decoders.catalogue.entryCount(), 54u);
         EXPECT_TRUE(wb.lastErrorText().empty());
     }
+}
+
+// The profile remembers which entry was selected: when la.cfg gains an entry before it, the next
+// start-up still selects it.
+TEST(Workbench, SelectionSurvivesACatalogueThatGrew) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    auto writeCatalogue = [&](const char* text) {
+        std::ofstream(dir.file("la.cfg"), std::ios::binary) << text;
+    };
+    writeCatalogue("GROUP=Mine\nCHIP=Part1,256,p1.hpl\n");
+    {
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        wb.settings.chipIndex = 54;
+        wb.shutDown();
+    }
+    writeCatalogue("GROUP=Mine\nCHIP=Part0,256,p0.hpl\nCHIP=Part1,256,p1.hpl\n");
+    {
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        EXPECT_EQ(wb.settings.chipIndex, 55u);
+        EXPECT_EQ(wb.decoders.catalogue.entries[55].name, "Part1");
+        wb.shutDown();
+    }
+    EXPECT_EQ(storedRecord(dir.file("zftool.dat")).chipIndex, 55u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -520,6 +521,48 @@ TEST_F(DecoderRunTest, SyncChipSelection) {
     syncChipSelection(s, empty);
     EXPECT_EQ(s.chipIndex, 0u);
     EXPECT_EQ(s.chipGroup, 0u);
+}
+
+// A saved selection names its entry by group and name, so that it still means that entry when
+// the catalogue grows before it; a chipIndex changed since it was saved is left alone.
+TEST_F(DecoderRunTest, SelectionKeepsItsEntryWhenTheCatalogueGrows) {
+    auto load = [](const std::string& text) {
+        ChipCatalogue cat;
+        std::istringstream in(text);
+        std::string error;
+        EXPECT_EQ(loadChipCatalogueFrom(cat, &in, error), 0) << error;
+        return cat;
+    };
+    const ChipCatalogue before = load("GROUP=Mine\nCHIP=Part1,256,p1.hpl\nCHIP=Part2,256,p2.hpl\n");
+    // Grown: an entry before the selected one, and a second group with the same entry name.
+    const ChipCatalogue after = load(
+        "GROUP=Spare\nCHIP=Part2,256,o.hpl\nGROUP=Mine\nCHIP=Part0,256,p0.hpl\n"
+        "CHIP=Part1,256,p1.hpl\nCHIP=Part2,256,p2.hpl\n");
+    const ChipSelectionMemo memo = chipSelectionMemo(before, 55);
+    EXPECT_EQ(memo.index, 55u);
+    EXPECT_EQ(memo.group, "Mine");
+    EXPECT_EQ(memo.name, "Part2");
+    EXPECT_TRUE(chipSelectionMemo(before, 9999).name.empty());
+
+    struct Case {
+        const char* what;
+        std::uint32_t chipIndex;
+        ChipSelectionMemo memo;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"moves to the same entry", 55, memo, 57},
+        {"index changed since the save", 3, memo, 3},
+        {"nothing saved", 55, ChipSelectionMemo{}, 55},
+        {"entry gone", 55, ChipSelectionMemo{55, "Mine", "Gone"}, 55},
+        {"entry still there", 2, chipSelectionMemo(before, 2), 2},
+    };
+    for (const Case& c : cases) {
+        SettingsRecord s{};
+        s.chipIndex = c.chipIndex;
+        restoreChipSelection(s, after, c.memo);
+        EXPECT_EQ(s.chipIndex, c.want) << c.what;
+    }
 }
 
 TEST_F(DecoderRunTest, SelectType) {
