@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/recorder_platform.h"
 #include "capture/sample_buffer.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

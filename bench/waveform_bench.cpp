@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "app/recorder_platform.h"
 #include "logic/image_canvas.h"
 #include "logic/waveform_renderer.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

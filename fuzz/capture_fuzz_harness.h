@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/data_dir.h"
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
+#include "base/data_dir.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 
 #include "fuzz_temp_dir.h"
 

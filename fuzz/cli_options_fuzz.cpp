@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "cli/decoder_options.h"
+#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_run.h"
 #include "device/libusb_transport.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "capture/buffer_edits.h"
 #include "capture/clipboard_block.h"
 #include "fuzz_temp_dir.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 
 namespace {
 

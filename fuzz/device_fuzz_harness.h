@@ -17,13 +17,13 @@
 #include <memory>
 #include <string>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "device/clock.h"
 #include "device/device_protocol.h"
 #include "device/firmware_update.h"
 #include "device/sim/sim_controller.h"
 #include "fuzz_temp_dir.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 
 namespace zf::fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "fuzz_temp_dir.h"
 #include "instruments/emulator_config.h"
 

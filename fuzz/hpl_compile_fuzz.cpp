@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "hpl/compiler.h"
 #include "hpl/listing.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/recorder_platform.h"
-#include "app/settings.h"
 #include "capture/interchange.h"
+#include "config/settings.h"
+#include "support/recorder_platform.h"
 
 namespace zf::fuzz {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_output.h"
 #include "decoders/decoder_run.h"

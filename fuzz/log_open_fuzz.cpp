@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/recorder_platform.h"
 #include "fuzz_temp_dir.h"
 #include "logview/log_document.h"
+#include "support/recorder_platform.h"
 
 namespace {
 

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/settings.h"
-#include "app/workbench.h"
 #include "capture/capture_file.h"
 #include "capture/clipboard_block.h"
 #include "capture/interchange.h"
+#include "config/settings.h"
 #include "decoders/decoder_context.h"
 #include "device/clock.h"
 #include "device/device_protocol.h"
@@ -27,7 +25,9 @@
 #include "fuzz_temp_dir.h"
 #include "instruments/emulator_config.h"
 #include "instruments/scope_model.h"
-#include "logic/recording.h"
+#include "session/recording.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "device_fuzz_harness.h"
-#include "logic/recording.h"
+#include "session/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

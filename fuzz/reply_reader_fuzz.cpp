@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/recorder_platform.h"
 #include "device/device_protocol.h"
+#include "support/recorder_platform.h"
 
 namespace {
 

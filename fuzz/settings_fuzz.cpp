@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/file_utils.h"
-#include "app/settings.h"
+#include "base/file_utils.h"
+#include "config/settings.h"
 #include "fuzz_temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "app/main_window_model.h"
-#include "app/recorder_platform.h"
-#include "app/ui/main_shell.h"
-#include "app/workbench.h"
 #include "decoders/decoder_context.h"
 #include "decoders/decoder_run.h"
 #include "logic/ui/logic_panel.h"
+#include "session/workbench.h"
+#include "shell/main_window_model.h"
+#include "shell/ui/main_shell.h"
+#include "support/recorder_platform.h"
 
 namespace {
 

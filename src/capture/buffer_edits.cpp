@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/channel_masks.h"
-#include "app/workbench.h"
 #include "capture/capture_file.h"
+#include "capture/channel_masks.h"
 #include "capture/clipboard_block.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -15,12 +15,12 @@
 #include <optional>
 #include <span>
 
-#include "app/file_utils.h"
-#include "app/path_utils.h"
-#include "app/workbench.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "capture/interchange.h"
 #include "capture/remark_codec.h"
 #include "capture/sample_buffer.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/le_int.h"
-#include "app/platform.h"
+#include "base/le_int.h"
+#include "platform/platform.h"
 
 namespace zf {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform.h"
-#include "app/settings.h"
+#include "config/settings.h"
+#include "platform/platform.h"
 
 namespace zf {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/file_utils.h"
-#include "app/path_utils.h"
-#include "app/text_utils.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
+#include "base/text_utils.h"
 #include "capture/capture_file.h"
 #include "capture/interchange.h"
 #include "cli/capture_input.h"

@@ -7,12 +7,13 @@
 
 #include <sys/stat.h>
 
-#include "app/file_utils.h"
-#include "app/path_utils.h"
-#include "app/text_utils.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
+#include "base/text_utils.h"
 #include "capture/capture_file.h"
 #include "capture/interchange.h"
 #include "cli/cli_session.h"
+#include "platform/messages.h"
 
 namespace zf::cli {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/file_utils.h"
-#include "app/workbench.h"
+#include "base/file_utils.h"
+#include "session/workbench.h"
 
 namespace zf::cli {
 

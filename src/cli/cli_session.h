@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/console_platform.h"
-#include "app/workbench.h"
+#include "cli/console_platform.h"
+#include "session/workbench.h"
 
 namespace CLI {
 class App;

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/file_utils.h"
-#include "app/text_utils.h"
+#include "base/file_utils.h"
+#include "base/text_utils.h"
 #include "cli/capture_input.h"
 #include "cli/cli_session.h"
 #include "cli/decoder_options.h"
 #include "decoders/decoder_context.h"
+#include "platform/messages.h"
 
 namespace zf::cli {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 
 namespace zf::cli {
 

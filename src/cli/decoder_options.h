@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_run.h"
 

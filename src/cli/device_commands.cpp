@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/file_utils.h"
-#include "app/text_utils.h"
+#include "base/file_utils.h"
+#include "base/text_utils.h"
 #include "cli/capture_input.h"
 #include "cli/cli_session.h"
 #include "device/device_protocol.h"
 #include "device/firmware_update.h"
-#include "logic/recording.h"
+#include "session/recording.h"
 
 namespace zf::cli {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "cli/cli_session.h"
 #include "hpl/compiler.h"
 #include "hpl/listing.h"

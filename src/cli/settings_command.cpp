@@ -1,9 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "app/file_utils.h"
-#include "app/settings_fields.h"
+#include "base/file_utils.h"
 #include "cli/cli_session.h"
+#include "config/settings_fields.h"
 #include "decoders/decoder_run.h"
 
 namespace zf::cli {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/format.h"
-#include "app/text_utils.h"
+#include "base/format.h"
+#include "base/text_utils.h"
 #include "decoders/decoder_declaration.h"
 
 namespace zf {

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform.h"
-#include "app/settings.h"
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_output.h"
 #include "decoders/decoder_run.h"
+#include "platform/platform.h"
 
 namespace zf {
 

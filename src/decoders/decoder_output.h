@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace zf {
 

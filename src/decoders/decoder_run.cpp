@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/channel_masks.h"
-#include "app/text_utils.h"
+#include "base/text_utils.h"
+#include "capture/channel_masks.h"
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_context.h"
 #include "decoders/decoder_declaration.h"

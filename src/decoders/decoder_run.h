@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
 #include "capture/channel.h"
+#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_output.h"
 

@@ -15,12 +15,12 @@
 #include <memory>
 #include <string_view>
 
-#include "app/platform.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "device/clock.h"
 #include "device/device_constants.h"
 #include "device/transport.h"
 #include "device/usb_link.h"
+#include "platform/platform.h"
 
 namespace zf {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
 #include "device/device_protocol.h"
+#include "platform/platform.h"
 
 namespace zf {
 

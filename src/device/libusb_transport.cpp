@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/profile.h"
+#include "config/profile.h"
 #include "device/usb_link.h"
 
 namespace zf {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "capture/capture_file.h"
 
 namespace zf {

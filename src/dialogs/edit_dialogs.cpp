@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/main_window_model.h"
 #include "capture/buffer_edits.h"
+#include "config/mode.h"
 
 namespace zf {
 

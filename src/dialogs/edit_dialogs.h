@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
 #include "capture/channel.h"
+#include "config/settings.h"
 
 namespace zf {
 

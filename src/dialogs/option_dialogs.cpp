@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/platform.h"
 #include "capture/sample_buffer.h"
 #include "device/device_protocol.h"
 #include "logic/view_state.h"
+#include "platform/platform.h"
 
 namespace zf {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/data_dir.h"
-#include "app/path_utils.h"
+#include "base/data_dir.h"
+#include "base/path_utils.h"
 #include "hpl/compiler_internal.h"
 
 namespace zf {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "decoders/decoder_run.h"
 #include "hpl/hpl_program.h"
 

@@ -1,7 +1,7 @@
 // The script header: key=value lines before the first section.
 #include <strings.h>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "hpl/compiler_internal.h"
 
 namespace zf::hplc {

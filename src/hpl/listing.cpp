@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace zf {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 
 namespace zf {
 

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "app/file_utils.h"
-#include "app/path_utils.h"
-#include "app/platform.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "device/device_protocol.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 
 namespace zf {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/le_int.h"
+#include "base/le_int.h"
 
 namespace zf {
 

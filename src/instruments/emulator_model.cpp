@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/data_dir.h"
-#include "app/platform.h"
+#include "base/data_dir.h"
 #include "device/device_constants.h"
 #include "device/device_protocol.h"
 #include "device/firmware_update.h"
+#include "platform/platform.h"
 
 namespace zf {
 

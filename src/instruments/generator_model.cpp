@@ -1,6 +1,6 @@
 #include "instruments/generator_model.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "device/device_constants.h"
 #include "device/device_protocol.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "device/device_constants.h"
 #include "device/device_protocol.h"
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/format.h"
-#include "app/workbench.h"
+#include "base/format.h"
 #include "capture/buffer_edits.h"
 #include "capture/capture_file.h"
 #include "device/device_protocol.h"
 #include "logic/measurement.h"
 #include "logic/waveform_geometry.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "logic/logic_panel_model.h"
 
 namespace zf {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/format.h"
-#include "app/workbench.h"
+#include "base/format.h"
 #include "instruments/scope_model.h"
 #include "logic/waveform_renderer.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "logic/measurement.h"
 #include "logic/view_state.h"
 

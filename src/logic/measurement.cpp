@@ -1,6 +1,6 @@
 #include "logic/measurement.h"
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace zf {
 

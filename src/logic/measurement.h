@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "logic/view_state.h"
 
 namespace zf {

@@ -4,14 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "app/channel_masks.h"
-#include "app/workbench.h"
+#include "capture/channel_masks.h"
 
 namespace zf {
-
-WaveformModel WaveformModel::of(Workbench& wb) {
-    return {wb.platform, wb.settings, wb.logicBuffer, wb.viewState, wb.channels};
-}
 
 // ---------------------------------------------------------------------------------------------
 // Zoom and bounds

@@ -7,15 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "app/platform.h"
-#include "app/settings.h"
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 #include "logic/view_state.h"
+#include "platform/platform.h"
 
 namespace zf {
-
-class Workbench;
 
 // Geometry in pixels. The client area is the view's inside; the image the renderer draws is
 // client width x (client height - 8) and is shown at y = kImageTop.
@@ -47,16 +45,14 @@ inline constexpr const char* kScrollRangeErrorText = "Scroll range calculation e
 
 enum EditMode : int { kEditNormal = 0, kEditSelect = 1, kEditDraw = 2 };
 
-// What the view works on. The logic view passes the Workbench's objects (`of`); tests pass
-// small ones of their own.
+// What the view works on. The logic view passes the Workbench's objects (logicWaveformModel in
+// session/workbench.h); tests pass small ones of their own.
 struct WaveformModel {
     Platform& platform;
     SettingsRecord& settings;
     SampleBuffer& buffer;
     ViewState& view;
     ChannelDescriptors& channels;
-
-    static WaveformModel of(Workbench& wb);
 };
 
 struct WaveformState {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/format.h"
-#include "app/text_utils.h"
+#include "base/format.h"
+#include "base/text_utils.h"
 
 namespace zf {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace zf {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/file_utils.h"
-#include "app/messages.h"
-#include "app/path_utils.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
+#include "platform/messages.h"
 
 namespace zf {
 

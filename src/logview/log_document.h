@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 namespace zf {
 

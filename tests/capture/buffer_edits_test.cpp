@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/file_utils.h"
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
+#include "base/file_utils.h"
 #include "capture/clipboard_block.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

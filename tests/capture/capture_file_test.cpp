@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data_dir.h"
-#include "app/file_utils.h"
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
+#include "base/data_dir.h"
+#include "base/file_utils.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

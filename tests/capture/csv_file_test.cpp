@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/settings.h"
 #include "capture/interchange.h"
+#include "config/settings.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
 #include "capture/sample_buffer.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

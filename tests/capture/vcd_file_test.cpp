@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/settings.h"
 #include "capture/interchange.h"
+#include "config/settings.h"
 #include "instruments/scope_model.h"
 #include "logic/logic_panel_model.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

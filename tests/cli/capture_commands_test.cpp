@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "capture/capture_file.h"
 #include "run_command.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

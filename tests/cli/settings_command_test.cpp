@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "run_command.h"
 #include "temp_dir.h"
 

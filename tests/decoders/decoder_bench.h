@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
 #include "decoders/builtin_decoders.h"
 #include "decoders/decoder_context.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 

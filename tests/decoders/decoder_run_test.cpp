@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/recorder_platform.h"
 #include "decoders/decoder_context.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

@@ -2,9 +2,9 @@
 // A DeviceLink over the scripted transport, on simulated time, with a recording platform.
 #include <gtest/gtest.h>
 
-#include "app/recorder_platform.h"
 #include "device/device_protocol.h"
 #include "device/scripted_transport.h"
+#include "support/recorder_platform.h"
 
 namespace zf::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
-#include "app/profile.h"
+#include "config/profile.h"
 #include "device/usb_link.h"
 
 namespace zf {

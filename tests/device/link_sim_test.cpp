@@ -6,10 +6,10 @@
 #include <cstring>
 #include <functional>
 
-#include "app/recorder_platform.h"
 #include "device/device_protocol.h"
 #include "device/firmware_update.h"
 #include "device/sim/sim_controller.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window_model.h"
+#include "shell/main_window_model.h"
 
 namespace zf {
 namespace {

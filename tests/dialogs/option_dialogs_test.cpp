@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "capture/sample_buffer.h"
 #include "device/device_protocol.h"
 #include "logic/view_state.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

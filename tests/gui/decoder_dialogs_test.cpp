@@ -13,12 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "decoders/decoder_context.h"
 #include "dialogs/ui/dyn_dialog_view.h"
 #include "dialogs/ui/select_type_dialog.h"
 #include "gui_app.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -11,8 +11,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
 #include "gui_app.h"
@@ -20,6 +18,8 @@
 #include "instruments/ui/emulator_setup_dialog.h"
 #include "instruments/ui/generator_panel.h"
 #include "instruments/ui/probe_panel.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -9,12 +9,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/ui/main_shell.h"
-#include "app/ui/qt_platform.h"
-#include "logic/waveform_geometry.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
 #include "logic/ui/waveform_widget.h"
+#include "logic/waveform_geometry.h"
+#include "platform/ui/qt_platform.h"
+#include "shell/ui/main_shell.h"
 #include "shell_fixture.h"
 
 namespace zf {

@@ -1,7 +1,7 @@
 // The main window as a user meets it: keys that must not end it, the capture as a document
 // (title, "Save changes?", every file format, recent files across restarts), the Log's runs and
 // the view state after the record changes.
-#include "app/ui/main_shell.h"
+#include "shell/ui/main_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "capture/capture_file.h"
 #include "device/device_protocol.h"
 #include "instruments/scope_model.h"
 #include "instruments/ui/generator_panel.h"
 #include "instruments/ui/scope_panel.h"
 #include "logic/ui/logic_panel.h"
+#include "session/workbench.h"
 #include "shell_fixture.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -1,4 +1,4 @@
-#include "app/ui/main_shell.h"
+#include "shell/ui/main_shell.h"
 
 #include "logic/ui/logic_panel.h"
 
@@ -19,13 +19,13 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/recorder_platform.h"
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
-#include "instruments/ui/scope_panel.h"
 #include "capture/capture_file.h"
 #include "gui_app.h"
+#include "instruments/ui/scope_panel.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 #include "shell_fixture.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -17,13 +17,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "dialogs/ui/device_setup_view.h"
 #include "dialogs/ui/edit_dialogs_view.h"
 #include "dialogs/ui/option_dialogs_view.h"
 #include "gui_app.h"
 #include "logview/ui/log_panel.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

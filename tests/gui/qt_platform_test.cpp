@@ -1,4 +1,4 @@
-#include "app/ui/qt_platform.h"
+#include "platform/ui/qt_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "device/sim/sim_controller.h"
 #include "gui_app.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -2,10 +2,10 @@
 // A workbench for window tests, optionally with the simulated controller connected.
 #include <gtest/gtest.h>
 
-#include "app/main_window_model.h"
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "gui_app.h"
+#include "session/workbench.h"
+#include "shell/main_window_model.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf::test {

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
 #include "gui_app.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 #include "temp_dir.h"
 
 namespace zf {
@@ -118,7 +118,7 @@ TEST(WaveformWidget, CtrlZeroFitsTheRecordAndSelectionFillsTheView) {
     EXPECT_GE(view.state().visibleSamples, 4000u);
     EXPECT_FALSE(view.findChild<QScrollBar*>()->isVisible());
 
-    WaveformModel model = WaveformModel::of(f.wb);
+    WaveformModel model = logicWaveformModel(f.wb);
     setSelection(model, 1000, 1200);
     view.zoomToSelection();
     EXPECT_LE(f.wb.viewState.viewStart, 1000u);

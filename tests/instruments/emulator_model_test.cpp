@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/data_dir.h"
-#include "app/file_utils.h"
-#include "app/recorder_platform.h"
-#include "app/settings.h"
+#include "base/data_dir.h"
+#include "base/file_utils.h"
+#include "config/settings.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

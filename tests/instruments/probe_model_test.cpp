@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "device/device_link_fixture.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/recorder_platform.h"
-#include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "device/sim/sim_controller.h"
 #include "instruments/scope_trace.h"
+#include "session/workbench.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recorder_platform.h"
 #include "logic/image_canvas.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

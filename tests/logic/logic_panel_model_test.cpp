@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recorder_platform.h"
 #include "capture/sample_buffer.h"
+#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {

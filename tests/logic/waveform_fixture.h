@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/recorder_platform.h"
 #include "logic/waveform_geometry.h"
+#include "support/recorder_platform.h"
 
 namespace zf::test {
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/file_utils.h"
-#include "app/recorder_platform.h"
+#include "base/file_utils.h"
+#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "dialogs/device_setup.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "app/platform.h"
-#include "app/workbench.h"
 #include "decoders/decoder_context.h"
+#include "platform/platform.h"
+#include "session/workbench.h"
 
 namespace zf {
 

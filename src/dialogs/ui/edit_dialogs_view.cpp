@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
 #include "capture/buffer_edits.h"
 #include "dialogs/edit_dialogs.h"
 #include "dialogs/option_dialogs.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 
 namespace zf {
 

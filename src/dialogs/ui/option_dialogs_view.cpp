@@ -20,10 +20,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "dialogs/option_dialogs.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/workbench.h"
 #include "decoders/decoder_context.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -7,9 +7,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "instruments/ui/emulator_setup_dialog.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/workbench.h"
 #include "device/device_protocol.h"
+#include "session/workbench.h"
 
 namespace zf {
 

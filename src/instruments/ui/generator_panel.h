@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "app/main_window_model.h"
 #include "instruments/generator_model.h"
+#include "shell/main_window_model.h"
 
 class QListWidget;
 class QTimer;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/main_window_model.h"
 #include "instruments/probe_model.h"
+#include "shell/main_window_model.h"
 
 class QCheckBox;
 class QComboBox;

@@ -16,13 +16,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
+#include "instruments/scope_trace.h"
+#include "logic/image_canvas.h"
 #include "logic/ui/capture_controls.h"
 #include "logic/ui/view_update.h"
 #include "logic/ui/waveform_widget.h"
-#include "instruments/scope_trace.h"
-#include "logic/image_canvas.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 
 namespace zf {
 

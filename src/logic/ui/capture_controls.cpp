@@ -9,9 +9,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/ui/qt_platform.h"
 #include "logic/logic_panel_model.h"
 #include "logic/ui/view_update.h"
+#include "platform/ui/qt_platform.h"
 
 namespace zf {
 

@@ -10,12 +10,12 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
 #include "device/device_protocol.h"
 #include "logic/ui/capture_controls.h"
 #include "logic/ui/view_update.h"
 #include "logic/ui/waveform_widget.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 
 namespace zf {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string_view>
 
-#include "app/main_window_model.h"
-#include "logic/ui/capture_controls.h"
 #include "logic/logic_panel_model.h"
+#include "logic/ui/capture_controls.h"
+#include "shell/main_window_model.h"
 
 class QComboBox;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/ui/qt_platform.h"
+#include "platform/ui/qt_platform.h"
 
 #include "dialogs/ui/option_dialogs_view.h"
 

@@ -8,15 +8,15 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-#include "app/ui/qt_platform.h"
-#include "app/workbench.h"
-#include "logic/ui/view_update.h"
 #include "logic/image_canvas.h"
+#include "logic/ui/view_update.h"
+#include "platform/ui/qt_platform.h"
+#include "session/workbench.h"
 
 namespace zf {
 
 WaveformWidget::WaveformWidget(Workbench& workbench, QWidget* parent)
-    : WaveformWidget(workbench, WaveformModel::of(workbench), ViewOps{}, nullptr, parent) {}
+    : WaveformWidget(workbench, logicWaveformModel(workbench), ViewOps{}, nullptr, parent) {}
 
 WaveformWidget::WaveformWidget(Workbench& workbench, WaveformModel model, ViewOps ops,
                                SampleBuffer* remarkBuffer, QWidget* parent)

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/workbench.h"
+#include "session/workbench.h"
 
 namespace zf {
 

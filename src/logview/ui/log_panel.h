@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/main_window_model.h"
 #include "logview/log_document.h"
+#include "shell/main_window_model.h"
 
 class QPlainTextEdit;
 

@@ -1,0 +1,683 @@
+#include "shell/ui/main_shell.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <cctype>
+#include <map>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "base/format.h"
+#include "base/path_utils.h"
+#include "capture/buffer_edits.h"
+#include "capture/capture_file.h"
+#include "decoders/decoder_run.h"
+#include "device/device_protocol.h"
+#include "dialogs/ui/device_setup_view.h"
+#include "dialogs/ui/dyn_dialog_view.h"
+#include "dialogs/ui/edit_dialogs_view.h"
+#include "dialogs/ui/option_dialogs_view.h"
+#include "dialogs/ui/select_type_dialog.h"
+#include "instruments/ui/emulator_panel.h"
+#include "instruments/ui/generator_panel.h"
+#include "instruments/ui/probe_panel.h"
+#include "instruments/ui/scope_panel.h"
+#include "logic/measurement.h"
+#include "logic/ui/logic_panel.h"
+#include "logic/ui/waveform_widget.h"
+#include "logview/ui/log_panel.h"
+#include "platform/ui/qt_platform.h"
+#include "session/recording.h"
+#include "session/workbench.h"
+
+namespace zf {
+
+// The model's view of a mode page: forwards to the page's panel and remembers whether the mode
+// runs, so the window can tell which page was started.
+class MainShell::ModePanel : public Panel {
+public:
+    explicit ModePanel(Panel& inner) : inner_(inner) {}
+    void activate(bool on) override {
+        active_ = on;
+        inner_.activate(on);
+    }
+    void refresh() override { inner_.refresh(); }
+    bool active() const { return active_; }
+
+private:
+    Panel& inner_;
+    bool active_ = false;
+};
+
+MainShell::MainShell(Workbench& workbench, Platform& platform)
+    : workbench_(workbench),
+      platform_(platform),
+      model_(workbench.settings, platform, *this),
+      tabs_(new QTabWidget(this)),
+      status_(new QLabel(this)),
+      indicator_(new QRadioButton(this)) {
+    setWindowTitle(QStringLiteral("ZFTOOL"));
+    setMinimumSize(kMinDragWidth, kMinDragHeight);
+    buildPanels();
+    setCentralWidget(tabs_);
+    // The indicator shows state only; the user cannot toggle it.
+    indicator_->setEnabled(false);
+    statusBar()->addWidget(indicator_);
+    statusBar()->addWidget(status_, 1);
+
+    if (auto* qt = dynamic_cast<QtPlatform*>(&platform)) {
+        qt->setWindow(this);
+        qt->setStatusSink([this](const QString& text) { model_.setStatus(text.toStdString()); });
+    }
+    // Each decoder run starts a line of its own; without "Append new" it replaces the log.
+    workbench_.decoders.appendLog = [this](std::string_view text) {
+        log_->appendRun(text, workbench_.settings.decoderAppend == 0);
+    };
+    workbench_.decoders.redrawLogic = [this] {
+        if (model_.currentTab() == kModeLogic) waveform_->update();
+    };
+    plugHandlers();
+
+    // The placement is applied before the first show, never where no screen shows it.
+    std::vector<ScreenRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->availableGeometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    const WindowGeometry g = placementToRestore(workbench_.settings.windowPlacement, screens);
+    setGeometry(g.x, g.y, g.w, g.h);
+    if (g.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+
+    model_.initialize();
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainShell::onTabChanged);
+    updateTitle();
+
+    // USB arrival and removal: the transport notices changes of the attached controllers; the
+    // window checks twice a second, the stand-in for the desktop's device-change message.
+    setAcceptDrops(true);
+    if (workbench_.device) {
+        workbench_.device->deviceChangeHandler = [this] { deviceChanged(); };
+        // The window goes on drawing and taking input while the controller is waited for;
+        // what the input asks of the controller waits until the exchange is over.
+        workbench_.device->idle = [] { QCoreApplication::processEvents(); };
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] {
+            if (!model_.busy() && !linkWaiting() && workbench_.device &&
+                workbench_.device->pollDeviceChange())
+                deviceChanged();
+        });
+        poll->start(500);
+    }
+}
+
+void MainShell::deviceChanged() {
+    DeviceChangeHooks hooks;
+    DeviceLink& link = *workbench_.device;
+    hooks.checkDeviceChange = [&link] { return link.checkDeviceChange(); };
+    hooks.linkClosed = [&link] { return link.linkState == LinkClosed; };
+    hooks.reopen = [this] { return workbench_.openController(false); };
+    model_.deviceChanged(kDeviceNodesChanged, hooks);
+}
+
+void MainShell::openDroppedOrNamed(const std::string& path) {
+    // A capture dropped on the window (or named on the command line, as a file manager does)
+    // opens on the Scope tab when it is a scope file, else on the Logic tab.
+    if (model_.busy()) return;
+    std::string ext = extensionOf(path);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const int mode = ext == "rva" ? kModeScope : kModeLogic;
+    if (model_.currentTab() != mode && !model_.selectTab(mode)) return;
+    openRecentFile(path);
+}
+
+void MainShell::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainShell::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    const std::string path = urls.front().toLocalFile().toStdString();
+    // Opening asks questions; let the drag end first.
+    QTimer::singleShot(0, this, [this, path] { openDroppedOrNamed(path); });
+}
+
+void MainShell::keyPressEvent(QKeyEvent* event) {
+    // Escape and Enter reach the window from every control that does not use them; neither may
+    // end the program or run anything.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: event->accept(); return;
+        default: break;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+MainShell::~MainShell() {
+    // The pages go after the model: a tab change while they are torn down must not reach it.
+    disconnect(tabs_, nullptr, this, nullptr);
+    // The workbench outlives the window: nothing may call back into it afterwards.
+    if (workbench_.device) workbench_.device->idle = nullptr;
+    workbench_.decoders.appendLog = nullptr;
+    workbench_.decoders.redrawLogic = nullptr;
+    if (auto* qt = dynamic_cast<QtPlatform*>(&platform_)) {
+        qt->setStatusSink(nullptr);
+        qt->setWindow(nullptr);
+    }
+}
+
+void MainShell::buildPanels() {
+    auto status = [this](std::string_view text) { model_.setStatus(text); };
+    auto indicator = [this](bool on) { model_.setIndicator(on); };
+    std::array<Panel*, kModeCount> inner{};
+    std::array<QWidget*, kModeCount> widgets{};
+
+    generator_ = new GeneratorPanel(workbench_, platform_);
+    generator_->setStatusSink(status);
+    generator_->setIndicatorSink(indicator);
+    inner[kModeGenerator] = generator_;
+    widgets[kModeGenerator] = generator_;
+
+    probe_ = new ProbePanel(workbench_, platform_);
+    probe_->setStatusSink(status);
+    probe_->setIndicatorSink(indicator);
+    inner[kModeProbe] = probe_;
+    widgets[kModeProbe] = probe_;
+
+    logic_ = new LogicPanel(workbench_);
+    logic_->runCommand = [this](int id) { runMenuCommand(id); };
+    logic_->setStatus = status;
+    waveform_ = logic_->waveform();
+    inner[kModeLogic] = logic_;
+    widgets[kModeLogic] = logic_;
+
+    scope_ = new ScopePanel(workbench_, platform_);
+    scope_->setStatusSink(status);
+    scope_->setIndicatorSink(indicator);
+    scope_->bufferDialog = [this] { return runBufferSetupDialog(workbench_, this); };
+    inner[kModeScope] = scope_;
+    widgets[kModeScope] = scope_;
+
+    emulator_ = new EmulatorPanel(workbench_, platform_);
+    emulator_->setStatusSink(status);
+    inner[kModeEmulator] = emulator_;
+    widgets[kModeEmulator] = emulator_;
+
+    log_ = new LogPanel(workbench_, platform_);
+    log_->setStatusSink(status);
+    inner[kModeLog] = log_;
+    widgets[kModeLog] = log_;
+
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const auto i = static_cast<std::size_t>(mode);
+        QWidget* page = widgets[i];
+        const QString name = toQString(modeName(mode));
+        page->setObjectName(name);
+        tabs_->addTab(page, name);
+        panels_[i] = std::make_unique<ModePanel>(*inner[i]);
+        model_.setPanel(mode, panels_[i].get());
+    }
+}
+
+void MainShell::captureChanged() {
+    workbench_.viewState.clampTo(workbench_.logicBuffer.recordLength);
+    logic_->refreshView();
+    updateTitle();
+}
+
+void MainShell::captureEdited() {
+    workbench_.files.logicModified = true;
+    captureChanged();
+}
+
+void MainShell::captureReplaced() {
+    workbench_.viewState.resetForNewRecord();
+    captureChanged();
+}
+
+void MainShell::updateTitle() {
+    setWindowTitle(toQString(
+        documentTitle(workbench_.files.logicDocument, workbench_.files.logicModified)));
+}
+
+const std::string& MainShell::logText() const { return log_->document().text(); }
+QPlainTextEdit* MainShell::logView() const { return log_->editor(); }
+
+void MainShell::plugHandlers() {
+    auto& c = handlers_.commands;
+    // Commands whose work depends on the tab; a tab without an entry has nothing to do.
+    using ModeOps = std::map<int, std::function<bool()>>;
+    auto byMode = [](ModeOps ops) {
+        return [ops = std::move(ops)](int mode) {
+            const auto it = ops.find(mode);
+            return it != ops.end() && it->second();
+        };
+    };
+    auto logicOnly = [byMode](std::function<bool()> op) { return byMode({{kModeLogic, op}}); };
+    const auto& logicOnlyOp = logicOnly;
+    // Edits of the logic capture: a changed record is redrawn at once.
+    auto edit = [this](int (*op)(Workbench&)) {
+        return [this, op] {
+            if (op(workbench_) != 0) return false;
+            captureEdited();
+            return true;
+        };
+    };
+    auto dialog = [this](bool (*run)(Workbench&, QWidget*)) {
+        return [this, run](int) { return run(workbench_, this); };
+    };
+
+    c[kCmdNew] = byMode({{kModeLogic,
+                          [this] {
+                              if (!offerToSaveCapture(workbench_)) return false;
+                              workbench_.logicBuffer.clearAll();
+                              workbench_.files.logicDocument.clear();
+                              workbench_.files.logicModified = false;
+                              captureReplaced();
+                              return true;
+                          }},
+                         {kModeScope, [this] { return scope_->onNew(); }}});
+    // Open and Import replace the logic capture: a changed one is offered for saving first.
+    auto openLogic = [this](int (*open)(Workbench&)) {
+        return [this, open] {
+            if (!offerToSaveCapture(workbench_)) return false;
+            if (open(workbench_) != 0) return false;
+            logic_->refreshLists();
+            captureReplaced();
+            return true;
+        };
+    };
+    c[kCmdOpen] = byMode({{kModeLogic,
+                           openLogic([](Workbench& wb) { return openCapture(wb, CaptureKind::Logic); })},
+                          {kModeScope, [this] { return scope_->onOpen(); }},
+                          {kModeEmulator, [this] { return emulator_->onOpen(); }},
+                          {kModeLog, [this] { return log_->onOpen(); }}});
+    c[kCmdImport] = logicOnlyOp(openLogic(importCapture));
+    c[kCmdExport] = logicOnlyOp([this] { return exportCapture(workbench_) == 0; });
+    c[kCmdSave] = byMode(
+        {{kModeLogic, [this] { return saveCurrent(workbench_, CaptureKind::Logic) == 0; }},
+         {kModeScope, [this] { return scope_->onSave(); }},
+         {kModeEmulator, [this] { return emulator_->onSave(); }}});
+    c[kCmdSaveAs] = byMode(
+        {{kModeLogic, [this] { return saveCaptureAs(workbench_, CaptureKind::Logic) == 0; }},
+         {kModeScope, [this] { return scope_->onSaveAs(); }},
+         {kModeEmulator, [this] { return emulator_->onSaveAs(); }},
+         {kModeLog, [this] { return log_->onSaveAs(); }}});
+    c[kCmdExit] = [this](int) {
+        closeReason_ = CloseReason::ExitCommand;
+        close();
+        return true;
+    };
+    c[kCmdRun] = [this](int) {
+        DecoderEnv env = decoderEnv(workbench_);
+        return runCommand(env) == 0;
+    };
+    c[kCmdRunFromPoint] = [this](int) {
+        DecoderEnv env = decoderEnv(workbench_);
+        return runFromPointCommand(env, workbench_.viewState.cursorPos) == 0;
+    };
+    c[kCmdRecord] = byMode({{kModeLogic,
+                             [this] {
+                                 // A recording replaces the capture: a changed one is offered
+                                 // for saving first.
+                                 if (!offerToSaveCapture(workbench_)) return false;
+                                 RecordHooks hooks;
+                                 hooks.showRecordLength = [this](std::uint32_t len) {
+                                     logic_->showRecordLength(len);
+                                 };
+                                 hooks.repaint = [this] { waveform_->captureChanged(); };
+                                 workbench_.viewState.resetForNewRecord();
+                                 // The recording runs the decoder itself when Autorun is on.
+                                 const int result = record(workbench_, hooks);
+                                 if (result == kRecordOk) {
+                                     workbench_.files.logicDocument.clear();
+                                     workbench_.files.logicModified = true;
+                                 }
+                                 captureChanged();
+                                 return result == kRecordOk;
+                             }},
+                            {kModeScope, [this] { return scope_->onRecord(); }}});
+
+    c[kCmdCut] = byMode({{kModeLogic, edit(cutSelection)}, {kModeScope, [this] { return scope_->onCut(); }}});
+    c[kCmdCopy] = byMode({{kModeLogic, edit(copySelection)}, {kModeScope, [this] { return scope_->onCopy(); }}});
+    c[kCmdPaste] = byMode({{kModeLogic, edit(pasteAtCursor)}, {kModeScope, [this] { return scope_->onPaste(); }}});
+    c[kCmdInvert] = byMode({{kModeLogic, edit(invertChannels)}, {kModeScope, [this] { return scope_->onInvert(); }}});
+    // On the Scope tab Crop and Resample work on the scope trace; the hidden logic capture is
+    // never changed from there.
+    c[kCmdCrop] = byMode(
+        {{kModeLogic, edit(cropToSelection)}, {kModeScope, [this] { return scope_->onCrop(); }}});
+    c[kCmdFillClock] = logicOnly(edit(fillClock));
+    c[kCmdFillCounter] = logicOnly(edit(fillCounter));
+    c[kCmdExpand] = logicOnly(edit(expandTime));
+    c[kCmdCompress] = logicOnly(edit(compressTime));
+    c[kCmdResample] = byMode({{kModeLogic,
+                               [this] {
+                                   if (!runResampleDialog(workbench_, this)) return false;
+                                   logic_->refreshLists();  // the Clock list follows the new rate
+                                   captureEdited();
+                                   return true;
+                               }},
+                              {kModeScope, [this] {
+                                   const auto rate = askResampleRate(workbench_, this);
+                                   return rate && scope_->onResample(*rate);
+                               }}});
+    // The Logic panel is refreshed however the dialog was closed.
+    c[kCmdTransposition] = logicOnly([this] {
+        if (runTranspositionDialog(workbench_, this)) workbench_.files.logicModified = true;
+        return true;
+    });
+    auto fileEdit = [this, logicOnly](int (*op)(Workbench&, const std::string&)) {
+        return logicOnly([this, op] {
+            if (!offerToSaveCapture(workbench_)) return false;
+            const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
+                                                       workbench_.files.rememberedDir);
+            if (!path || op(workbench_, *path) != 0) return false;
+            captureEdited();
+            return true;
+        });
+    };
+    c[kCmdJoinFile] = fileEdit(joinFile);
+    c[kCmdAppendFile] = fileEdit(appendFile);
+
+    // Zoom commands keep the cursor (or the view's centre) in place.
+    auto zoom = [this, logicOnly](std::uint32_t z) {
+        return logicOnly([this, z] {
+            logic_->waveform()->zoomTo(z);
+            return true;
+        });
+    };
+    // "100%" is two pixels per sample.
+    c[kCmdZoomMin] = zoom(kMinZoom);
+    c[kCmdZoom100] = zoom(256);
+    c[kCmdZoomMax] = zoom(kMaxZoom);
+    c[kCmdZoomFit] = logicOnly([this] {
+        logic_->waveform()->zoomToFit();
+        return true;
+    });
+    c[kCmdViewSelection] = logicOnly([this] {
+        logic_->waveform()->zoomToSelection();
+        return true;
+    });
+    c[kCmdPlay] = logicOnly([this] {
+        platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok,
+                             MsgIcon::None);
+        return false;
+    });
+    c[kCmdPowerOn] = [this](int) { return workbench_.device && workbench_.device->setPower(1) == 0; };
+    c[kCmdPowerOff] = [this](int) { return workbench_.device && workbench_.device->setPower(0) == 0; };
+
+    // Decoder.
+    c[kCmdSelectType] = dialog(runSelectTypeDialog);
+    // The channels chosen so far are used whichever button closed the dialog.
+    c[kCmdSetupChannels] = [this](int) {
+        runSetupChannelsDialog(workbench_, this);
+        return true;
+    };
+    c[kCmdDecoderConfiguration] = dialog(runDecoderConfigurationDialog);
+    c[kCmdRenameChannels] = [this](int) {
+        DecoderEnv env = decoderEnv(workbench_);
+        renameChannels(env);
+        return true;
+    };
+
+    // Options and small dialogs.
+    c[kCmdChannels] = [this](int) {
+        runChannelsDialog(workbench_, this);
+        return true;  // the Logic panel is refreshed whatever the result
+    };
+    c[kCmdBuffer] = dialog(runBufferSetupDialog);
+    c[kCmdColors] = dialog(runColorsDialog);
+    c[kCmdViewOptions] = byMode({{kModeLogic, [this] { return runViewOptionsDialog(workbench_, this); }}});
+    // Autorun follows the Decoder Options dialog whichever way it closed.
+    c[kCmdDecoderOptions] = [this](int) {
+        runDecoderOptionsDialog(workbench_, this);
+        return true;
+    };
+    c[kCmdHardware] = dialog(runDeviceSetupDialog);
+    c[kCmdAbout] = dialog(runAboutDialog);
+    c[kCmdEmulatorConfigure] = byMode({{kModeEmulator, [this] { return emulator_->onConfigure(); }}});
+    c[kCmdPrintSetup] = [this](int) {
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            platform_.messageBox("No printer is installed.", kAppCaption, MsgButtons::Ok,
+                                 MsgIcon::Information);
+            return false;
+        }
+        if (!printer_) printer_ = std::make_unique<QPrinter>();
+        QPageSetupDialog dialog(printer_.get(), this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    c[kCmdHelp] = [this](int) { return openHelp(); };
+    handlers_.autorun = [this] {
+        DecoderEnv env = decoderEnv(workbench_);
+        autorun(env);
+    };
+    handlers_.reopenController = [this] { workbench_.openController(true); };
+}
+
+bool MainShell::openHelp() {
+    // The desktop's viewer is started in the background and reports nothing back, so a missing
+    // file must be caught here or the user sees nothing at all.
+    // The help file, else the bundled guide; when neither is there, the help file's name.
+    const std::string path = helpDocumentPath(workbench_.paths.exeDir);
+    if (!QFileInfo(toQString(path)).isFile()) {
+        platform_.messageBox(formatText("The help file was not found:\n%s", path.c_str()),
+                             kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+        return false;
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path)))) return true;
+    platform_.error(formatText("Cannot open the help file %s", path.c_str()));
+    return false;
+}
+
+bool MainShell::linkWaiting() const { return workbench_.device && workbench_.device->waiting(); }
+
+void MainShell::whenLinkFree(std::function<void()> action) {
+    if (workbench_.device) ++workbench_.device->heldBack;
+    QTimer::singleShot(kLinkRetryMs, this, [this, action = std::move(action)] {
+        if (workbench_.device) --workbench_.device->heldBack;
+        if (linkWaiting())
+            whenLinkFree(action);
+        else
+            action();
+    });
+}
+
+DispatchResult MainShell::runMenuCommand(int commandId) {
+    // A command chosen while another one runs is refused, as the model does; only input that
+    // arrives while no command runs (a scope tick's wait) is put off until the link is free.
+    if (model_.busy()) return DispatchResult::Busy;
+    if (linkWaiting()) {
+        // A key or menu choice made while the controller is waited for runs after the exchange.
+        whenLinkFree([this, commandId] { runMenuCommand(commandId); });
+        return DispatchResult::Busy;
+    }
+    const DispatchResult result = model_.dispatch(commandId, handlers_);
+    if (model_.closed()) return result;
+    // Opening and saving put the file on the recent list the File menu shows; the list is kept
+    // on disk at once, so a crash does not lose it.
+    const bool fileCommand = commandId == kCmdOpen || commandId == kCmdSave ||
+                             commandId == kCmdSaveAs || commandId == kCmdImport;
+    if (result == DispatchResult::Done && fileCommand)
+        setMenuBar(menuBarForMode(model_.currentTab()));
+    workbench_.profile.saveIfChanged();
+    updateTitle();
+    return result;
+}
+
+QString MainShell::statusText() const { return status_->text(); }
+bool MainShell::indicatorOn() const { return indicator_->isChecked(); }
+
+bool MainShell::panelActive(int mode) const {
+    return mode >= 0 && mode < kModeCount && panels_[static_cast<std::size_t>(mode)]->active();
+}
+
+void MainShell::showPanel(int mode, bool visible) {
+    if (mode < 0 || mode >= kModeCount || !visible) return;  // the tab widget hides the others
+    if (tabs_->currentIndex() != mode) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(mode);
+    }
+    tabs_->widget(mode)->setFocus();
+}
+
+void MainShell::setMenuBar(const MenuBar& bar) {
+    // A new bar replaces the old one, which Qt deletes.
+    auto* menus = new QMenuBar(this);
+    const int mode = model_.currentTab();
+    std::function<void(QMenu*, const std::vector<MenuItem>&)> fill =
+        [&](QMenu* menu, const std::vector<MenuItem>& items) {
+            for (const MenuItem& item : items) {
+                switch (item.kind) {
+                    case MenuItemKind::Separator: menu->addSeparator(); break;
+                    case MenuItemKind::Submenu: {
+                        QMenu* sub = menu->addMenu(toQString(item.label));
+                        sub->setEnabled(item.hasAction);  // a submenu with nothing to choose
+                        fill(sub, item.items);
+                        break;
+                    }
+                    case MenuItemKind::RecentFiles: {
+                        QMenu* recent = menu->addMenu(toQString(item.label));
+                        const auto files = workbench_.profile.recentFiles();
+                        // Captures open on the Logic and Scope tabs.
+                        recent->setEnabled((mode == kModeLogic || mode == kModeScope) &&
+                                           !files.empty());
+                        int n = 0;
+                        for (const std::string& path : files) {
+                            QAction* a = recent->addAction(
+                                QStringLiteral("&%1 %2").arg(++n).arg(toQString(path)));
+                            connect(a, &QAction::triggered, this,
+                                    [this, path] { openRecentFile(path); });
+                        }
+                        break;
+                    }
+                    case MenuItemKind::Command: {
+                        QAction* a = menu->addAction(toQString(item.label));
+                        a->setData(item.id);
+                        if (item.hasAction && !item.shortcut.empty())
+                            a->setShortcut(QKeySequence(toQString(item.shortcut)));
+                        else if (!item.shortcut.empty())
+                            a->setText(toQString(menuText(item)));  // shown, not active
+                        // An item the bar shows disabled stays so, whatever its other tabs do.
+                        a->setEnabled(item.hasAction && model_.commandEnabled(item.id, handlers_));
+                        const int id = item.id;
+                        connect(a, &QAction::triggered, this, [this, id] { runMenuCommand(id); });
+                        break;
+                    }
+                }
+            }
+        };
+    for (const MenuPopup& popup : bar.popups) fill(menus->addMenu(toQString(popup.title)), popup.items);
+    QMainWindow::setMenuBar(menus);
+}
+
+QAction* MainShell::commandAction(int commandId) const {
+    QMenuBar* bar = menuBar();
+    if (!bar) return nullptr;
+    const QList<QAction*> actions = bar->findChildren<QAction*>();
+    for (QAction* a : actions)
+        if (a->data().isValid() && a->data().toInt() == commandId) return a;
+    return nullptr;
+}
+
+void MainShell::setStatusText(std::string_view text) { status_->setText(toQString(text)); }
+
+void MainShell::setIndicator(bool on) { indicator_->setChecked(on); }
+
+void MainShell::onTabChanged(int index) {
+    if (switchingTabs_) return;
+    if (linkWaiting()) {
+        // The tab shows at once; its panel starts once the controller answered. The latest
+        // choice wins.
+        const bool queued = pendingTab_ >= 0;
+        pendingTab_ = index;
+        if (!queued)
+            whenLinkFree([this] {
+                const int tab = pendingTab_;
+                pendingTab_ = -1;
+                if (tab >= 0) onTabChanged(tab);
+            });
+        return;
+    }
+    switchingTabs_ = true;
+    if (!model_.selectTab(index)) {
+        // Refused (a command is running, or the same tab): the bar shows the model's tab.
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(model_.currentTab());
+    }
+    switchingTabs_ = false;
+}
+
+void MainShell::openRecentFile(const std::string& path) {
+    const int mode = model_.currentTab();
+    if (model_.busy() || (mode != kModeLogic && mode != kModeScope)) return;
+    if (mode == kModeLogic && !offerToSaveCapture(workbench_)) return;
+    model_.activateCurrent(false);
+    if (mode == kModeScope) {
+        scope_->openFile(path);
+    } else if (openCaptureFile(workbench_, CaptureKind::Logic, path) == 0) {
+        logic_->refreshLists();
+        captureReplaced();
+    }
+    model_.activateCurrent(true);
+    setMenuBar(menuBarForMode(model_.currentTab()));  // the list order changed
+    workbench_.profile.saveIfChanged();
+    updateTitle();
+}
+
+WindowGeometry MainShell::currentGeometry() const {
+    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    WindowGeometry g;
+    g.x = r.x();
+    g.y = r.y();
+    g.w = r.width();
+    g.h = r.height();
+    g.maximized = isMaximized();
+    g.minimized = isMinimized();
+    return g;
+}
+
+void MainShell::closeEvent(QCloseEvent* event) {
+    if (linkWaiting()) {
+        event->ignore();
+        whenLinkFree([this] { close(); });
+        return;
+    }
+    // A changed capture is offered for saving; Cancel (or a save that failed) keeps the window.
+    if (!model_.closed() && !offerToSaveCapture(workbench_)) {
+        closeReason_ = CloseReason::CloseBox;
+        event->ignore();
+        return;
+    }
+    model_.close(closeReason_, currentGeometry());
+    closeReason_ = CloseReason::CloseBox;
+    event->accept();
+}
+
+}  // namespace zf
