@@ -181,7 +181,9 @@ void registerAll() {
         {"S2444", {40, s2444Read}},
         {"SLE4432", {52, sleSession}},
     };
-    for (const auto& [name, setup] : setups) {
+    for (const auto& [name, entry] : setups) {
+        // Clang 14 cannot capture a structured binding, so the lambdas capture a plain copy.
+        const Setup setup = entry;
         benchmark::RegisterBenchmark((std::string("BM_Decode/") + name).c_str(),
                                      [setup](benchmark::State& s) { runBench(s, setup, false); });
         if (setup.chip == 0) continue;  // no memory: Dump View would be text mode

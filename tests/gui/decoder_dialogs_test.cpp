@@ -132,7 +132,7 @@ TEST(DecoderConfiguration, ChangeReachesTheNextRun) {
     DecoderEnv env = decoderEnv(f.wb);
     prepareDecoder(env);
 
-    whenShown<DynDialogView>([&f](DynDialogView& v) {
+    whenShown<DynDialogView>([](DynDialogView& v) {
         EXPECT_EQ(v.windowTitle(), "I2C Generic Configuration");
         const std::vector<QLineEdit*> e = edits(v);
         ASSERT_EQ(e.size(), 2u);

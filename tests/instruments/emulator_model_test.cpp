@@ -332,8 +332,9 @@ TEST(EmulatorModule, AFileIsUsedElseOnlyTheSimulatorGetsTheGeneratedModule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(dir.file("firmware/emulator.bin").c_str());
-        if (c.fileBytes)
+        if (c.fileBytes) {
             ASSERT_TRUE(writeFileAtomic(dir.file("firmware/emulator.bin"), own.data(), c.fileBytes));
+        }
         EXPECT_EQ(carriedEmulatorModule(dir.path(), c.simulated), c.expected);
     }
 }
