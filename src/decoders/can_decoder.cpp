@@ -224,6 +224,27 @@ void CanDecoder::completeField(const CanField& f, std::uint32_t bit) {
     }
 }
 
+// Bus integration: a node joining the bus takes part only once it has seen eleven recessive bits
+// in a row, so a recording that starts inside a frame is not read from the middle of it. The
+// first position of such an idle stretch (the line recessive from there for at least up to the
+// sample point of its eleventh bit), or end when there is none.
+std::uint32_t busIdleFrom(const SampleBuffer& buf, std::uint32_t from, std::uint32_t end,
+                          std::uint32_t mask, double bitTime) {
+    constexpr double kIdleBits = 10.5;
+    const std::uint8_t* s = buf.samples.get();
+    std::uint32_t p = from;
+    while (p < end) {
+        if ((s[p] & mask) == 0) {
+            p = nextMaskedChange(buf, p + 1, end, mask, 0);
+            continue;
+        }
+        const std::uint32_t fall = nextMaskedChange(buf, p + 1, end, mask, mask);
+        if (fall >= end || fall - p >= kIdleBits * bitTime) return p;
+        p = fall;
+    }
+    return end;
+}
+
 }  // namespace
 
 double estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask) {
@@ -274,7 +295,8 @@ int decodeCan(DecoderJob& job) {
     if (run.runStart >= limit) return 0;
     const std::uint8_t* s = buf.samples.get();
     const double half = 0.5 * bt.time;
-    std::uint32_t p = run.runStart;
+    std::uint32_t p = busIdleFrom(buf, run.runStart, limit, mask, bt.time);
+    if (p >= limit) return 0;
     std::uint32_t prev = s[p] & mask;
     double nextTime = p;
     std::uint32_t change = 0;  // the next edge after p, once looked up

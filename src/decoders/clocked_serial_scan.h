@@ -89,4 +89,11 @@ inline std::uint32_t nextClockLow(const ScanRange& range, std::uint32_t from, st
     return q >= stop ? std::max(from, range.lookLimit) : static_cast<std::uint32_t>(q);
 }
 
+// The address after `address` in a memory of `count` cells: a chip's address counter rolls over
+// at the end of its array, so a read running past the end goes on at 0. count 0 (no memory
+// chip) does not wrap.
+inline std::uint32_t nextAddress(std::uint32_t address, std::uint32_t count) {
+    return count == 0 ? address + 1 : (address + 1) % count;
+}
+
 }  // namespace zf

@@ -182,7 +182,7 @@ int decodeEeprom24(DecoderJob& job) {
         case 1:
             if (rw) {
                 printAccess(true, address, byte);
-                ++address;
+                address = nextAddress(address, run.size);
             } else {
                 address = byte | addrHigh;
             }
@@ -194,7 +194,7 @@ int decodeEeprom24(DecoderJob& job) {
             break;
         default:
             printAccess(rw, address, byte);
-            ++address;
+            address = nextAddress(address, run.size);
             break;
         }
         j = 0;

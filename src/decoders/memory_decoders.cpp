@@ -140,7 +140,7 @@ int decodeEeprom25(DecoderJob& job) {
             } else {
                 out.decoderText(",??\r\n");
             }
-            ++address;
+            address = nextAddress(address, run.size);
             state = 3;
             v = u = 0;
             return;
@@ -155,7 +155,7 @@ int decodeEeprom25(DecoderJob& job) {
         } else {
             out.decoderText("??\r\n");
         }
-        ++address;
+        address = nextAddress(address, run.size);
         v = u = 0;
     });
     return 0;
@@ -191,8 +191,12 @@ int decodeMicrowire93(DecoderJob& job) {
     // 0 done, waiting for CS low; 1 start bit; 2 opcode; 3 address; 4 data; 5 the next words
     // of a READ, which the chip goes on sending while CS stays high and the clock runs
     int state = 1;
-    const std::uint32_t addressMask =
-        addressBits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << addressBits) - 1;
+    // A sequential read wraps at the end of the array: the chip's words, or every address the
+    // address bits can name when the entry gives no size.
+    const std::uint32_t wordBytes = dataWidth > 8 ? 2 : 1;
+    const std::uint32_t words = run.size / wordBytes;
+    const std::uint32_t addressCount =
+        words > 0 ? words : addressBits >= 32 ? 0 : std::uint32_t{1} << addressBits;
     std::uint32_t o = 0;
     std::uint32_t f = 0;  // DI, most significant first
     std::uint32_t l = 0;  // data out
@@ -275,7 +279,7 @@ int decodeMicrowire93(DecoderJob& job) {
             out.decoderEndLine();
             f = n = l = 0;
             if (o == 2) {
-                h = (h + 1) & addressMask;
+                h = nextAddress(h, addressCount);
                 state = 5;
             } else {
                 state = 0;

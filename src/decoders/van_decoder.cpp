@@ -139,7 +139,10 @@ bool VanDecoder::onBit(std::uint32_t p, std::uint32_t bit) {
     if (g_ == kDataField && j_ < kDataFieldBits)
         bytes_[j_ / 8] |= static_cast<std::uint8_t>(bit << (7 - j_ % 8));
     ++j_;
-    if (j_ >= f.bits) completeField();
+    // The data field ends at its end-of-data violation. The longest frame (28 bytes, the CRC
+    // and the first end-of-data slot) fills the field's bits exactly, and its violation comes
+    // with the next slot; only a data bit there makes the field overlong.
+    if (j_ >= f.bits + (g_ == kDataField ? 1 : 0)) completeField();
     return true;
 }
 

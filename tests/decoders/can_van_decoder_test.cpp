@@ -181,6 +181,42 @@ TEST(CanDecoderTest, FlippedDataBitGivesTheComputedCrc) {
                   canText(fields, content, "REAL=" + hex4(crc15(flipped, 0x4599, 0)) + "! "));
 }
 
+// A recording (or a run) that starts inside a frame: nothing is read until the bus has been
+// recessive for eleven bits, so the next frame is the first one shown. Ten recessive bits are
+// not enough: the frame after them is taken as the tail of the one cut.
+TEST(CanDecoderTest, WaitsForBusIdleBeforeTheFirstFrame) {
+    const Bits first = canStandard(0x7A5, 0, 4, {0xFF, 0x00, 0x81, 0x7E});
+    const Bits good = canStandard(0x123, 0, 1, {0x41});
+    const std::string goodText = canText(
+        "\r\nSTART:0 \r\nID:123 \r\nSRR:0 \r\nIDE:0 \r\nCTRL:01  [Dsize=1]\r\nDATA:41 ", good);
+    const Bits wire = canWire(first);
+    struct Case {
+        const char* what;
+        std::size_t cutBits;  // of the first frame's wire, from its start
+        std::size_t gapBits;  // recessive bits after its end of frame
+        std::string text;
+    };
+    const Case cases[] = {
+        {"inside the identifier", 5, 3, goodText},
+        {"inside the data", 40, 3, goodText},
+        {"at the acknowledge delimiter: 1 + 7 + 3 recessive bits", wire.size() - 8, 3, goodText},
+        {"at the end of frame: 7 + 3 recessive bits", wire.size() - 7, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bits tail(wire.begin() + static_cast<std::ptrdiff_t>(c.cutBits), wire.end());
+        for (std::uint32_t runStart : {0u, 3u}) {
+            Bench b(kCan);
+            b.param(0, 100000);
+            std::vector<std::uint8_t> s = line(tail + Bits(c.gapBits, 1) + canWire(good), kCanBit);
+            // The capture begins where the cut falls (runStart 0), or a run starts there.
+            s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(30 * kCanBit - runStart));
+            b.load(s);
+            EXPECT_EQ(b.run(runStart), ";Baudrate=100000\r\n" + c.text);
+        }
+    }
+}
+
 TEST(CanDecoderTest, StuffErrorThenNextFrame) {
     const Bits good = canStandard(0x123, 0, 1, {0x41});
     // Six dominant bits: START and five ID bits without the stuff bit.
@@ -325,6 +361,10 @@ TEST(VanDecoderTest, Frames) {
     nak.ack = {1, 1};
     VanFrame longer;
     longer.data = {1, 2, 3, 4, 5, 6, 7};
+    // The longest frame: 28 bytes, whose CRC and first end-of-data slot fill the data field.
+    VanFrame longest;
+    longest.data.clear();
+    for (std::uint8_t k = 0; k < 28; ++k) longest.data.push_back(static_cast<std::uint8_t>(0xF0 + k));
     VanFrame flippedShown = flipped;
     flippedShown.data[0] = 0x49;
     struct Case {
@@ -344,6 +384,8 @@ TEST(VanDecoderTest, Frames) {
         {"not acknowledged", nak, 1, 1, vanText(nak, "CRC=" + crc + "(OK)\r\n", "START", "NO")},
         {"seven bytes", longer, 1, 1,
          vanText(longer, "CRC=" + hex4(vanCrc(vanPayload(longer))) + "(OK)\r\n")},
+        {"28 bytes", longest, 1, 1,
+         vanText(longest, "CRC=" + hex4(vanCrc(vanPayload(longest))) + "(OK)\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -324,6 +324,11 @@ TEST(Eeprom24Decoder, ReadsAndWrites) {
         {"24C64 current address", k24C64, {{0xA0, 0x01, 0xFF, 0x01}, {0xA1, 0x02}},
          "WRITE 01FF,01\r\nREAD  0200,02\r\n"},
         {"other devices ignored", k24C02, {{0x90, 0x10, 0x55}, {0x50, 0xA0, 0x01}}, ""},
+        // The chip's address counter rolls over at the end of its array.
+        {"24C02 read past the end", k24C02, {{0xA0, 0xFF}, {0xA1, 0x11, 0x22}},
+         "READ  FF,11\r\nREAD  00,22\r\n"},
+        {"24C16 read past the end", k24C16, {{0xAE, 0xFF}, {0xAF, 0x11, 0x22}},
+         "READ  07FF,11\r\nREAD  0000,22\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,7 +397,8 @@ TEST(Eeprom24Decoder, DumpView) {
     const std::vector<Case> cases = {
         {"reads and writes",
          {{0xA0, 0x10, 0x55, 0x56}, {0xA0, 0xFE}, {0xA1, 0x01, 0x02, 0x03}},
-         {{0x10, 0x55}, {0x11, 0x56}, {0xFE, 0x01}, {0xFF, 0x02}}},  // 0x100 is past the chip
+         // The read runs over the end of the 256 bytes and goes on at 0.
+         {{0x10, 0x55}, {0x11, 0x56}, {0xFE, 0x01}, {0xFF, 0x02}, {0x00, 0x03}}},
         {"nothing seen", {{0x90, 0x10, 0x55}}, {}},
     };
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@ constexpr std::uint32_t k25C040 = 13;
 constexpr std::uint32_t k25C080 = 14;
 constexpr std::uint32_t k25C1024 = 21;
 constexpr std::uint32_t kM35080 = 23;
+constexpr std::uint32_t k93C06x16 = 24;
 constexpr std::uint32_t k93C46x16 = 25;
 constexpr std::uint32_t k93C46x8 = 32;
 constexpr std::uint32_t kCxk101x = 37;
@@ -149,6 +150,9 @@ TEST(Eeprom25Decoder, Commands) {
          "READ  0120,99 \r\n"},
         {"25C080 ignores bit 3", k25C080, "h", {{0x0B, 0}, {0x0020, 0}, {0, 0x99}}, {8, 16, 8},
          "READ  0020,99 \r\n"},
+        // The address counter rolls over at the end of the array (128 bytes here).
+        {"READ past the end", k25C010, "h", {{0x03, 0}, {0x7F, 0}, {0, 0x41}, {0, 0x42}},
+         {8, 8, 8, 8}, "READ  007F,41 \r\nREAD  0000,42  ;>\r\n"},
         {"25C1024 24-bit address", k25C1024, "h", {{0x03, 0}, {0x012345, 0}, {0, 0x5A}},
          {8, 24, 8}, "READ  12345,5A \r\n"},
         {"unknown", k25C080, "h", {{0x07, 0}}, {8}, "?\r\n"},
@@ -312,6 +316,9 @@ TEST(Microwire93Decoder, SequentialRead) {
          {{0x3E, 0x1234}, {0x3F, 0x5678}, {0, 0x9ABC}}},
         {"x8", k93C46x8, 0x10, 7, 8, {0x41, 0x42},
          "READ  010,41 \r\nREAD  011,42 \r\n", {{0x10, 0x41}, {0x11, 0x42}}},
+        // Six address bits but 16 words: the chip wraps after its last word, not at 0x3F.
+        {"93C06 x16 wraps at its 16th word", k93C06x16, 0x0F, 6, 16, {0x1111, 0x2222},
+         "READ  00F,1111 \r\nREAD  000,2222 \r\n", {{0x0F, 0x1111}, {0, 0x2222}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +342,8 @@ TEST(Microwire93Decoder, SequentialRead) {
         b.settings.decoderDumpView = 1;
         std::map<std::uint32_t, std::uint32_t> dump = c.dump;
         dump[1] = 0xAA;
-        EXPECT_EQ(b.run(c.chip), expectedDump(c.dataBits == 16 ? 64 : 128, c.dataBits == 16, dump));
+        const std::uint32_t cells = b.decoders.catalogue.entries[c.chip].size / (c.dataBits / 8);
+        EXPECT_EQ(b.run(c.chip), expectedDump(cells, c.dataBits == 16, dump));
     }
 }
 
