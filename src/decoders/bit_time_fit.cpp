@@ -70,4 +70,40 @@ double fitBitTime(std::vector<std::uint32_t> pulses, std::uint32_t maxMultiple) 
     return t;
 }
 
+double refineByCharacters(const SampleBuffer& buffer, std::uint32_t firstFall, std::uint32_t end,
+                          std::uint8_t mask, double t, std::uint32_t gridBits,
+                          std::size_t maxCharacters) {
+    const std::uint8_t* s = buffer.samples.get();
+    end = std::min(end, buffer.capacity);
+    if (!s || t < 1.0 || gridBits == 0 || mask == 0 || firstFall >= end) return t;
+    for (int round = 0; round < 2; ++round) {
+        double width = 0, bits = 0;
+        std::uint32_t start = firstFall;
+        for (std::size_t chars = 0; start < end && chars < maxCharacters; ++chars) {
+            // The edges of this character: up to half a bit past its last grid bit (the stop
+            // bits hold none).
+            const double gridEnd = start + (gridBits + 0.5) * t;
+            std::uint32_t last = start;
+            std::uint8_t level = 0;  // low from the start edge
+            std::uint32_t next = skipUnchanged(s, start + 1, end, mask, level);
+            while (next < end && next < gridEnd) {
+                last = next;
+                level = s[next] & mask;
+                next = skipUnchanged(s, next + 1, end, mask, level);
+            }
+            const double m = std::round((last - start) / t);
+            if (last > start && m >= 1) {
+                width += last - start;
+                bits += m;
+            }
+            // The next start edge: the edge past the grid when it falls, else the fall after it.
+            if (next >= end) break;
+            start = level != 0 ? next : skipUnchanged(s, next + 1, end, mask, mask);
+        }
+        if (bits == 0) break;
+        t = width / bits;
+    }
+    return t;
+}
+
 }  // namespace zf

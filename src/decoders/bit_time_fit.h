@@ -23,4 +23,14 @@ std::vector<std::uint32_t> collectPulses(const SampleBuffer& buffer, std::uint32
 // is two samples or longer.
 double fitBitTime(std::vector<std::uint32_t> pulses, std::uint32_t maxMultiple);
 
+// A bit time t of an asynchronous serial line refined over whole characters. From a character's
+// start edge every edge up to the end of its last data or parity bit (gridBits bits: start,
+// data and parity) lies a whole number of bits later, so the span from the start edge to the
+// last of them holds up to a frame of bits at the jitter of only two edges, where a pulse holds
+// one or two bits at the same jitter. firstFall is the start edge of the first character; at
+// most maxCharacters are used. t itself when no character has an edge after its start.
+double refineByCharacters(const SampleBuffer& buffer, std::uint32_t firstFall, std::uint32_t end,
+                          std::uint8_t mask, double t, std::uint32_t gridBits,
+                          std::size_t maxCharacters);
+
 }  // namespace zf

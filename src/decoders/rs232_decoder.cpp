@@ -241,7 +241,7 @@ void DuplexRun::step(DuplexReceiver& rx, std::uint8_t sample, std::uint32_t p) {
 }  // namespace
 
 float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint32_t end,
-                      std::uint8_t mask) {
+                      std::uint8_t mask, std::uint32_t gridBits) {
     const std::uint8_t* s = buffer.samples.get();
     end = std::min(end, buffer.capacity);
     if (!s || start >= end) return 1.0f;
@@ -252,7 +252,9 @@ float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint
     // Inside a character every low stretch is a whole number of bits (start bit and data bits).
     const std::vector<std::uint32_t> lows =
         collectPulses(buffer, p, end, m, PulseLevels::Low, kMeasuredPulses);
-    return static_cast<float>(fitBitTime(lows, kLongestLow));
+    const double t = fitBitTime(lows, kLongestLow);
+    return static_cast<float>(
+        gridBits == 0 ? t : refineByCharacters(buffer, p, end, m, t, gridBits, kMeasuredPulses));
 }
 
 int decodeRs232(DecoderJob& job) {
@@ -275,7 +277,8 @@ int decodeRs232(DecoderJob& job) {
     const std::uint32_t baud = job.param("baud_rate");
     const BitTime bt = baud > 0 ? configuredBitTime(run.sampleRate, baud)
                                 : measuredBitTime(run.sampleRate,
-                                                  estimateBitTime(buf, run.runStart, end, rx));
+                                                  estimateBitTime(buf, run.runStart, end, rx,
+                                                                  f.frameBits - f.stopBits));
     if (baud == 0 && bt.whole == 0) return 0;
     if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
 
@@ -403,11 +406,13 @@ int decodeRs232Duplex(DecoderJob& job) {
     if (baud > 0) {
         bt = configuredBitTime(run.sampleRate, baud);
     } else {
-        bt = measuredBitTime(run.sampleRate, estimateBitTime(buf, run.runStart, end, rx[0].mask));
+        const std::uint32_t gridBits = f.frameBits - f.stopBits;
+        bt = measuredBitTime(run.sampleRate,
+                             estimateBitTime(buf, run.runStart, end, rx[0].mask, gridBits));
         // RX1 silent or too fast to measure: the answering line may tell.
         if (bt.whole < 2)
             bt = measuredBitTime(run.sampleRate,
-                                 estimateBitTime(buf, run.runStart, end, rx[1].mask));
+                                 estimateBitTime(buf, run.runStart, end, rx[1].mask, gridBits));
         if (bt.whole == 0) return 0;
     }
     if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);

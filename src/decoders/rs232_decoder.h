@@ -18,9 +18,10 @@ int decodeRs232Duplex(DecoderJob& job);
 
 // Bit time in samples fitted to the low pulses of the line under mask (each a whole number of
 // bits), scanning the positions start..end-1: 1.0 for a line without a falling edge there, 0.0
-// when no pulse of two samples or more was found.
+// when no pulse of two samples or more was found. With gridBits (start, data and parity bits of
+// a character) the fit is refined over whole characters.
 float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint32_t end,
-                      std::uint8_t mask);
+                      std::uint8_t mask, std::uint32_t gridBits = 0);
 
 // First position in [from, to) whose sample under mask differs from value; `to` when none.
 // Idle stretches are compared eight samples at a time, which is what keeps the line decoders
