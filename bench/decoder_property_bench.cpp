@@ -31,6 +31,11 @@ BENCHMARK(propertySeeds<property::can>)->Name("property/can")->Iterations(100);
 BENCHMARK(propertySeeds<property::manchester>)->Name("property/manchester")->Iterations(100);
 BENCHMARK(propertySeeds<property::biPhase>)->Name("property/biphase")->Iterations(100);
 BENCHMARK(propertySeeds<property::i2c>)->Name("property/i2c")->Iterations(100);
+BENCHMARK(propertySeeds<property::eeprom24>)->Name("property/24cxxx")->Iterations(100);
+BENCHMARK(propertySeeds<property::eeprom25>)->Name("property/25cxxx")->Iterations(100);
+BENCHMARK(propertySeeds<property::microwire93>)->Name("property/93cxx")->Iterations(100);
+BENCHMARK(propertySeeds<property::serialSync>)->Name("property/serialsync")->Iterations(100);
+BENCHMARK(propertySeeds<property::van>)->Name("property/van")->Iterations(100);
 
 }  // namespace
 }  // namespace zf

@@ -1,5 +1,5 @@
 #pragma once
-// Property checks of the self-clocked decoders: a line generated from random data, at a random
+// Property checks of the decoders: lines generated from random data, at a random
 // rate, with random idle gaps (and, where the protocol lets a receiver find its way in, a start
 // inside a frame) must decode to exactly the data that was generated. Each check takes a seed
 // and returns an empty text when it holds, else what went wrong. Shared by the unit tests (a few
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ public:
         : spu_(samplesPerUnit), rnd_(rnd), jitter_(jitter) {}
 
     void hold(bool high, double units) {
-        t_ += units * spu_;
+        // Kept on a grid far finer than a sample: a time meant to lie half a sample past an
+        // edge then rounds the same way each time, so a stretch of whole samples keeps its length.
+        t_ = std::round((t_ + units * spu_) * 1e6) / 1e6;
         long until = std::lround(t_);
         if (jitter_) until += static_cast<long>(rnd_() % 3) - 1;
         if (until < static_cast<long>(levels.size())) until = static_cast<long>(levels.size());
@@ -89,8 +92,8 @@ inline std::string rs232(std::uint32_t seed) {
     std::mt19937 rnd(seed);
     const bool measured = seed % 3 != 0;
     const bool jitter = measured && seed % 3 == 2;
-    // Odd ratios of sample rate to baud rate, from 6 to 200 samples per bit (8 with jitter).
-    const std::uint32_t baud = 5000 + rnd() % (jitter ? 120000 : 161000);
+    // Odd ratios of sample rate to baud rate, from 6 to 200 samples per bit.
+    const std::uint32_t baud = 5000 + rnd() % 161000;
     const double spb = static_cast<double>(kRate) / baud;
     Line line(spb, rnd, jitter);
     line.hold(true, 2 + rnd() % 20);
@@ -139,7 +142,7 @@ inline std::string rs232(std::uint32_t seed) {
 
 inline std::string oneWire(std::uint32_t seed) {
     std::mt19937 rnd(seed);
-    static const std::uint32_t rates[] = {200000, 250000, 500000, 1000000, 2000000, 2700000};
+    static const std::uint32_t rates[] = {100000, 200000, 250000, 500000, 1000000, 2000000, 2700000};
     const std::uint32_t rate = rates[rnd() % std::size(rates)];
     const double perUs = rate / 1e6;
     Line line(perUs, rnd);  // units of 1 us
@@ -195,7 +198,8 @@ inline std::string oneWire(std::uint32_t seed) {
                                   want, got);
 }
 
-// --- CAN: standard and extended frames apart by idle gaps, 2 to 20 samples per bit ---
+// --- CAN: standard and extended frames apart by idle gaps, 2 to 20 samples per bit, a run
+// started inside a frame ---
 
 inline std::uint32_t canCrc(const std::vector<int>& bits) {
     std::uint32_t reg = 0;
@@ -216,8 +220,13 @@ inline std::string can(std::uint32_t seed) {
     const bool measured = seed % 2 == 1;
     // Bit rates whose bit is a whole or odd fraction of samples, down to 2 samples per bit.
     const std::uint32_t baud = measured ? 50000 + rnd() % 150000 : kRate / (2 + rnd() % 19);
-    Line line(static_cast<double>(kRate) / baud, rnd);
+    const double spb = static_cast<double>(kRate) / baud;
+    Line line(spb, rnd);
     line.hold(true, 11 + rnd() % 20);
+    // A run started inside the first frame, before its acknowledge slot: the decoder waits for
+    // the bus to be idle and shows nothing of that frame.
+    const bool midFrame = seed % 4 == 2;
+    std::uint32_t runStart = 0;
     std::string want;
     char cell[32];
     for (int frames = 0; !line.full() && frames < 200; ++frames) {
@@ -242,8 +251,14 @@ inline std::string can(std::uint32_t seed) {
         pushBits(content, crc, 15);
         std::vector<int> wire = canStuff(content);
         for (int bit : {1, 0, 1, 1, 1, 1, 1, 1, 1, 1}) wire.push_back(bit);
+        const std::size_t frameStart = line.size();
         for (int bit : wire) line.hold(bit != 0, 1);
         line.hold(true, 3 + rnd() % 30);
+        if (midFrame && frames == 0) {
+            const auto beforeAck = static_cast<std::uint32_t>((wire.size() - 9) * spb);
+            runStart = static_cast<std::uint32_t>(frameStart) + 1 + rnd() % (beforeAck - 1);
+            continue;
+        }
         // One list line per frame: the column fields, "EXT! " after an extended IDE.
         std::snprintf(cell, sizeof cell, "| %03X ", id);
         want += cell;
@@ -265,7 +280,7 @@ inline std::string can(std::uint32_t seed) {
     b.decoders.catalogue.paramList(ParamListId::P7)[1].value = 1;  // one line per frame
     b.select(49);
     b.putLine(line.levels, 0);
-    const std::string text = b.run();
+    const std::string text = b.run(runStart);
     const auto rows = text.find("ACK\r\n");
     const std::string got = rows == std::string::npos ? text : text.substr(rows + 5);
     if (got != want) return mismatch("can", seed, want, got);
@@ -418,6 +433,611 @@ inline std::string i2c(std::uint32_t seed) {
     b.load(s);
     const std::string got = b.run();
     return got == want ? std::string() : mismatch("i2c", seed, want, got);
+}
+
+// --- Clocked buses: several lines of one capture, each phase of a random length ---
+
+// The levels of several lines sample by sample; every hold lasts 1..longest samples, so clock
+// phases come out uneven and data edges land anywhere inside the phase they belong to.
+struct Pins {
+    Pins(std::mt19937& random, std::uint32_t longestPhase, std::uint8_t idle)
+        : rnd(random), longest(longestPhase), lv(idle) {}
+    void hold() { s.insert(s.end(), 1 + rnd() % longest, lv); }
+    void rest(std::uint32_t samples) { s.insert(s.end(), samples, lv); }
+    void set(std::uint8_t line, bool on) { lv = on ? (lv | line) : (lv & ~line); }
+    bool is(std::uint8_t line) const { return (lv & line) != 0; }
+    std::uint32_t pos() const { return static_cast<std::uint32_t>(s.size()); }
+    bool full() const { return s.size() + kCapture / 4 > kCapture; }
+    // Now and then the clock runs on, with data, for another device on the bus while the one
+    // decoded is not selected; it ends at its idle level.
+    void otherDevice(std::uint8_t clock, std::uint8_t data, bool clockIdleHigh) {
+        if (rnd() % 4 != 0) return;
+        for (std::uint32_t k = 1 + rnd() % 20; k > 0; --k) {
+            set(clock, !is(clock));
+            set(data, false);
+            set(data & static_cast<std::uint8_t>(rnd()), true);
+            hold();
+        }
+        set(clock, clockIdleHigh);
+        hold();
+    }
+
+    std::mt19937& rnd;
+    std::uint32_t longest;
+    std::uint8_t lv;
+    std::vector<std::uint8_t> s;
+};
+
+// Loads a clocked capture: its last level held, then one change of C8 (a line none of these
+// decoders reads) at the very end, so the scan, which stops before the last change, sees every
+// change of the capture itself.
+inline void loadClocked(DecoderBench& b, std::vector<std::uint8_t> s) {
+    b.load(std::move(s));
+    const std::uint32_t last = b.logicBuffer.capacity - 1;
+    b.logicBuffer.setSample(last, b.logicBuffer.getSample(last) ^ 0x80);
+}
+
+// A memory chip's dump as the decoders should leave it: for each address seen, the last value
+// and whether it was read or written.
+struct DumpModel {
+    DumpModel(std::uint32_t sizeBytes, std::uint32_t dataWidth)
+        : size(sizeBytes), words(dataWidth > 8), image(2 * std::size_t{sizeBytes}, 0) {}
+    void store(std::uint32_t address, std::uint32_t value, char flag) {
+        const std::size_t at = words ? 2 * std::size_t{address} : address;
+        if (at + (words ? 1 : 0) >= size) return;
+        image[at] = static_cast<std::uint8_t>(value);
+        if (words) image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+        image[size + at] = static_cast<std::uint8_t>(flag);
+    }
+    // The bench's dump after a run in dump mode, or what differs.
+    std::string check(const char* what, std::uint32_t seed, DecoderBench& b) const {
+        b.settings.decoderDumpView = 1;
+        b.frame();
+        b.settings.decoderDumpView = 0;
+        const auto got = b.decoders.output.dumpImage();
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            const std::uint8_t have = i < got.size() ? got[i] : 0;
+            if (have != image[i])
+                return std::string(what) + " seed " + std::to_string(seed) + ": dump byte " +
+                       std::to_string(i) + " is " + std::to_string(have) + ", want " +
+                       std::to_string(image[i]);
+        }
+        return {};
+    }
+    std::uint32_t size;
+    bool words;
+    std::vector<std::uint8_t> image;
+};
+
+// With a run started inside the first transfer the decoder may show what it made of that
+// transfer's tail; everything after it must be exact.
+inline std::string checkText(const char* what, std::uint32_t seed, const std::string& want,
+                             const std::string& got, bool suffixOnly) {
+    const bool ok = suffixOnly ? got.size() >= want.size() &&
+                                     got.compare(got.size() - want.size(), want.size(), want) == 0
+                               : got == want;
+    return ok ? std::string() : mismatch(what, seed, want, got);
+}
+
+// Runs a memory decoder over its capture: the texts of the transfers must come out exactly (after
+// what a run started inside a transfer made of it), and a run from the start must leave the dump.
+inline std::string checkMemory(const char* what, std::uint32_t seed, DecoderBench& b,
+                               std::uint32_t chip, const std::vector<std::uint8_t>& samples,
+                               const std::vector<std::string>& texts, std::size_t runStart,
+                               const DumpModel& dump) {
+    loadClocked(b, samples);
+    b.select(chip);
+    std::string want;
+    for (const std::string& t : texts) want += t;
+    const bool midFrame = runStart != 0;
+    const std::string problem =
+        checkText(what, seed, want, b.run(static_cast<std::uint32_t>(runStart)), midFrame);
+    if (!problem.empty() || midFrame) return problem;
+    return dump.check(what, seed, b);
+}
+
+// --- 25Cxxx SPI memories (and the M35080): both clock polarities, reads past the end ---
+
+inline std::string eeprom25(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+    const std::uint32_t chip = 11 + seed % 13;  // 25C010 .. 25C2048, M35080
+    const bool variant = chip == 23;
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    const ChipEntry& entry = b.decoders.catalogue.entries[chip];
+    const std::uint32_t ab = entry.addressBits, size = entry.size;
+    const bool idleHigh = (seed / 13) % 2 == 1;  // clock polarity: SPI modes 0 and 3
+    Pins w(rnd, 1 + seed % 12, kCs | (idleHigh ? kClk : 0));
+    // One bit: data set while the clock is low, read by the rising edge; the chip drives DO
+    // (or lets it float) in the same low phase.
+    auto bit = [&](bool di, bool dout) {
+        if (idleHigh) {
+            w.set(kClk, false);
+            w.hold();
+        }
+        w.set(kDi, di);
+        w.hold();
+        w.set(kDo, dout);
+        w.hold();
+        w.set(kClk, true);
+        w.hold();
+        if (!idleHigh) w.set(kClk, false);
+    };
+    auto bits = [&](std::uint32_t di, std::uint32_t n, std::int64_t dout = -1) {
+        for (std::uint32_t i = n; i-- > 0;)
+            bit((di >> i & 1) != 0, dout < 0 ? (rnd() & 1) != 0 : (dout >> i & 1) != 0);
+    };
+    DumpModel dump(size, 8);
+    std::vector<std::string> texts;  // one per transfer
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 2;
+    char cell[64];
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 300) {
+        const std::size_t transferStart = w.s.size();
+        w.set(kCs, false);
+        w.hold();
+        std::string text;
+        const std::uint32_t pick = rnd() % (variant ? 8 : 7);
+        if (pick < 2) {
+            const std::uint32_t cmd = pick == 0 ? 6 : 4;
+            bits(cmd, 8);
+            text = cmd == 6 ? "WREN\r\n" : "WRDI\r\n";
+        } else if (pick == 2) {
+            const std::uint32_t status = rnd() & 0xFF;
+            bits(5, 8);
+            bits(rnd() & 0xFF, 8, status);
+            std::snprintf(cell, sizeof cell, "RDSR  %02X\r\n", status);
+            text = cell;
+        } else if (pick == 3) {
+            const std::uint32_t status = rnd() & 0x8C;
+            bits(1, 8);
+            bits(status, 8);
+            std::snprintf(cell, sizeof cell, "WRSR  %02X\r\n", status);
+            text = cell;
+        } else {
+            // READ (now and then from near the end, running over it), WRITE within a page of
+            // eight bytes, or WRINC with its 8-bit address.
+            const bool write = pick == 5 || pick == 7;
+            const bool wrinc = pick == 7;
+            const std::uint32_t span = wrinc ? 256 : size;
+            std::uint32_t a = rnd() % 3 == 0 && !write ? span - 1 - rnd() % 8 : rnd() % span;
+            std::uint32_t count = 1 + rnd() % 24;
+            if (write) count = 1 + rnd() % (8 - a % 8);
+            const char* name = wrinc ? "WRINC" : write ? "WRITE" : "READ ";
+            std::uint32_t instruction = wrinc ? 7 : write ? 2 : 3;
+            if (ab == 8 && size > 256) instruction |= (a >> 8 & 1) << 3;  // A8 in bit 3
+            bits(instruction, 8);
+            bits(wrinc ? a : a & ((std::uint64_t{1} << ab) - 1), wrinc ? 8 : ab);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t v = rnd() & 0xFF;
+                if (write) bits(v, 8);
+                else bits(rnd() & 0xFF, 8, v);
+                if (k == 0) std::snprintf(cell, sizeof cell, "%s %04X,%02X \r\n", name, a, v);
+                else std::snprintf(cell, sizeof cell, "%s %04X,%02X  ;>\r\n", name, a, v);
+                text += cell;
+                dump.store(a, v, write ? 'W' : 'R');
+                a = (a + 1) % size;
+            }
+        }
+        w.hold();
+        if (idleHigh && !w.is(kClk)) {
+            w.set(kClk, true);
+            w.hold();
+        }
+        w.set(kCs, true);
+        if (midFrame && runStart == 0) {
+            runStart = transferStart + 1 + rnd() % (w.s.size() - transferStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.hold();
+        w.otherDevice(kClk, kDi | kDo, idleHigh);
+        w.rest(rnd() % 200);
+    }
+    return checkMemory("25cxxx", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- 93Cxx Microwire memories: every command, sequential reads, busy polls between ---
+
+inline std::string microwire93(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+    static const std::uint32_t chips[] = {24, 25, 26, 27, 28, 29, 30, 31,
+                                          32, 33, 34, 35, 36, 41};
+    const std::uint32_t chip = chips[seed % std::size(chips)];
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    const ChipEntry& entry = b.decoders.catalogue.entries[chip];
+    const std::uint32_t ab = entry.addressBits, width = entry.dataWidth;
+    const std::uint32_t words = entry.size / (width / 8);
+    Pins w(rnd, 1 + seed % 12, 0);
+    // One clock: DI set while the clock is low; the chip's answer on DO changes a little after
+    // the rising edge and holds through the fall.
+    auto bit = [&](bool di, int dout) {
+        w.set(kDi, di);
+        w.hold();
+        w.set(kClk, true);
+        w.hold();
+        if (dout >= 0) w.set(kDo, dout != 0);
+        w.hold();
+        w.set(kClk, false);
+    };
+    auto bits = [&](std::uint32_t di, std::uint32_t n) {
+        for (std::uint32_t i = n; i-- > 0;) bit((di >> i & 1) != 0, -1);
+    };
+    DumpModel dump(entry.size, width);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 3;
+    char cell[64];
+    const char* const valueFormat = width <= 8 ? ",%02X \r\n" : ",%04X \r\n";
+    const std::uint32_t valueMask = width <= 8 ? 0xFF : 0xFFFF;
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 300) {
+        const std::size_t transferStart = w.s.size();
+        w.set(kCs, true);
+        w.hold();
+        // A few clocks with DI low before the start bit are no command.
+        bits(0, rnd() % 3);
+        bit(true, -1);
+        std::string text;
+        const std::uint32_t pick = rnd() % 7;
+        std::uint32_t a = rnd() % words;
+        if (pick <= 2) {  // READ, most often, of one or more words
+            bits(2, 2);
+            bits(a, ab);
+            w.set(kDo, false);  // the dummy 0 before the data
+            const std::uint32_t count = 1 + (rnd() % 3 == 0 ? rnd() % 20 : 0);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t v = rnd() & valueMask;
+                for (std::uint32_t i = width; i-- > 0;) bit(rnd() & 1, v >> i & 1);
+                std::snprintf(cell, sizeof cell, "READ  %03X", a);
+                text += cell;
+                std::snprintf(cell, sizeof cell, valueFormat, v);
+                text += cell;
+                dump.store(a, v, 'R');
+                a = (a + 1) % words;
+            }
+        } else if (pick == 3) {  // WRITE
+            const std::uint32_t v = rnd() & valueMask;
+            bits(1, 2);
+            bits(a, ab);
+            bits(v, width);
+            std::snprintf(cell, sizeof cell, "WRITE %03X", a);
+            text = cell;
+            std::snprintf(cell, sizeof cell, valueFormat, v);
+            text += cell;
+            dump.store(a, v, 'W');
+        } else if (pick == 4) {  // ERASE
+            bits(3, 2);
+            bits(a, ab);
+            std::snprintf(cell, sizeof cell, "ERASE %03X\r\n", a);
+            text = cell;
+        } else {  // the extended commands: EWDS, WRAL, ERAL, EWEN by the two top address bits
+            static const char* const names[4] = {"EWDS", "WRAL ", "ERAL", "EWEN"};
+            const std::uint32_t x = rnd() % 4;
+            bits(0, 2);
+            bits(x << (ab - 2) | (rnd() & ((1u << (ab - 2)) - 1)), ab);
+            text = names[x];
+            if (x == 1) {
+                const std::uint32_t v = rnd() & valueMask;
+                bits(v, width);
+                std::snprintf(cell, sizeof cell, valueFormat, v);
+                text += cell;
+            } else {
+                text += "\r\n";
+            }
+        }
+        w.hold();
+        w.set(kCs, false);
+        w.hold();
+        // After a write the host raises CS again and waits for DO to show ready.
+        if (rnd() % 3 == 0) {
+            w.set(kCs, true);
+            w.set(kDo, false);
+            w.hold();
+            w.rest(rnd() % 50);
+            w.set(kDo, true);
+            w.hold();
+            w.set(kCs, false);
+        }
+        if (midFrame && runStart == 0) {
+            runStart = transferStart + 1 + rnd() % (w.s.size() - transferStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.set(kDo, rnd() & 1);
+        w.rest(rnd() % 200);
+    }
+    return checkMemory("93cxx", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- 24Cxxx I2C memories: writes, random and current-address reads, other devices between ---
+
+inline std::string eeprom24(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kScl = 1, kSda = 2;
+    const std::uint32_t chip = 1 + seed % 10;  // 24C01 .. 24C512
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    const ChipEntry& entry = b.decoders.catalogue.entries[chip];
+    const std::uint32_t ab = entry.addressBits, size = entry.size;
+    const bool blockBits = ab > 8 && ab <= 11;
+    const std::uint32_t pins = blockBits ? 0 : (rnd() % 8) << 1;  // the chip's address pins
+    Pins w(rnd, 1 + seed % 12, kScl | kSda);
+    auto bit = [&](bool v) {
+        w.hold();
+        w.set(kSda, v);
+        w.hold();
+        w.set(kScl, true);
+        w.hold();
+        w.set(kScl, false);
+    };
+    // A byte and its acknowledge; the receiver answers ACK unless told otherwise.
+    auto byte = [&](std::uint32_t v, bool ack = true) {
+        for (int i = 7; i >= 0; --i) bit((v >> i & 1) != 0);
+        bit(!ack);
+    };
+    auto start = [&] {
+        if (!w.is(kScl)) {  // a repeated START: release SDA, then SCL
+            w.hold();
+            w.set(kSda, true);
+            w.hold();
+            w.set(kScl, true);
+        }
+        w.hold();
+        w.set(kSda, false);
+        w.hold();
+        w.set(kScl, false);
+    };
+    auto stop = [&] {
+        w.hold();
+        w.set(kSda, false);
+        w.hold();
+        w.set(kScl, true);
+        w.hold();
+        w.set(kSda, true);
+    };
+    auto control = [&](std::uint32_t a, bool read) {
+        const std::uint32_t block = blockBits ? (a >> 8 & 7) << 1 : pins;
+        return 0xA0u | block | (read ? 1u : 0u);
+    };
+    DumpModel dump(size, 8);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 4;
+    const char* const readFormat = ab <= 8 ? "READ  %02X,%02X\r\n" : "READ  %04X,%02X\r\n";
+    const char* const writeFormat = ab <= 8 ? "WRITE %02X,%02X\r\n" : "WRITE %04X,%02X\r\n";
+    char cell[64];
+    std::uint32_t address = 0;  // the chip's address counter
+    bool counterKnown = true;   // false after a write (its page may have wrapped the counter)
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 300) {
+        const std::size_t transferStart = w.s.size();
+        std::string text;
+        const std::uint32_t pick = rnd() % 6;
+        auto readBytes = [&] {
+            const std::uint32_t count = 1 + rnd() % 20;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t v = rnd() & 0xFF;
+                byte(v, k + 1 < count);  // the host ends a read with a NACK
+                std::snprintf(cell, sizeof cell, readFormat, address, v);
+                text += cell;
+                dump.store(address, v, 'R');
+                address = (address + 1) % size;
+            }
+        };
+        start();
+        if (pick <= 1 || (pick == 2 && !counterKnown)) {
+            // A random read: the address written, a repeated START, then the data read; now and
+            // then from near the end, running over it.
+            address = rnd() % 3 == 0 ? size - 1 - rnd() % 8 : rnd() % size;
+            byte(control(address, false));
+            if (ab > 11) byte(address >> 8);
+            byte(address & 0xFF);
+            start();
+            byte(control(address, true));
+            readBytes();
+            counterKnown = true;
+        } else if (pick == 2) {  // a current-address read
+            byte(control(address, true));
+            readBytes();
+        } else if (pick == 3) {  // a write inside a page of eight bytes, short of its end
+            std::uint32_t a = rnd() % size;
+            if (a % 8 == 7) --a;
+            byte(control(a, false));
+            if (ab > 11) byte(a >> 8);
+            byte(a & 0xFF);
+            for (std::uint32_t k = 1 + rnd() % (7 - a % 8); k > 0; --k) {
+                const std::uint32_t v = rnd() & 0xFF;
+                byte(v);
+                std::snprintf(cell, sizeof cell, writeFormat, a, v);
+                text += cell;
+                dump.store(a, v, 'W');
+                ++a;
+            }
+            counterKnown = false;
+        } else if (pick == 4) {  // the host polls for the end of a write: no answer
+            byte(control(rnd() % size, false), false);
+        } else {  // another device on the bus
+            byte((0x10 + 2 * (rnd() % 72)) | (rnd() & 1));  // below 0xA0
+            for (std::uint32_t k = rnd() % 4; k > 0; --k) byte(rnd() & 0xFF);
+        }
+        stop();
+        if (midFrame && runStart == 0) {
+            runStart = transferStart + 1 + rnd() % (w.s.size() - transferStart - 1);
+            counterKnown = false;  // the decoder did not see where this transfer left it
+        } else {
+            texts.push_back(text);
+        }
+        w.rest(rnd() % 200);
+    }
+    return checkMemory("24cxxx", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- Serial Sync: every chip-select mode, clock phase, bit order and word size ---
+
+inline std::string serialSync(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+    const std::uint32_t csMode = seed % 3;  // Off, active low, active high
+    const bool lsbFirst = (seed / 3) % 2 == 1;
+    const bool following = (seed / 6) % 2 == 1;
+    const bool idleHigh = (seed / 12) % 2 == 1;
+    const bool dual = (seed / 24) % 2 == 1;
+    const std::uint32_t n = 1 + rnd() % 32;
+    const bool midFrame = csMode != 0 && seed % 7 == 5;
+    const std::uint8_t csIdle = csMode == 1 ? kCs : 0;
+    Pins w(rnd, 1 + seed % 12, static_cast<std::uint8_t>(csIdle | (idleHigh ? kClk : 0)));
+    const std::uint32_t valueMask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+    auto hexWord = [&](std::uint32_t v) {
+        char cell[16];
+        if (n <= 4) std::snprintf(cell, sizeof cell, " %01X ", v);
+        else if (n <= 8) std::snprintf(cell, sizeof cell, " %02X ", v);
+        else if (n <= 12) std::snprintf(cell, sizeof cell, " %03X ", v);
+        else std::snprintf(cell, sizeof cell, " %04X ", v);
+        return std::string(cell);
+    };
+    // One word: each bit is two clock edges, DI read at one and DO at the other; each data
+    // line changes in the phase before the edge that reads it.
+    auto word = [&](std::uint32_t di, std::uint32_t dout) {
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t i = lsbFirst ? k : n - 1 - k;
+            for (int e = 0; e < 2; ++e) {
+                const bool rising = !w.is(kClk);
+                w.hold();
+                if (rising != following) w.set(kDi, (di >> i & 1) != 0);
+                else w.set(kDo, (dout >> i & 1) != 0);
+                w.hold();
+                w.set(kClk, rising);
+            }
+        }
+        return hexWord(di) + (dual ? hexWord(dout) : std::string());
+    };
+    std::vector<std::string> texts;  // one per chip-select frame (one in all with CS off)
+    std::size_t runStart = 0;
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 400) {
+        const std::size_t frameStart = w.s.size();
+        w.set(kCs, csMode == 2);
+        w.hold();
+        std::string text;
+        for (std::uint32_t k = 1 + rnd() % 4; k > 0; --k) {
+            text += word(rnd() & valueMask, rnd() & valueMask);
+            w.hold();
+        }
+        if (csMode == 0) {
+            if (texts.empty()) texts.emplace_back();
+            texts.back() += text;
+            w.rest(rnd() % 100);
+            continue;
+        }
+        w.set(kCs, csMode == 1);
+        if (midFrame && runStart == 0) {
+            runStart = frameStart + 1 + rnd() % (w.s.size() - frameStart - 1);
+        } else {
+            texts.push_back(text + "\r\n");
+        }
+        w.hold();
+        w.otherDevice(kClk, kDi | kDo, idleHigh);
+        w.rest(rnd() % 200);
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    b.select(42);
+    b.param(0, csMode);
+    b.param(1, lsbFirst ? 1 : 0);
+    b.param(2, following ? 1 : 0);
+    b.param(3, n);
+    b.channels[3].enabled = dual ? 1 : 0;
+    b.load(w.s);
+    std::string want;
+    for (const std::string& t : texts) want += t;
+    return checkText("serial sync", seed, want, b.run(static_cast<std::uint32_t>(runStart)),
+                     midFrame);
+}
+
+// --- VAN: frames of 0 to 28 bytes in the enhanced Manchester code, apart by idle gaps ---
+
+inline std::string van(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    const bool measured = seed % 2 == 1;
+    // Time slots of 3 to 20 samples: whole ones when configured, any when measured.
+    const std::uint32_t slot = 3 + rnd() % 18;
+    const std::uint32_t baud = measured ? 50000 + rnd() % 280000 : kRate / slot;
+    Line line(static_cast<double>(kRate) / baud, rnd);  // units of one time slot
+    // A recording that starts inside a frame: the decoder finds its way in at the next start
+    // of frame, after what it made of the rest of this one.
+    const bool midFrame = seed % 5 == 1;
+    line.hold(true, midFrame ? 0 : 10 + rnd() % 20);
+    std::string want;
+    std::size_t cut = 0;
+    char cell[64];
+    for (int frames = 0; !line.full() && frames < 200; ++frames) {
+        std::vector<int> slots{0, 0, 0, 0, 1, 1, 1, 1, 0, 1};  // start of frame
+        std::vector<int> crcBits;  // identifier, command and data: what the CRC covers
+        const std::uint32_t id = rnd() & 0xFFF, com = rnd() & 0xF, count = rnd() % 29;
+        pushBits(crcBits, id, 12);
+        pushBits(crcBits, com, 4);
+        std::vector<std::uint32_t> data;
+        for (std::uint32_t k = 0; k < count; ++k) data.push_back(rnd() & 0xFF);
+        for (std::uint32_t d : data) pushBits(crcBits, d, 8);
+        std::uint32_t reg = 0x7FFF;
+        for (int bit : crcBits) {
+            const std::uint32_t feedback = static_cast<std::uint32_t>(bit) ^ (reg >> 14 & 1u);
+            reg = (reg << 1) & 0x7FFFu;
+            if (feedback) reg ^= 0x0F9Du;
+        }
+        const std::uint32_t crc = reg ^ 0x7FFF;
+        std::vector<int> coded = crcBits;
+        pushBits(coded, crc, 15);
+        // After every four bits a Manchester bit, the last one's complement.
+        for (std::size_t i = 0; i < coded.size(); ++i) {
+            slots.push_back(coded[i]);
+            if (i % 4 == 3) slots.push_back(!coded[i]);
+        }
+        slots.push_back(0);  // end of data: a Manchester bit that breaks the code
+        slots.push_back(0);
+        const bool ack = rnd() % 4 != 0;
+        slots.push_back(1);
+        slots.push_back(ack ? 0 : 1);
+        const std::size_t frameStart = line.size();
+        for (int level : slots) line.hold(level != 0, 1);
+        line.hold(true, 12 + rnd() % 30);  // end of frame and the gap to the next
+        if (midFrame && frames == 0) {
+            cut = frameStart + 1 +
+                  rnd() % static_cast<std::uint32_t>(line.size() - frameStart - 20);
+            continue;
+        }
+        std::snprintf(cell, sizeof cell, "\r\nSTART\r\nID:%03X \r\nCOM:", id);
+        want += cell;
+        std::snprintf(cell, sizeof cell, "EXT=%u RAK=%u R/W=%c RTR=%u ", com >> 3 & 1,
+                      com >> 2 & 1, (com & 2) != 0 ? 'R' : 'W', com & 1);
+        want += cell;
+        if (count > 0) want += "\r\nDATA: " + hexBytes(data, "%02X ");
+        std::snprintf(cell, sizeof cell, "\r\nCRC=%04X(OK)\r\nEOD\r\nACK:%s \r\n", crc,
+                      ack ? "YES" : "NO");
+        want += cell;
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    b.select(50);
+    b.param(0, measured ? 0 : baud);
+    b.param(1, 1);  // View CRC
+    b.param(2, 1);  // View START
+    b.putLine(std::vector<std::uint8_t>(line.levels.begin() + static_cast<std::ptrdiff_t>(cut),
+                                        line.levels.end()),
+              0);
+    const std::string text = b.run();
+    const auto body = text.find("\r\n");
+    const std::string got = body == std::string::npos ? text : text.substr(body + 2);
+    if (const std::string problem = checkText("van", seed, want, got, midFrame); !problem.empty())
+        return problem;
+    if (measured && !within(shownRate(text), baud, 0.005))
+        return mismatch("van rate", seed, std::to_string(baud), text.substr(0, 20));
+    return {};
 }
 
 }  // namespace zf::property

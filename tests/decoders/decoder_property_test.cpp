@@ -1,8 +1,9 @@
-// Random lines through the self-clocked decoders: each family over a few hundred seeds (the
+// Random lines through the decoders: each family over a few hundred seeds (the
 // benchmark target runs many more).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "decoder_properties.h"
 
@@ -35,6 +36,22 @@ TEST(DecoderProperty, Can) { checkSeeds(property::can, seeds()); }
 TEST(DecoderProperty, Manchester) { checkSeeds(property::manchester, seeds()); }
 TEST(DecoderProperty, BiPhase) { checkSeeds(property::biPhase, seeds()); }
 TEST(DecoderProperty, I2c) { checkSeeds(property::i2c, seeds()); }
+TEST(DecoderProperty, Eeprom24) { checkSeeds(property::eeprom24, seeds()); }
+TEST(DecoderProperty, Eeprom25) { checkSeeds(property::eeprom25, seeds()); }
+TEST(DecoderProperty, Microwire93) { checkSeeds(property::microwire93, seeds()); }
+TEST(DecoderProperty, SerialSync) { checkSeeds(property::serialSync, seeds()); }
+TEST(DecoderProperty, Van) { checkSeeds(property::van, seeds()); }
+
+// Seeds that found a fault, kept whatever number of seeds a run checks: reads running past the
+// end of the memory array (24Cxxx 1, 25Cxxx 1, 93Cxx 2 and 7), a VAN frame of 28 bytes (VAN 1)
+// and a 1-Wire slot at 100 kHz made a sample longer by the generator's rounding (1-Wire 753).
+TEST(DecoderProperty, SeedsThatFoundFaults) {
+    const std::pair<Check, std::uint32_t> cases[] = {
+        {property::eeprom24, 1}, {property::eeprom25, 1}, {property::microwire93, 2},
+        {property::microwire93, 7}, {property::van, 1}, {property::oneWire, 753},
+    };
+    for (const auto& [check, seed] : cases) EXPECT_EQ(check(seed), "");
+}
 
 }  // namespace
 }  // namespace zf
