@@ -195,8 +195,9 @@ int decodeMicrowire93(DecoderJob& job) {
     // address bits can name when the entry gives no size.
     const std::uint32_t wordBytes = dataWidth > 8 ? 2 : 1;
     const std::uint32_t words = run.size / wordBytes;
-    const std::uint32_t addressCount =
-        words > 0 ? words : addressBits >= 32 ? 0 : std::uint32_t{1} << addressBits;
+    const std::uint32_t addressCount = words > 0           ? words
+                                       : addressBits >= 32 ? 0
+                                                           : std::uint32_t{1} << addressBits;
     std::uint32_t o = 0;
     std::uint32_t f = 0;  // DI, most significant first
     std::uint32_t l = 0;  // data out

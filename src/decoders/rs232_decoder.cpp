@@ -275,10 +275,10 @@ int decodeRs232(DecoderJob& job) {
 
     const std::uint8_t rx = lineMask(job, 0);
     const std::uint32_t baud = job.param("baud_rate");
-    const BitTime bt = baud > 0 ? configuredBitTime(run.sampleRate, baud)
-                                : measuredBitTime(run.sampleRate,
-                                                  estimateBitTime(buf, run.runStart, end, rx,
-                                                                  f.frameBits - f.stopBits));
+    const BitTime bt =
+        baud > 0 ? configuredBitTime(run.sampleRate, baud)
+                 : measuredBitTime(run.sampleRate, estimateBitTime(buf, run.runStart, end, rx,
+                                                                   f.frameBits - f.stopBits));
     if (baud == 0 && bt.whole == 0) return 0;
     if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
 

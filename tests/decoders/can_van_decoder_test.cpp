@@ -364,7 +364,8 @@ TEST(VanDecoderTest, Frames) {
     // The longest frame: 28 bytes, whose CRC and first end-of-data slot fill the data field.
     VanFrame longest;
     longest.data.clear();
-    for (std::uint8_t k = 0; k < 28; ++k) longest.data.push_back(static_cast<std::uint8_t>(0xF0 + k));
+    for (std::uint8_t k = 0; k < 28; ++k)
+        longest.data.push_back(static_cast<std::uint8_t>(0xF0 + k));
     VanFrame flippedShown = flipped;
     flippedShown.data[0] = 0x49;
     struct Case {

@@ -142,7 +142,8 @@ inline std::string rs232(std::uint32_t seed) {
 
 inline std::string oneWire(std::uint32_t seed) {
     std::mt19937 rnd(seed);
-    static const std::uint32_t rates[] = {100000, 200000, 250000, 500000, 1000000, 2000000, 2700000};
+    static const std::uint32_t rates[] = {100000,  200000,  250000, 500000,
+                                          1000000, 2000000, 2700000};
     const std::uint32_t rate = rates[rnd() % std::size(rates)];
     const double perUs = rate / 1e6;
     Line line(perUs, rnd);  // units of 1 us
@@ -612,10 +613,14 @@ inline std::string eeprom25(std::uint32_t seed) {
             bits(wrinc ? a : a & ((std::uint64_t{1} << ab) - 1), wrinc ? 8 : ab);
             for (std::uint32_t k = 0; k < count; ++k) {
                 const std::uint32_t v = rnd() & 0xFF;
-                if (write) bits(v, 8);
-                else bits(rnd() & 0xFF, 8, v);
-                if (k == 0) std::snprintf(cell, sizeof cell, "%s %04X,%02X \r\n", name, a, v);
-                else std::snprintf(cell, sizeof cell, "%s %04X,%02X  ;>\r\n", name, a, v);
+                if (write)
+                    bits(v, 8);
+                else
+                    bits(rnd() & 0xFF, 8, v);
+                if (k == 0)
+                    std::snprintf(cell, sizeof cell, "%s %04X,%02X \r\n", name, a, v);
+                else
+                    std::snprintf(cell, sizeof cell, "%s %04X,%02X  ;>\r\n", name, a, v);
                 text += cell;
                 dump.store(a, v, write ? 'W' : 'R');
                 a = (a + 1) % size;
@@ -644,8 +649,7 @@ inline std::string eeprom25(std::uint32_t seed) {
 inline std::string microwire93(std::uint32_t seed) {
     std::mt19937 rnd(seed);
     constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
-    static const std::uint32_t chips[] = {24, 25, 26, 27, 28, 29, 30, 31,
-                                          32, 33, 34, 35, 36, 41};
+    static const std::uint32_t chips[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 41};
     const std::uint32_t chip = chips[seed % std::size(chips)];
     DecoderBench b(kCapture);
     b.views(true, false, false, false);
@@ -861,7 +865,7 @@ inline std::string eeprom24(std::uint32_t seed) {
             counterKnown = false;
         } else if (pick == 4) {  // the host polls for the end of a write: no answer
             byte(control(rnd() % size, false), false);
-        } else {  // another device on the bus
+        } else {                                            // another device on the bus
             byte((0x10 + 2 * (rnd() % 72)) | (rnd() & 1));  // below 0xA0
             for (std::uint32_t k = rnd() % 4; k > 0; --k) byte(rnd() & 0xFF);
         }
@@ -894,10 +898,14 @@ inline std::string serialSync(std::uint32_t seed) {
     const std::uint32_t valueMask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
     auto hexWord = [&](std::uint32_t v) {
         char cell[16];
-        if (n <= 4) std::snprintf(cell, sizeof cell, " %01X ", v);
-        else if (n <= 8) std::snprintf(cell, sizeof cell, " %02X ", v);
-        else if (n <= 12) std::snprintf(cell, sizeof cell, " %03X ", v);
-        else std::snprintf(cell, sizeof cell, " %04X ", v);
+        if (n <= 4)
+            std::snprintf(cell, sizeof cell, " %01X ", v);
+        else if (n <= 8)
+            std::snprintf(cell, sizeof cell, " %02X ", v);
+        else if (n <= 12)
+            std::snprintf(cell, sizeof cell, " %03X ", v);
+        else
+            std::snprintf(cell, sizeof cell, " %04X ", v);
         return std::string(cell);
     };
     // One word: each bit is two clock edges, DI read at one and DO at the other; each data
@@ -908,8 +916,10 @@ inline std::string serialSync(std::uint32_t seed) {
             for (int e = 0; e < 2; ++e) {
                 const bool rising = !w.is(kClk);
                 w.hold();
-                if (rising != following) w.set(kDi, (di >> i & 1) != 0);
-                else w.set(kDo, (dout >> i & 1) != 0);
+                if (rising != following)
+                    w.set(kDi, (di >> i & 1) != 0);
+                else
+                    w.set(kDo, (dout >> i & 1) != 0);
                 w.hold();
                 w.set(kClk, rising);
             }
@@ -1007,14 +1017,14 @@ inline std::string van(std::uint32_t seed) {
         for (int level : slots) line.hold(level != 0, 1);
         line.hold(true, 12 + rnd() % 30);  // end of frame and the gap to the next
         if (midFrame && frames == 0) {
-            cut = frameStart + 1 +
-                  rnd() % static_cast<std::uint32_t>(line.size() - frameStart - 20);
+            cut =
+                frameStart + 1 + rnd() % static_cast<std::uint32_t>(line.size() - frameStart - 20);
             continue;
         }
         std::snprintf(cell, sizeof cell, "\r\nSTART\r\nID:%03X \r\nCOM:", id);
         want += cell;
-        std::snprintf(cell, sizeof cell, "EXT=%u RAK=%u R/W=%c RTR=%u ", com >> 3 & 1,
-                      com >> 2 & 1, (com & 2) != 0 ? 'R' : 'W', com & 1);
+        std::snprintf(cell, sizeof cell, "EXT=%u RAK=%u R/W=%c RTR=%u ", com >> 3 & 1, com >> 2 & 1,
+                      (com & 2) != 0 ? 'R' : 'W', com & 1);
         want += cell;
         if (count > 0) want += "\r\nDATA: " + hexBytes(data, "%02X ");
         std::snprintf(cell, sizeof cell, "\r\nCRC=%04X(OK)\r\nEOD\r\nACK:%s \r\n", crc,

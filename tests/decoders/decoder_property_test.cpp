@@ -47,8 +47,8 @@ TEST(DecoderProperty, Van) { checkSeeds(property::van, seeds()); }
 // and a 1-Wire slot at 100 kHz made a sample longer by the generator's rounding (1-Wire 753).
 TEST(DecoderProperty, SeedsThatFoundFaults) {
     const std::pair<Check, std::uint32_t> cases[] = {
-        {property::eeprom24, 1}, {property::eeprom25, 1}, {property::microwire93, 2},
-        {property::microwire93, 7}, {property::van, 1}, {property::oneWire, 753},
+        {property::eeprom24, 1},    {property::eeprom25, 1}, {property::microwire93, 2},
+        {property::microwire93, 7}, {property::van, 1},      {property::oneWire, 753},
     };
     for (const auto& [check, seed] : cases) EXPECT_EQ(check(seed), "");
 }
