@@ -222,7 +222,9 @@ inline std::string can(std::uint32_t seed) {
     // Bit rates whose bit is a whole or odd fraction of samples, down to 2 samples per bit.
     const std::uint32_t baud = measured ? 50000 + rnd() % 150000 : kRate / (2 + rnd() % 19);
     const double spb = static_cast<double>(kRate) / baud;
-    Line line(spb, rnd);
+    // A measured rate, now and then with a sample of jitter on every edge.
+    const bool jitter = seed % 4 == 3 && spb >= 6;
+    Line line(spb, rnd, jitter);
     line.hold(true, 11 + rnd() % 20);
     // A run started inside the first frame, before its acknowledge slot: the decoder waits for
     // the bus to be idle and shows nothing of that frame.
@@ -284,8 +286,10 @@ inline std::string can(std::uint32_t seed) {
     const std::string text = b.run(runStart);
     const auto rows = text.find("ACK\r\n");
     const std::string got = rows == std::string::npos ? text : text.substr(rows + 5);
-    if (got != want) return mismatch("can", seed, want, got);
-    if (measured && !within(shownRate(text), baud, 0.005))
+    // With jitter only the measured rate is checked: a sample of jitter at a few samples per
+    // bit may move an edge past the sampling point.
+    if (!jitter && got != want) return mismatch("can", seed, want, got);
+    if (measured && !within(shownRate(text), baud, jitter ? 0.01 : 0.005))
         return mismatch("can rate", seed, std::to_string(baud), text.substr(0, 20));
     return {};
 }
@@ -315,7 +319,8 @@ inline std::string lineCode(std::uint32_t seed, bool biPhase) {
     // Half cells of 4 to 60 samples: whole ones when configured, any when measured.
     const std::uint32_t configuredHalf = 4 + rnd() % 57;
     const double half = measured ? 6 + (rnd() % 5400) / 100.0 : configuredHalf;
-    Line line(half, rnd);  // units of half a cell
+    const bool jitter = seed % 4 == 3;  // measured, with a sample of jitter on every edge
+    Line line(half, rnd, jitter);       // units of half a cell
     line.hold(false, 20);
     std::vector<std::uint32_t> sent;
     while (!line.full() && sent.size() < 2000) {
@@ -361,10 +366,10 @@ inline std::string lineCode(std::uint32_t seed, bool biPhase) {
     const std::vector<std::uint32_t> got =
         hexTokens(body == std::string::npos ? std::string() : text.substr(body), !biPhase);
     const char* what = biPhase ? "bi-phase" : "manchester";
-    if (got != sent)
+    if (!jitter && got != sent)  // with jitter only the measured rate is checked
         return mismatch(what, seed, hexBytes(sent, "%02X "), hexBytes(got, "%02X "));
     const double truth = biPhase ? kRate / (2 * half) : kRate / half;
-    if (measured && !within(shownRate(text), truth, 0.005))
+    if (measured && !within(shownRate(text), truth, jitter ? 0.01 : 0.005))
         return mismatch(what, seed, std::to_string(truth), text.substr(0, 80));
     return {};
 }
@@ -977,7 +982,9 @@ inline std::string van(std::uint32_t seed) {
     // Time slots of 3 to 20 samples: whole ones when configured, any when measured.
     const std::uint32_t slot = 3 + rnd() % 18;
     const std::uint32_t baud = measured ? 50000 + rnd() % 280000 : kRate / slot;
-    Line line(static_cast<double>(kRate) / baud, rnd);  // units of one time slot
+    // Measured, now and then with a sample of jitter on every edge.
+    const bool jitter = seed % 4 == 3 && kRate >= 6 * baud;
+    Line line(static_cast<double>(kRate) / baud, rnd, jitter);  // units of one time slot
     // A recording that starts inside a frame: the decoder finds its way in at the next start
     // of frame, after what it made of the rest of this one.
     const bool midFrame = seed % 5 == 1;
@@ -1043,9 +1050,11 @@ inline std::string van(std::uint32_t seed) {
     const std::string text = b.run();
     const auto body = text.find("\r\n");
     const std::string got = body == std::string::npos ? text : text.substr(body + 2);
-    if (const std::string problem = checkText("van", seed, want, got, midFrame); !problem.empty())
+    // With jitter only the measured rate is checked.
+    if (const std::string problem = checkText("van", seed, want, got, midFrame);
+        !jitter && !problem.empty())
         return problem;
-    if (measured && !within(shownRate(text), baud, 0.005))
+    if (measured && !within(shownRate(text), baud, jitter ? 0.01 : 0.005))
         return mismatch("van rate", seed, std::to_string(baud), text.substr(0, 20));
     return {};
 }
