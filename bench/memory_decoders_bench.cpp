@@ -145,9 +145,11 @@ struct Setup {
     std::function<void(Wave&, std::uint32_t)> frame;
 };
 
-void runBench(benchmark::State& state, const Setup& setup, bool dump) {
+// events: the run also keeps its typed events, as the annotation rows and the export want them.
+void runBench(benchmark::State& state, const Setup& setup, bool dump, bool events = false) {
     DecoderBench b;
     b.settings.viewHex = 1;
+    b.decoders.recordEvents = events;
     b.settings.decoderDumpView = dump;
 
     Wave w;
@@ -165,6 +167,7 @@ void runBench(benchmark::State& state, const Setup& setup, bool dump) {
         benchmark::DoNotOptimize(out.data());
     }
     if (length == 0) state.SkipWithError("the capture decoded to nothing");
+    if (events) state.counters["events"] = static_cast<double>(b.decoders.events.size());
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
@@ -186,6 +189,11 @@ void registerAll() {
         const Setup setup = entry;
         benchmark::RegisterBenchmark((std::string("BM_Decode/") + name).c_str(),
                                      [setup](benchmark::State& s) { runBench(s, setup, false); });
+        // Decoders that emit events: the same run with the events kept.
+        if (setup.chip <= 2)
+            benchmark::RegisterBenchmark(
+                (std::string("BM_DecodeEvents/") + name).c_str(),
+                [setup](benchmark::State& s) { runBench(s, setup, false, true); });
         if (setup.chip == 0) continue;  // no memory: Dump View would be text mode
         benchmark::RegisterBenchmark((std::string("BM_DecodeDump/") + name).c_str(),
                                      [setup](benchmark::State& s) { runBench(s, setup, true); });

@@ -4,11 +4,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
 #include "config/settings.h"
 #include "decoders/chip_catalogue.h"
+#include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
 #include "decoders/decoder_run.h"
 #include "platform/platform.h"
@@ -31,6 +33,9 @@ struct DecoderState {
     int baseDecoder = 0;        // BASE of the compiled script: 0 none, 1 I2C, 2 SERIAL
     bool debugMode = false;     // "Debug Mode" of the decoder options; not saved
     int lastDecoderResult = 0;  // what the last routine returned
+    // Set: each run keeps the events of decoders that emit them in `events`, emptied first.
+    bool recordEvents = false;
+    std::vector<DecoderEvent> events;
     bool decoderMissing = false;  // the last run's entry has no routine ("decoder not available")
 
     // Receives each run's text for the log panel (appendText); unset: the text is dropped.

@@ -70,10 +70,13 @@ void runBuiltIn(DecoderEnv& env, DecoderKind kind, const ChipEntry& entry,
         st.decoderMissing = true;
         return;
     }
-    DecoderJob job{env.logicBuffer, st.run,      st.channelTable, params,
-                   st.output,       entry,       env.settings,    env.channels,
-                   st.script,       kind,        st.baseDecoder,  st.debugMode,
-                   findDecoder(kind)};
+    DecoderJob job{env.logicBuffer,   st.run,
+                   st.channelTable,   params,
+                   st.output,         entry,
+                   env.settings,      env.channels,
+                   st.script,         kind,
+                   st.baseDecoder,    st.debugMode,
+                   findDecoder(kind), st.recordEvents ? &st.events : nullptr};
     st.lastDecoderResult = fn(job);
 }
 
@@ -223,6 +226,7 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
 
     st.lastDecoderResult = 0;
     st.decoderMissing = false;
+    st.events.clear();  // the list keeps its storage for the next run
     if (st.baseDecoder != 0) {
         r.hex = r.dec = r.ascii = r.bin = r.hexOnly = r.asciiOnly = r.showHeader = false;
         if (st.baseDecoder == 1)

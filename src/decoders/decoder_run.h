@@ -21,6 +21,7 @@ namespace zf {
 class SampleBuffer;
 struct DecoderEnv;
 struct DecoderDecl;
+struct DecoderEvent;
 
 // What the frame hands a decoder for one run. Positions are sample indexes into logicBuffer.
 struct DecoderRun {
@@ -102,6 +103,7 @@ struct DecoderJob {
     int baseDecoder = 0;                     // non-zero: report events, print nothing
     bool debugMode = false;
     const DecoderDecl* decl = nullptr;       // the routine's declaration: its parameter ids
+    std::vector<DecoderEvent>* events = nullptr;  // set: the run's events are kept here
 
     // The parameter declared with this id: its current value, or its declared default when the
     // list holds no value for it; 0 for an id the routine did not declare.

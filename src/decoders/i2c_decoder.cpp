@@ -1,204 +1,151 @@
 #include "decoders/i2c_decoder.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "capture/sample_buffer.h"
 #include "decoders/clocked_serial_scan.h"
 #include "decoders/decoder_declaration.h"
-#include "decoders/decoder_output.h"
+#include "decoders/decoder_events.h"
+#include "decoders/event_sink.h"
 
 namespace zf {
 
 namespace {
 
-constexpr std::uint32_t kStartEvent = 0x10000;
-constexpr std::uint32_t kStopEvent = 0x20000;
+// The bus itself: walks SCL (signal 0) and SDA (signal 1), up to and including runEnd when
+// inclusive, and calls on(event) for each START and STOP, for each byte with its acknowledge bit,
+// and, when withBits, for each of a byte's eight bits. Every rising clock edge is a bit; the
+// ninth is the acknowledge.
+template <typename On>
+void scanI2cBus(DecoderJob& job, bool inclusive, bool withBits, On&& on) {
+    const auto scl = static_cast<std::uint8_t>(job.channels.mask(0));
+    const auto sda = static_cast<std::uint8_t>(job.channels.mask(1));
+    job.buffer.setMask(scl | sda);
+    const ScanRange range = scanRangeOf(job, inclusive);
+    unsigned j = 0;
+    std::uint32_t byte = 0;
+    std::uint32_t firstBitPos = 0;
+    std::uint32_t labelPos = 0;
+    forEachMaskedChange(range, scl | sda,
+                        [&](std::uint32_t p, std::uint8_t prev, std::uint8_t cur) {
+                            if ((prev & scl) && (cur & scl) && ((prev ^ cur) & sda)) {
+                                DecoderEvent e;
+                                e.kind = (cur & sda) ? EventKind::Stop : EventKind::Start;
+                                e.start = e.end = p;
+                                on(e);
+                                j = 0;
+                                byte = 0;
+                                return;
+                            }
+                            if ((prev & scl) || !(cur & scl)) return;
 
-std::uint8_t signalMask(const DecoderJob& job, std::size_t k) {
-    return static_cast<std::uint8_t>(job.channels.mask(k));
+                            const unsigned bit = (cur & sda) ? 1 : 0;
+                            if (j < 8) byte += bit << (7 - j);
+                            ++j;
+                            if (j == 1) firstBitPos = p;
+                            if (j == 3) labelPos = p;  // a byte's label stands over its third bit
+                            if (withBits && j <= 8) {
+                                DecoderEvent e;
+                                e.kind = EventKind::Bit;
+                                e.start = e.end = p;
+                                e.value = bit;
+                                e.aux = j;
+                                e.bits = 1;
+                                on(e);
+                            }
+                            if (j != 9) return;
+                            DecoderEvent e;
+                            e.kind = EventKind::Byte;
+                            e.start = firstBitPos;
+                            e.end = p;
+                            e.value = byte;
+                            e.aux = labelPos;
+                            e.bits = 8;
+                            e.flags = bit ? kEventNack : 0;
+                            on(e);
+                            j = 0;
+                            byte = 0;
+                        });
 }
 
 }  // namespace
 
 int decodeI2c(DecoderJob& job) {
-    const std::uint8_t scl = signalMask(job, 0);
-    const std::uint8_t sda = signalMask(job, 1);
-    const std::uint8_t mask = scl | sda;
-    job.buffer.setMask(mask);
-
-    const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
-    SampleBuffer& buf = job.buffer;
-    const bool base = job.baseDecoder != 0;
+    EventSink sink(job);
+    sink.header();
     const std::uint32_t lo = job.param("filter_lo");
     const std::uint32_t hi = job.param("filter_hi");
 
-    if (run.showHeader) {
-        out.decoderText(";I2C decoder\r\n");
-        if (lo > 0 || hi < 255) out.decoderPrint(";filter: %02X-%02X\r\n", lo, hi);
-    }
-
-    unsigned j = 0;
-    std::uint32_t byte = 0;
+    // The filter passes a transfer by its first byte after a START or STOP.
     std::uint32_t byteIndex = 0;
     bool accept = false;
-    std::uint32_t labelPos = 0;
-    std::uint32_t firstBitPos = 0;
-    char bits[9] = {};  // the current byte's bits as '0'/'1', NUL-terminated
-
-    forEachMaskedChange(scanRangeOf(job, true), mask, [&](std::uint32_t p, std::uint8_t prev,
-                                                          std::uint8_t cur) {
-        if ((prev & scl) && (cur & scl) && ((prev ^ cur) & sda)) {
-            if (!(cur & sda)) {
-                if (base) {
-                    job.hplBaseEvent(kStartEvent, p);
-                } else {
-                    out.decoderText(run.hexOnly ? " S " : " START\r\n");
-                    buf.setRemark(p, "S");
-                }
-            } else {
-                if (base) {
-                    job.hplBaseEvent(kStopEvent, p);
-                } else {
-                    out.decoderText(run.hexOnly ? " P\r\n" : " STOP\r\n");
-                    buf.setRemark(p, "P");
-                }
-            }
-            std::memset(bits, 0, sizeof bits);
+    scanI2cBus(job, true, sink.wantsBits(), [&](const DecoderEvent& e) {
+        if (e.kind == EventKind::Start || e.kind == EventKind::Stop) {
             byteIndex = 0;
-            // The clock pulse before a STOP or repeated START was taken as a new byte's first
-            // bit; its bit remark is wrong, so erase it.
-            if (firstBitPos > 0) buf.setMark(firstBitPos, 0);
-            byte = 0;
-            j = 0;
-            return;
+        } else if (e.kind == EventKind::Byte) {
+            if (byteIndex == 0) accept = lo <= e.value && e.value <= hi;
+            if (byteIndex < UINT32_MAX) ++byteIndex;
+            if (!accept) return;
         }
-        if ((prev & scl) || !(cur & scl)) return;
-
-        const unsigned bit = (cur & sda) ? 1 : 0;
-        if (j < 8) byte += bit << (7 - j);
-        ++j;
-        if (j == 3) labelPos = p;
-        if (j <= 8 && run.bin) {
-            if (!base) {
-                const char c[2] = {static_cast<char>('0' + bit), '\0'};
-                bits[j - 1] = c[0];
-                buf.setRemark(p, c);
-            }
-            if (j == 1) {
-                firstBitPos = p;
-                return;
-            }
-            firstBitPos = 0;
-        }
-        if (j != 9) return;
-
-        j = 0;
-        byte &= 0xFF;
-        if (byteIndex == 0) accept = lo <= byte && byte <= hi;
-        if (accept) {
-            if (base) {
-                job.hplBaseEvent(byte, p);
-            } else {
-                if (run.bin) {
-                    out.decoderPrint("%s %c ", bits, bit ? '1' : '0');
-                    buf.setRemark(p, bit ? "N" : "A");
-                }
-                out.printValue(byte, 8);
-                if (!run.bin) buf.formatRemark(labelPos, "%02X", byte);
-                if (!run.hexOnly) out.decoderText("\r\n");
-            }
-        }
-        if (byteIndex < UINT32_MAX) ++byteIndex;
-        byte = 0;
+        sink.emit(e);
     });
     return 0;
 }
 
+// The chip's side of the bus: a control byte 1010xxxR, then one or two address bytes on a write,
+// then data bytes, each at the chip's address counter, which moves on after every byte.
 int decodeEeprom24(DecoderJob& job) {
-    const std::uint8_t scl = signalMask(job, 0);
-    const std::uint8_t sda = signalMask(job, 1);
-    const std::uint8_t mask = scl | sda;
-    job.buffer.setMask(mask);
-
-    const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
-    SampleBuffer& buf = job.buffer;
-    const std::uint32_t addressBits = run.addressBits;
-    const bool shortAddress = addressBits <= 8;
-
-    if (run.showHeader) out.decoderText(";24cXXX decoder\r\n");
-
-    auto printAccess = [&](bool read, std::uint32_t address, std::uint32_t value) {
-        if (shortAddress) {
-            if (read) out.decoderPrint("READ  %02X,%02X\r\n", address, value);
-            else out.decoderPrint("WRITE %02X,%02X\r\n", address, value);
-        } else {
-            if (read) out.decoderPrint("READ  %04X,%02X\r\n", address, value);
-            else out.decoderPrint("WRITE %04X,%02X\r\n", address, value);
-        }
-        out.dumpStore(address, value, read ? 'R' : 'W');
-    };
+    EventSink sink(job);
+    sink.header();
+    const std::uint32_t addressBits = job.run.addressBits;
 
     // Kept through the whole run: the chip's address counter survives STOP and START.
     int state = 0;
     bool rw = false;
     std::uint32_t addrHigh = 0;
     std::uint32_t address = 0;
-    unsigned j = 0;
-    std::uint32_t byte = 0;
     std::uint32_t byteIndex = 0;
-    std::uint32_t labelPos = 0;
 
-    forEachMaskedChange(scanRangeOf(job, false), mask, [&](std::uint32_t p, std::uint8_t prev,
-                                                           std::uint8_t cur) {
-        if ((prev & scl) && (cur & scl) && ((prev ^ cur) & sda)) {
+    auto access = [&](const DecoderEvent& byte, bool read) {
+        DecoderEvent e = byte;
+        e.kind = read ? EventKind::Read : EventKind::Write;
+        e.aux = address;
+        e.flags = 0;
+        sink.emit(e);
+        address = nextAddress(address, job.run.size);
+    };
+
+    scanI2cBus(job, false, false, [&](const DecoderEvent& e) {
+        sink.emit(e);
+        if (e.kind != EventKind::Byte) {
             byteIndex = 0;
             state = 0;
-            j = 0;
-            byte = 0;
             return;
         }
-        if ((prev & scl) || !(cur & scl)) return;
-
-        const unsigned bit = (cur & sda) ? 1 : 0;
-        if (j < 8) byte += bit << (7 - j);
-        ++j;
-        if (j == 3) labelPos = p;
-        if (j != 9) return;
-
         if (byteIndex < UINT32_MAX) ++byteIndex;
-        buf.formatRemark(labelPos, "%02X", byte);
+        const std::uint32_t byte = e.value;
         switch (state) {
-        case 0:
-            if ((byte & 0xF0) == 0xA0 && byteIndex == 1) {
-                // Small chips carry the high address bits as block bits in the control byte.
-                if (addressBits > 8 && addressBits <= 11) addrHigh = (byte & 0x0E) << 7;
-                rw = (byte & 1) != 0;
-                state = 1;
-            }
-            break;
-        case 1:
-            if (rw) {
-                printAccess(true, address, byte);
-                address = nextAddress(address, run.size);
-            } else {
-                address = byte | addrHigh;
-            }
-            state = (addressBits <= 11 || rw) ? 3 : 2;
-            break;
-        case 2:
-            address = byte | (address << 8);
-            state = 3;
-            break;
-        default:
-            printAccess(rw, address, byte);
-            address = nextAddress(address, run.size);
-            break;
+            case 0:
+                if ((byte & 0xF0) == 0xA0 && byteIndex == 1) {
+                    // Small chips carry the high address bits as block bits in the control byte.
+                    if (addressBits > 8 && addressBits <= 11) addrHigh = (byte & 0x0E) << 7;
+                    rw = (byte & 1) != 0;
+                    state = 1;
+                }
+                break;
+            case 1:
+                if (rw)
+                    access(e, true);
+                else
+                    address = byte | addrHigh;
+                state = (addressBits <= 11 || rw) ? 3 : 2;
+                break;
+            case 2:
+                address = byte | (address << 8);
+                state = 3;
+                break;
+            default: access(e, rw); break;
         }
-        j = 0;
-        byte = 0;
     });
     return 0;
 }

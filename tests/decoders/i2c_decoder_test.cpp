@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "decoder_bench.h"
+#include "decoders/decoder_events.h"
 
 namespace zf {
 namespace {
@@ -467,6 +469,127 @@ TEST(I2cDecoders, BufferWithoutStorageGivesHeaderOnly) {
     b.settings.decoderShowHeader = 1;
     EXPECT_EQ(b.run(kI2cGeneric), ";I2C decoder\r\n");
     EXPECT_EQ(b.run(k24C02), ";24cXXX decoder\r\n");
+}
+
+// --- events ---
+
+// "start@p", "byte A0 s..e @label", "nack", "bit 1@p #i", "write 10=55 s..e".
+std::string eventText(const DecoderEvent& e) {
+    char text[80];
+    switch (e.kind) {
+        case EventKind::Start:
+        case EventKind::Stop:
+            std::snprintf(text, sizeof text, "%s@%u", std::string(eventKindName(e.kind)).c_str(),
+                          e.start);
+            break;
+        case EventKind::Bit:
+            std::snprintf(text, sizeof text, "bit %u@%u #%u", e.value, e.start, e.aux);
+            break;
+        case EventKind::Byte:
+            std::snprintf(text, sizeof text, "byte %02X %u..%u @%u%s", e.value, e.start, e.end,
+                          e.aux, (e.flags & kEventNack) ? " nack" : "");
+            break;
+        default:
+            std::snprintf(text, sizeof text, "%s %X=%02X %u..%u",
+                          std::string(eventKindName(e.kind)).c_str(), e.aux, e.value, e.start,
+                          e.end);
+            break;
+    }
+    return text;
+}
+
+std::vector<std::string> eventTexts(const std::vector<DecoderEvent>& events) {
+    std::vector<std::string> out;
+    for (const DecoderEvent& e : events) out.push_back(eventText(e));
+    return out;
+}
+
+// The events of each I2C decoder over a transfer: where each condition and byte lies, what it
+// holds; the filter drops the bytes of the transfers it hides, the 24Cxxx decoder adds the
+// accesses it saw at the chip's address counter.
+TEST(I2cDecoders, Events) {
+    I2cWave w;
+    w.transfer({0xA0, 0x10, 0x55});
+    w.transfer({0xA1, 0x66}, true);
+    const auto& e = w.edges;
+    const auto& c = w.conditions;
+    auto byte = [&](const char* value, std::size_t first, const char* nack = "") {
+        return std::string("byte ") + value + " " + std::to_string(e[first]) + ".." +
+               std::to_string(e[first + 8]) + " @" + std::to_string(e[first + 2]) + nack;
+    };
+    auto at = [](const char* kind, std::uint32_t p) {
+        return std::string(kind) + "@" + std::to_string(p);
+    };
+    auto access = [&](const char* what, std::size_t first) {
+        return std::string(what) + " " + std::to_string(e[first]) + ".." +
+               std::to_string(e[first + 8]);
+    };
+    // Each transfer's STOP follows a clock pulse that starts a byte never finished: 9 edges a
+    // byte plus that one. The 24Cxxx decoder stops before the capture's last change, the last
+    // STOP.
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        std::uint32_t filterLo;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"I2C",
+         kI2cGeneric,
+         0,
+         {at("start", c[0]), byte("A0", 0), byte("10", 9), byte("55", 18), at("stop", c[1]),
+          at("start", c[2]), byte("A1", 28), byte("66", 37, " nack"), at("stop", c[3])}},
+        {"I2C filtered",
+         kI2cGeneric,
+         0xA1,
+         {at("start", c[0]), at("stop", c[1]), at("start", c[2]), byte("A1", 28),
+          byte("66", 37, " nack"), at("stop", c[3])}},
+        {"24C02",
+         k24C02,
+         0,
+         {at("start", c[0]), byte("A0", 0), byte("10", 9), byte("55", 18),
+          access("write 10=55", 18), at("stop", c[1]), at("start", c[2]), byte("A1", 28),
+          byte("66", 37, " nack"), access("read 11=66", 37)}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Bench b;
+        b.load(w.s);
+        b.param(0).value = k.filterLo;
+        b.decoders.recordEvents = true;
+        const std::string text = b.run(k.chip);
+        EXPECT_EQ(eventTexts(b.decoders.events), k.events);
+        // The same text with the events kept as without.
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(k.chip), text);
+        EXPECT_TRUE(b.decoders.events.empty());
+    }
+}
+
+// In the bin view each bit comes as an event too, before the byte it belongs to; the clock
+// pulse before a STOP comes as a first bit that no byte follows.
+TEST(I2cDecoders, BitEventsInTheBinView) {
+    I2cWave w;
+    w.transfer({0x81});
+    Bench b;
+    setViews(b.settings, "hb");
+    b.settings.showRemarks = 1;
+    b.load(w.s);
+    b.decoders.recordEvents = true;
+    b.run(kI2cGeneric);
+    const auto& e = w.edges;
+    std::vector<std::string> want = {"start@" + std::to_string(w.conditions[0])};
+    for (unsigned i = 0; i < 8; ++i)
+        want.push_back("bit " + std::to_string((0x81 >> (7 - i)) & 1) + "@" + std::to_string(e[i]) +
+                       " #" + std::to_string(i + 1));
+    want.push_back("byte 81 " + std::to_string(e[0]) + ".." + std::to_string(e[8]) + " @" +
+                   std::to_string(e[2]));
+    want.push_back("bit 0@" + std::to_string(e[9]) + " #1");
+    want.push_back("stop@" + std::to_string(w.conditions[1]));
+    EXPECT_EQ(eventTexts(b.decoders.events), want);
+    // The STOP took back the first bit's remark.
+    EXPECT_EQ(b.logicBuffer.remarkText(e[9]), "");
+    EXPECT_EQ(b.logicBuffer.remarkText(e[0]), "1");
 }
 
 }  // namespace
