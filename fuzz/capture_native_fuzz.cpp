@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "capture/capture_file.h"
 #include "capture/sample_buffer.h"
 #include "capture_fuzz_harness.h"
+#include "session/capture_documents.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "capture/capture_file.h"
 #include "capture/sample_buffer.h"
 #include "capture_fuzz_harness.h"
+#include "session/capture_documents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto& h = zf::fuzz::harness();

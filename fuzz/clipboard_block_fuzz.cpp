@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/buffer_edits.h"
 #include "capture/clipboard_block.h"
 #include "fuzz_temp_dir.h"
+#include "session/edit_commands.h"
 #include "session/workbench.h"
 #include "support/recorder_platform.h"
 

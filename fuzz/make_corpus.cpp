@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_file.h"
 #include "capture/clipboard_block.h"
 #include "capture/interchange.h"
 #include "config/settings.h"
@@ -25,6 +24,7 @@
 #include "fuzz_temp_dir.h"
 #include "instruments/emulator_config.h"
 #include "instruments/scope_model.h"
+#include "session/capture_documents.h"
 #include "session/recording.h"
 #include "session/workbench.h"
 #include "support/recorder_platform.h"

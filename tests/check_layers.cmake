@@ -29,11 +29,8 @@ set(layers
 )
 
 # Includes that still go upward, each "file>header"; the list only shrinks. An entry that no
-# longer occurs fails the check too, so it is taken out with the include. The capture edits and
-# capture files still take the Workbench; they are to take the buffer and ranges they work on.
+# longer occurs fails the check too, so it is taken out with the include.
 set(pending
-  capture/buffer_edits.cpp>session/workbench.h
-  capture/capture_file.cpp>session/workbench.h
 )
 
 # The layer index of a path relative to src/ ("logic/ui/x.h"), or -1.

@@ -37,16 +37,12 @@ function(zf_run expect_ok expect_text)
   endif()
 endfunction()
 
-# The pending list names real files, so the scratch trees carry them.
-set(pending_files capture/buffer_edits.cpp>session/workbench.h
-  capture/capture_file.cpp>session/workbench.h session/workbench.h)
-
-zf_tree("base/a.h;config/c.h>base/a.h;logic/v.h>config/c.h;logic/ui/w.h>logic/v.h;shell/ui/m.h>logic/ui/w.h;${pending_files}")
+zf_tree("base/a.h;config/c.h>base/a.h;logic/v.h>config/c.h;logic/ui/w.h>logic/v.h;shell/ui/m.h>logic/ui/w.h")
 zf_run(TRUE "")
-zf_tree("base/a.h>shell/b.h;shell/b.h;${pending_files}")
+zf_tree("base/a.h>shell/b.h;shell/b.h")
 zf_run(FALSE "src/base/a.h (base) includes shell/b.h (shell)")
-zf_tree("logic/x.h>logic/ui/w.h;logic/ui/w.h;${pending_files}")
+zf_tree("logic/x.h>logic/ui/w.h;logic/ui/w.h")
 zf_run(FALSE "src/logic/x.h (logic) includes logic/ui/w.h (logic/ui)")
-zf_tree("gadgets/g.h;${pending_files}")
+zf_tree("gadgets/g.h")
 zf_run(FALSE "src/gadgets/g.h: its folder is in no layer")
 file(REMOVE_RECURSE ${WORK})

@@ -38,6 +38,14 @@ void copyBounded(std::string& dst, std::string_view src, std::size_t size) {
     dst.assign(src.substr(0, size > 0 ? std::min(src.size(), size - 1) : 0));
 }
 
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 void removeBlanks(std::string& text) {
     bool quoted = false;
     std::size_t out = 0;

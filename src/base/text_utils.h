@@ -15,6 +15,9 @@ std::optional<std::size_t> nextField(std::string& dst, std::string_view src, std
 // The low n bits of value as '0'/'1', most significant first (n is capped at 32).
 std::string bitsText(std::uint32_t value, unsigned n);
 
+// Equal ignoring ASCII case.
+bool equalsNoCase(std::string_view a, std::string_view b);
+
 // Removes trailing blanks, tabs and line ends.
 void trimRight(std::string& text);
 

@@ -1,19 +1,23 @@
 #pragma once
 // Capture files: native logic (.rvd) and scope (.rva) files with header, description, channel
 // descriptors, samples (packed for few channels) and remarks; raw sample files (.raw, .txt).
+// Plain reading and writing: file images in, checked contents and results out. The commands
+// that ask the user and show messages are built on these in the Workbench's layer.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/le_int.h"
-#include "platform/platform.h"
+#include "capture/channel.h"
+#include "capture/interchange.h"
 
 namespace zf {
 
 class SampleBuffer;
-class Workbench;
 
 // The 60-byte header that opens a native file.
 struct CaptureHeader {
@@ -69,82 +73,116 @@ inline constexpr std::size_t kMaxChannelNameBytes = 64;
 // Value change dumps and CSV text larger than this are refused: they are read whole too.
 inline constexpr std::size_t kMaxCaptureTextBytes = 256u * 1024 * 1024;
 
+// The capture file types by extension, case ignored.
+enum class CaptureFileType { Rvd, Rva, Raw, Txt, Vcd, Csv, Unknown };
+CaptureFileType fileTypeOf(std::string_view path);
+// "rvd", "rva", "raw", "txt", "vcd", "csv" or "unknown".
+const char* fileTypeName(CaptureFileType t);
+
 // The format a file name asks for: the kind's own extension ("rvd" for logic, "rva" for scope)
 // is native, "raw" raw, "txt" text, for logic captures "vcd" and "csv" the exchange formats,
 // anything else none. Case does not matter. Text and none are written exactly like raw.
 CaptureFormat formatForName(std::string_view path, CaptureKind kind = CaptureKind::Logic);
 
+bool isExchange(CaptureFormat f);
+
 // The kind's extension without its dot: "rvd" or "rva".
 std::string_view nativeExtension(CaptureKind kind);
 
-// Writes the kind's buffer (logic or scope) to path: a native file for Native, a value change
-// dump or CSV text for Vcd and Csv (channels 1..channelCount at the kind's rate), the bare
-// sample bytes for every other format. The record is stored up to its last change; the file is built
-// in memory and renamed over the target, so a failed save leaves the old file alone.
-// 0 = saved; 1 = failed after "Error open file" or "Error write file".
-int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, CaptureFormat format);
+// ---------------------------------------------------------------------------------------------
+// Reading
 
-// Reads a native file of the kind (by extension), a value change dump or CSV file (logic only,
-// by extension; resampled onto the kind's rate, channel names taken from the file) or a raw
-// file into buffer and fills header.
-// Settings are not touched; the channel names and flags of a native logic file go to
-// wb.channels and its description to wb.files.description (cleared by every load that gets
-// as far as opening the file). Up to maxSamples samples are taken: a longer file asks "File too
-// large,continue?" and loads the first maxSamples on OK. A buffer smaller than the samples taken
-// is grown. Every fault is checked before anything is stored: on failure (1) the buffer,
-// channels and header are as they were. loadedAs, when given, receives Native, Raw, Vcd or Csv.
-int loadCapture(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
-                CaptureHeader& header, std::uint32_t maxSamples = kLoadSamplesWithoutAsking,
-                CaptureFormat* loadedAs = nullptr);
+enum class FileReadStatus { Ok, CannotOpen, Failed, TooLarge };
 
-// Opens a file into the kind's buffer as the Open command does after its dialog: the buffer is
-// cleared and loaded, its record sized and padded, the rate (and for logic files the capture
-// mode and channel count) taken from the file, the directory remembered, the status line set
-// to "Load file: <name>" and the path put on the recent-file list. On failure (1) the buffer
-// keeps the capture it held before.
-int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path);
+struct FileBytes {
+    FileReadStatus status = FileReadStatus::Failed;
+    std::vector<std::uint8_t> bytes;  // at most the limit
+    std::uint64_t fileSize = 0;       // the whole length (as far as read for a non-regular file)
+    FileFault fault;                  // why it could not be opened or read (reason may be empty)
+};
 
-// The Open command: asks for a file, then openCaptureFile. 1 when cancelled or failed.
-int openCapture(Workbench& wb, CaptureKind kind);
+struct FileReadOptions {
+    // Anything but a regular file is refused (CannotOpen, "not a regular file") before it is
+    // opened, and so is a file longer than the limit (TooLarge) before it is read.
+    bool regularOnly = false;
+};
 
-// Import and Export of the logic capture: Open and a copy saved under another name, both
-// offering only the exchange formats (value change dump, CSV). Export leaves the current file
-// name alone; a name without an extension gets ".vcd". 1 when cancelled or failed.
-int importCapture(Workbench& wb);
-int exportCapture(Workbench& wb);
+// Up to limit bytes of the file, sized from the file rather than from the limit. A file that is
+// not regular has no size to trust: one byte past the limit is read to see whether it goes on.
+FileBytes readFileBytes(const std::string& path, std::size_t limit, FileReadOptions options = {});
 
-// Before the logic capture is replaced or the program ends: when it changed since it was
-// recorded, opened or saved, asks "Save changes?" (Yes/No/Cancel). Yes saves it (to the current
-// file name when that is the file it came from, else through Save As); false means stop: the
-// user cancelled, or the save did not happen.
-bool offerToSaveCapture(Workbench& wb);
+enum class CaptureReadError {
+    None,
+    AskLonger,           // the record is longer than maxSamples: ask, then read with takeLonger
+    HeaderSize,          // "Header size error!"
+    UnsupportedVersion,  // "Unsupported file version"
+    TooManyChannels,     // "Too many channels unsupported!"
+    Read,                // "Error read file"
+};
 
-// The window title: "ZFTOOL" for an unchanged capture that has no file, else the file name (or
-// "Untitled") with "*" when changed, then " — ZFTOOL".
-std::string documentTitle(std::string_view document, bool modified);
+// Everything a load takes from a native or raw file, checked before any of it is stored. The
+// spans point into the file image, which must outlive it.
+struct CaptureContents {
+    CaptureHeader header{};
+    CaptureFormat format = CaptureFormat::Raw;
+    bool wrongDataType = false;  // "Unknown data type": a warning, the file still loads
+    std::string description;
+    ChannelDescriptors channels{};
+    std::size_t channelsRead = 0;
+    unsigned packWidth = 0;                    // 1, 2, 4; 0 one byte per sample
+    std::uint32_t count = 0;                   // samples to store
+    std::span<const std::uint8_t> sampleData;  // the bytes holding them
+    std::span<const std::uint8_t> remarkData;
+};
 
-// The Save command: saveCapture to the current file name in the format its extension asks for.
-// 1 without a current name (nothing written) or when the save failed.
-int saveCurrent(Workbench& wb, CaptureKind kind);
+// Whether a file is read as native: a native name whose content could be the start of a native
+// file, so a file cut inside its magic is refused rather than read as samples.
+bool readsAsNative(CaptureKind kind, std::string_view path, std::span<const std::uint8_t> file);
 
-// The Save As command: asks for a name, proposing the file the capture came from (else the
-// remembered directory), then saveCaptureAsPath. 1 when cancelled or failed.
-int saveCaptureAs(Workbench& wb, CaptureKind kind);
+// Takes apart a native file image of the kind (fileSize: the file's whole length) or a raw one.
+// out.header comes in with what a raw file keeps of the previous header (and its rate); a native
+// file replaces it. Up to maxSamples samples are taken; a longer record answers AskLonger (after
+// the header was checked) unless takeLonger, which takes the first maxSamples.
+CaptureReadError parseNativeCapture(CaptureKind kind, std::span<const std::uint8_t> file,
+                                    std::uint64_t fileSize, std::uint32_t maxSamples,
+                                    bool takeLonger, CaptureContents& out);
+CaptureReadError parseRawCapture(std::span<const std::uint8_t> file, std::uint64_t fileSize,
+                                 std::uint32_t maxSamples, bool takeLonger, CaptureContents& out);
 
-// Save As with a chosen name: a name without an extension gets the kind's native one; an
-// existing file is replaced only after "<path> already exists.\nDo you want to replace it?" is
-// answered Yes. The directory is remembered, the name becomes the current file name, then Save.
-int saveCaptureAsPath(Workbench& wb, CaptureKind kind, const std::string& path);
+// Stores checked contents: the buffer grows when it must (false, nothing stored, when it cannot),
+// is cleared first when asked, takes the samples and (while it keeps remarks) the remarks; the
+// channels read and the description go to channels and description.
+bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFirst,
+                  ChannelDescriptors& channels, std::string& description);
 
-// The dialog filters for the kind: Open ("All Supported Files", each format, "All Files") and
-// Save As (native, raw, text, for logic captures VCD and CSV, all); Import and Export offer
-// the exchange formats.
-std::vector<FileFilter> openFilters(CaptureKind kind);
-std::vector<FileFilter> saveFilters(CaptureKind kind);
-std::vector<FileFilter> importFilters();
-std::vector<FileFilter> exportFilters();
+// A value change dump (Vcd, at vcdRate; 0 takes the rate its time stamps give) or CSV text (at
+// csvRate) read into out, as the importers do.
+InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
+                                 std::uint32_t csvRate, std::uint32_t maxSamples,
+                                 SampleBuffer& out, ChannelDescriptors& channels);
 
-// Turns "Name|*.a;*.b|Other|*.c||" into filter entries.
-std::vector<FileFilter> parseFilterText(std::string_view text);
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// The buffer as a value change dump (Vcd) or CSV text (any other format).
+std::string exportExchange(CaptureFormat format, const SampleBuffer& buffer,
+                           const ChannelDescriptors& channels, std::uint32_t channelCount,
+                           std::uint32_t rate);
+
+// What a native file records beside the samples.
+struct CaptureFileInfo {
+    std::uint32_t channelCount = 8;  // logic: the channels stored (their descriptors with them)
+    std::uint32_t captureMode = 0;
+    std::uint32_t rate = 0;
+    std::string_view description;
+    const ChannelDescriptors* channels = nullptr;  // logic files
+};
+
+// The whole file image of the buffer: a native file for Native (header filled too), the bare
+// sample bytes for every other format. The record is stored up to its last change. False when
+// storage for it cannot be had.
+bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
+                       const CaptureFileInfo& info, CaptureHeader& header,
+                       std::vector<std::uint8_t>& image);
 
 }  // namespace zf

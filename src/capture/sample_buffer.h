@@ -92,6 +92,9 @@ public:
     std::uint32_t lastMaskedChange() const;
     std::uint32_t changingChannels() const;
 
+    // Whether remarks are kept: edits move them with their samples only then.
+    bool remarksShown() const { return settings_.showRemarks != 0; }
+
     // Size of each array: `capacity` plus the guard area.
     std::size_t areaSize() const { return static_cast<std::size_t>(capacity) + kGuardBytes; }
 
@@ -108,7 +111,6 @@ protected:
     virtual std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count);
 
 private:
-    bool remarksShown() const { return settings_.showRemarks != 0; }
     std::uint32_t lastChangeUnder(std::uint8_t mask) const;
     void buildGatherTable() const;
     void allocationError(std::string_view caption);

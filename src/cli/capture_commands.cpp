@@ -6,10 +6,10 @@
 #include "base/file_utils.h"
 #include "base/path_utils.h"
 #include "base/text_utils.h"
-#include "capture/capture_file.h"
 #include "capture/interchange.h"
 #include "cli/capture_input.h"
 #include "cli/cli_session.h"
+#include "session/capture_documents.h"
 
 namespace zf::cli {
 
@@ -30,7 +30,7 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
     wb.settings.showRemarks = 1;  // keep remarks so they can be counted
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, path, rate, false, c); rc != kExitOk) return rc;
-    std::printf("format: %s\n", typeName(typeOf(path)));
+    std::printf("format: %s\n", fileTypeName(fileTypeOf(path)));
     std::printf("rate: %u\n", c.rate);
     std::printf("channels: %u\n", c.channels);
     std::printf("length: %u\n", c.buffer->recordLength);
@@ -44,8 +44,8 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
 
 int convert(const GlobalOptions& options, const std::string& in, const std::string& out,
             std::uint32_t rate, std::uint32_t channels) {
-    const FileType outType = typeOf(out);
-    if (outType == FileType::Unknown) {
+    const CaptureFileType outType = fileTypeOf(out);
+    if (outType == CaptureFileType::Unknown) {
         std::fprintf(stderr, "%s: unknown capture type (rvd, rva, raw, txt, vcd or csv)\n",
                      out.c_str());
         return kExitUsage;
@@ -55,7 +55,7 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     wb.settings.showRemarks = 1;  // remarks travel from native file to native file
-    const bool scope = outType == FileType::Rva;
+    const bool scope = outType == CaptureFileType::Rva;
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, in, rate, scope, c); rc != kExitOk) return rc;
     if (!requireRate(in, c)) return kExitError;

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "base/file_utils.h"
+#include "capture/capture_file.h"
 #include "session/workbench.h"
 
 namespace zf::cli {
 
 // The command line takes captures far longer than the window's buffer.
 inline constexpr std::uint32_t kCliMaxSamples = 1u << 24;
-
-enum class FileType { Rvd, Rva, Raw, Txt, Vcd, Csv, Unknown };
-FileType typeOf(const std::string& path);
-const char* typeName(FileType t);
 
 struct LoadedCapture {
     SampleBuffer* buffer = nullptr;

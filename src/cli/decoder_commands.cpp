@@ -1,6 +1,5 @@
 // chips and decode: the catalogue and the decoders without a window. decode prints exactly the
 // text (or dump) the Log panel would receive, CRLF line ends included.
-#include <strings.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -85,7 +84,7 @@ struct DecodeArgs {
 
 std::optional<std::uint32_t> findChip(const ChipCatalogue& cat, const std::string& chip) {
     for (std::uint32_t i = 0; i < cat.entryCount(); ++i)
-        if (sameText(cat.entries[i].name, chip)) return i;
+        if (equalsNoCase(cat.entries[i].name, chip)) return i;
     if (auto n = parseNumber(chip); n && *n < cat.entryCount()) return n;
     return std::nullopt;
 }

@@ -1,17 +1,11 @@
 #include "cli/decoder_options.h"
 
-#include <strings.h>
-
 #include <charconv>
 #include <cstdio>
 
 #include "base/text_utils.h"
 
 namespace zf::cli {
-
-bool sameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || ::strncasecmp(a.data(), b.data(), a.size()) == 0);
-}
 
 std::optional<std::uint32_t> parseNumber(std::string_view text) {
     int base = 10;
@@ -34,7 +28,7 @@ bool applyParam(std::span<DecoderParam> params, const std::string& assignment) {
     const std::string_view name(assignment.data(), eq);
     const std::string_view value(assignment.data() + eq + 1, assignment.size() - eq - 1);
     for (DecoderParam& p : params) {
-        if (!sameText(p.name, name)) continue;
+        if (!equalsNoCase(p.name, name)) continue;
         if (paramKindOf(p.kind) == ParamKind::List && !p.options.empty()) {
             // A list takes one of its option texts (or the option's index).
             std::string option;
@@ -42,7 +36,7 @@ bool applyParam(std::span<DecoderParam> params, const std::string& assignment) {
             for (std::uint32_t index = 0;; ++index) {
                 const auto next = nextField(option, rest, 256);
                 trimRight(option);
-                if (sameText(option, value)) {
+                if (equalsNoCase(option, value)) {
                     p.value = index;
                     return true;
                 }
@@ -75,7 +69,7 @@ bool applyChannel(ChannelTable& table, const std::string& assignment) {
     }
     const std::string_view name(assignment.data(), eq);
     for (std::size_t k = 0; k < table.used(); ++k) {
-        if (sameText(table[k].name, name)) {
+        if (equalsNoCase(table[k].name, name)) {
             table[k].channel = static_cast<std::int32_t>(*n - 1);
             return true;
         }
@@ -91,13 +85,13 @@ bool applyView(SettingsRecord& s, const std::string& view) {
     std::string item;
     for (;;) {
         const auto next = nextField(item, rest, 16);
-        if (sameText(item, "hex"))
+        if (equalsNoCase(item, "hex"))
             s.viewHex = 1;
-        else if (sameText(item, "dec"))
+        else if (equalsNoCase(item, "dec"))
             s.viewDec = 1;
-        else if (sameText(item, "ascii"))
+        else if (equalsNoCase(item, "ascii"))
             s.viewAscii = 1;
-        else if (sameText(item, "bin"))
+        else if (equalsNoCase(item, "bin"))
             s.viewBin = 1;
         else {
             std::fprintf(stderr, "--view takes hex, dec, ascii and bin: %s\n", view.c_str());

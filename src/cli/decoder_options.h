@@ -14,8 +14,6 @@
 
 namespace zf::cli {
 
-// Equal ignoring ASCII case.
-bool sameText(std::string_view a, std::string_view b);
 // A decimal or 0x-prefixed hexadecimal 32-bit number, all of the text.
 std::optional<std::uint32_t> parseNumber(std::string_view text);
 // NAME=VALUE: VALUE is a number, or for a list one of its option texts.

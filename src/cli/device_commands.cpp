@@ -41,8 +41,8 @@ struct RecordArgs {
 };
 
 int recordCommand(const GlobalOptions& options, const RecordArgs& a) {
-    const FileType type = typeOf(a.out);
-    if (type == FileType::Unknown || type == FileType::Rva) {
+    const CaptureFileType type = fileTypeOf(a.out);
+    if (type == CaptureFileType::Unknown || type == CaptureFileType::Rva) {
         std::fprintf(stderr, "%s: a logic capture is written as rvd, raw, txt, vcd or csv\n",
                      a.out.c_str());
         return kExitUsage;

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "capture/capture_file.h"
 #include "cli/capture_input.h"
 #include "cli/cli_session.h"
 #include "device/device_protocol.h"
 #include "instruments/scope_model.h"
+#include "session/capture_documents.h"
 
 namespace zf::cli {
 
@@ -23,8 +23,8 @@ struct ScopeArgs {
 };
 
 int scopeCommand(const GlobalOptions& options, const ScopeArgs& a) {
-    const FileType type = typeOf(a.out);
-    if (type != FileType::Rva && type != FileType::Raw && type != FileType::Txt) {
+    const CaptureFileType type = fileTypeOf(a.out);
+    if (type != CaptureFileType::Rva && type != CaptureFileType::Raw && type != CaptureFileType::Txt) {
         std::fprintf(stderr, "%s: a scope capture is written as rva, raw or txt\n",
                      a.out.c_str());
         return kExitUsage;

@@ -1,5 +1,4 @@
 // The script header: key=value lines before the first section.
-#include <strings.h>
 
 #include "base/text_utils.h"
 #include "hpl/compiler_internal.h"
@@ -7,10 +6,6 @@
 namespace zf::hplc {
 
 namespace {
-
-bool sameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::string withoutQuotes(std::string_view text, std::size_t limit) {
     std::string out;
@@ -32,19 +27,19 @@ bool nameClass(std::string_view t) {
 void Compiler::headerStatement(const HplToken& key) {
     if (key.delim != Delim::Assign) return syntaxError();
     const std::string_view k = key.text;
-    if (sameText(k, "INFO")) return headerText(t_.program.context.info, kHplInfoChars);
-    if (sameText(k, "INFOFILE")) return headerText(t_.program.context.infoFile, kHplInfoFileChars);
-    if (sameText(k, "PIN")) return pinDefinition();
+    if (equalsNoCase(k, "INFO")) return headerText(t_.program.context.info, kHplInfoChars);
+    if (equalsNoCase(k, "INFOFILE")) return headerText(t_.program.context.infoFile, kHplInfoFileChars);
+    if (equalsNoCase(k, "PIN")) return pinDefinition();
 
-    if (sameText(k, "DUMPVIEW") || sameText(k, "CDELAY") || sameText(k, "BASE")) {
+    if (equalsNoCase(k, "DUMPVIEW") || equalsNoCase(k, "CDELAY") || equalsNoCase(k, "BASE")) {
         const HplToken value = next();
         if (!endsStatement(value.delim) || value.text.empty()) return syntaxError();
         const bool number = value.text.front() >= '0' && value.text.front() <= '9';
-        if (sameText(k, "BASE")) {
+        if (equalsNoCase(k, "BASE")) {
             if (number) return syntaxError();
-            if (sameText(value.text, "I2C"))
+            if (equalsNoCase(value.text, "I2C"))
                 t_.baseDecoder = 1;
-            else if (sameText(value.text, "SERIAL"))
+            else if (equalsNoCase(value.text, "SERIAL"))
                 t_.baseDecoder = 2;
             else
                 namedError(msg::kWrongBase);
@@ -52,7 +47,7 @@ void Compiler::headerStatement(const HplToken& key) {
         }
         const auto v = number ? parseHplNumber(value.text) : std::nullopt;
         if (!v) return syntaxError();
-        if (sameText(k, "DUMPVIEW"))
+        if (equalsNoCase(k, "DUMPVIEW"))
             t_.settings.decoderDumpView = *v;
         else
             t_.program.context.cdelay = *v;

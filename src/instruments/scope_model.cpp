@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/format.h"
-#include "capture/buffer_edits.h"
-#include "capture/capture_file.h"
 #include "device/device_protocol.h"
 #include "logic/measurement.h"
 #include "logic/waveform_geometry.h"
+#include "session/capture_documents.h"
+#include "session/edit_commands.h"
 #include "session/workbench.h"
 
 namespace zf {

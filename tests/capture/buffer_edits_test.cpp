@@ -1,18 +1,15 @@
+// The capture edits on plain buffers: no Workbench, no data directory, no start-up.
 #include "capture/buffer_edits.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "base/file_utils.h"
-#include "capture/clipboard_block.h"
-#include "session/workbench.h"
+#include "config/settings.h"
 #include "support/recorder_platform.h"
-#include "temp_dir.h"
 
 namespace zf {
 namespace {
@@ -20,377 +17,219 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Pattern = std::function<std::uint8_t(std::uint32_t)>;
 
+std::uint8_t mod251(std::uint32_t i) { return static_cast<std::uint8_t>(i % 251); }
+// Samples 1..100 at positions 0..99: the last change is at 99.
+std::uint8_t ramp(std::uint32_t i) { return static_cast<std::uint8_t>(i < 100 ? i + 1 : 100); }
+
 class BufferEditsTest : public ::testing::Test {
 protected:
-    BufferEditsTest() : wb(ui, pathsFor(dir.path())) { wb.startUp(); }
-
-    SampleBuffer& buf() { return wb.logicBuffer; }
+    BufferEditsTest() {
+        settings.showRemarks = 1;
+        buf.create(32768);
+    }
 
     // Samples pattern(0 .. length-1), the last one repeated to the end as a loaded file has it.
-    void setRecord(std::uint32_t length, const Pattern& pattern) {
-        for (std::uint32_t i = 0; i < length; ++i) buf().setSample(i, pattern(i));
-        buf().extendLast(length);
-        buf().recordLength = length;
+    static void setRecord(SampleBuffer& b, std::uint32_t length, const Pattern& pattern) {
+        for (std::uint32_t i = 0; i < length; ++i) b.setSample(i, pattern(i));
+        b.extendLast(length);
+        b.recordLength = length;
     }
+    void setRecord(std::uint32_t length, const Pattern& pattern) { setRecord(buf, length, pattern); }
     // The whole buffer from one pattern, guard area untouched.
     void setWholeBuffer(const Pattern& pattern) {
-        for (std::uint32_t i = 0; i < buf().capacity; ++i) buf().setSample(i, pattern(i));
+        for (std::uint32_t i = 0; i < buf.capacity; ++i) buf.setSample(i, pattern(i));
     }
-    Bytes samples(std::uint32_t from, std::uint32_t n) {
-        return Bytes(buf().samples.get() + from, buf().samples.get() + from + n);
+    Bytes samples(std::uint32_t from, std::uint32_t n) const {
+        return Bytes(buf.samples.get() + from, buf.samples.get() + from + n);
     }
-    Bytes wholeBuffer() { return samples(0, buf().capacity); }
-    void select(std::int32_t start, std::int32_t end) {
-        wb.viewState.selStart = start;
-        wb.viewState.selEnd = end;
-        wb.viewState.selShown = 1;
-    }
-    void enableOnly(std::uint32_t mask) {
-        for (unsigned ch = 0; ch < 8; ++ch) wb.channels[ch].enabled = (mask >> ch) & 1u;
-    }
-    void putOnClipboard(const Bytes& block) { ui.clipboard.set(kClipboardFormat, block); }
-    std::optional<Bytes> clipboard() { return ui.clipboard.get(kClipboardFormat); }
-    void clearClipboard() { ui.clipboard = MemoryClipboard{}; }
+    Bytes wholeBuffer() const { return samples(0, buf.capacity); }
     // Positions whose remark byte is set.
-    std::vector<std::uint32_t> remarkBytes() {
+    std::vector<std::uint32_t> remarkBytes() const {
         std::vector<std::uint32_t> out;
-        for (std::uint32_t p = 0; p < buf().areaSize(); ++p)
-            if (buf().remarks[p] != 0) out.push_back(p);
+        for (std::uint32_t p = 0; p < buf.areaSize(); ++p)
+            if (buf.remarks[p] != 0) out.push_back(p);
         return out;
     }
 
-    test::TempDir dir;
     RecorderPlatform ui;
-    Workbench wb;
+    SettingsRecord settings{};
+    SampleBuffer buf{ui, settings};
 };
 
-std::uint8_t mod251(std::uint32_t i) { return static_cast<std::uint8_t>(i % 251); }
-
 // ---------------------------------------------------------------------------------------------
-// Selection handling shared by copy, cut and crop
+// Selections, remove and crop
 
-TEST_F(BufferEditsTest, CutRemovesTheSelectionAndMovesTheTailDown) {
+TEST_F(BufferEditsTest, SelectionsCoveringNoSampleOfTheRecordGiveNoRange) {
     setRecord(1000, mod251);
-    select(100, 200);
-    ASSERT_EQ(cutSelection(wb), 0);
-    EXPECT_EQ(buf().recordLength, 900u);
-    EXPECT_EQ(buf().getSample(100), mod251(200));
-    EXPECT_EQ(buf().getSample(99), mod251(99));
-    EXPECT_EQ(buf().getSample(899), mod251(999));
-    EXPECT_EQ(buf().getSample(900), mod251(999));  // the tail repeats the new last sample
-    EXPECT_EQ(wb.viewState.selShown, 0u);
-    EXPECT_EQ(wb.viewState.selStart, -1);
-    EXPECT_EQ(wb.viewState.selEnd, -1);
-    ASSERT_TRUE(clipboard());
-    Bytes cut(100);
-    for (std::uint32_t i = 0; i < 100; ++i) cut[i] = mod251(100 + i);
-    EXPECT_EQ(decodeClipboardBlock(*clipboard()), cut);
-}
-
-TEST_F(BufferEditsTest, SelectionReachingPastTheRecordIsCutAtItsEnd) {
-    // The last sample of the record can be cut like any other.
-    setRecord(1000, mod251);
-    select(900, 5000);
-    ASSERT_EQ(cutSelection(wb), 0);
-    EXPECT_EQ(buf().recordLength, 900u);
-    EXPECT_EQ(decodeClipboardBlock(*clipboard())->size(), 100u);
-    EXPECT_EQ(buf().getSample(900), mod251(899));
-}
-
-TEST_F(BufferEditsTest, SelectionsCoveringNoSampleOfTheRecordDoNothing) {
-    struct Sel {
+    struct Case {
         const char* name;
-        std::uint32_t shown;
-        std::int32_t start, end;
+        Selection sel;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> range;
     };
-    const Sel selections[] = {
-        {"not shown", 0, 10, 20},
-        {"start unset", 1, -1, 20},
-        {"both unset", 1, -1, -1},
-        {"empty 10..10", 1, 10, 10},
-        {"reversed", 1, 200, 100},
-        {"beyond the record", 1, 1200, 1300},
-        {"starting at the end", 1, 1000, 1001},
+    const Case cases[] = {
+        {"not shown", {false, 10, 20}, std::nullopt},
+        {"start unset", {true, -1, 20}, std::nullopt},
+        {"both unset", {true, -1, -1}, std::nullopt},
+        {"empty 10..10", {true, 10, 10}, std::nullopt},
+        {"reversed", {true, 200, 100}, std::nullopt},
+        {"beyond the record", {true, 1200, 1300}, std::nullopt},
+        {"starting at the end", {true, 1000, 1001}, std::nullopt},
+        {"inside", {true, 100, 200}, std::pair{100u, 200u}},
+        {"reaching past the record: cut at its end", {true, 900, 5000}, std::pair{900u, 1000u}},
     };
-    struct Op {
-        const char* name;
-        int (*run)(Workbench&);
-    };
-    const Op ops[] = {{"copy", copySelection}, {"cut", cutSelection}};
-    for (const Op& op : ops) {
-        for (const Sel& s : selections) {
-            setRecord(1000, mod251);
-            const Bytes before = wholeBuffer();
-            clearClipboard();
-            wb.viewState.selShown = s.shown;
-            wb.viewState.selStart = s.start;
-            wb.viewState.selEnd = s.end;
-            EXPECT_NE(op.run(wb), 0) << op.name << ", " << s.name;
-            EXPECT_EQ(buf().recordLength, 1000u) << op.name << ", " << s.name;
-            EXPECT_EQ(wholeBuffer(), before) << op.name << ", " << s.name;
-            EXPECT_EQ(clipboard(), std::nullopt) << op.name << ", " << s.name;
-            EXPECT_EQ(wb.viewState.selStart, s.start) << op.name << ", " << s.name;
+    for (const Case& c : cases) {
+        const auto r = selectionInRecord(buf, c.sel);
+        ASSERT_EQ(r.has_value(), c.range.has_value()) << c.name;
+        if (r) {
+            EXPECT_EQ(std::pair(r->start, r->end), *c.range) << c.name;
         }
-    }
-    // Crop takes the same selections, except that with none shown it trims the record.
-    for (const Sel& s : selections) {
-        if (!s.shown) continue;
-        setRecord(1000, mod251);
+        // Crop refuses the same selections, except that with none shown it trims the record.
+        if (!c.sel.shown || c.range) continue;
         const Bytes before = wholeBuffer();
-        select(s.start, s.end);
-        EXPECT_NE(cropToSelection(wb), 0) << s.name;
-        EXPECT_EQ(buf().recordLength, 1000u) << s.name;
-        EXPECT_EQ(wholeBuffer(), before) << s.name;
+        EXPECT_EQ(cropRecord(buf, c.sel), EditStatus::Unchanged) << c.name;
+        EXPECT_EQ(buf.recordLength, 1000u) << c.name;
+        EXPECT_EQ(wholeBuffer(), before) << c.name;
     }
 }
 
-TEST_F(BufferEditsTest, CutKeepsTheRecordWhenTheClipboardRefuses) {
-    class RefusingClipboard : public RecorderPlatform {
-    public:
-        bool setClipboardBlock(std::string_view, const std::vector<std::uint8_t>&) override {
-            return false;
-        }
-    } refusing;
-    Workbench other(refusing, pathsFor(dir.path()));
-    other.startUp();
-    for (std::uint32_t i = 0; i < 1000; ++i) other.logicBuffer.setSample(i, mod251(i));
-    other.logicBuffer.recordLength = 1000;
-    other.viewState.selStart = 100;
-    other.viewState.selEnd = 200;
-    other.viewState.selShown = 1;
-    EXPECT_NE(cutSelection(other), 0);
-    EXPECT_EQ(other.logicBuffer.recordLength, 1000u);
-    EXPECT_EQ(other.logicBuffer.getSample(100), mod251(100));
-    EXPECT_EQ(other.viewState.selShown, 1u);
+TEST_F(BufferEditsTest, RemoveTakesTheRangeOutAndMovesTheTailDown) {
+    setRecord(1000, mod251);
+    removeRange(buf, {100, 200});
+    EXPECT_EQ(buf.recordLength, 900u);
+    EXPECT_EQ(buf.getSample(100), mod251(200));
+    EXPECT_EQ(buf.getSample(99), mod251(99));
+    EXPECT_EQ(buf.getSample(899), mod251(999));
+    EXPECT_EQ(buf.getSample(900), mod251(999));  // the tail repeats the new last sample
+    // The last sample of the record can be removed like any other.
+    removeRange(buf, {800, 900});
+    EXPECT_EQ(buf.recordLength, 800u);
+    EXPECT_EQ(buf.getSample(800), buf.getSample(799));
 }
 
-TEST_F(BufferEditsTest, CutAndCropLeaveNoRemarksBehindTheRecord) {
-    wb.settings.showRemarks = 1;
+TEST_F(BufferEditsTest, RemoveAndCropLeaveNoRemarksBehindTheRecord) {
     setRecord(100, mod251);
-    buf().setRemark(95, "tail");
-    select(10, 20);
-    ASSERT_EQ(cutSelection(wb), 0);
-    EXPECT_EQ(buf().remarkText(85), "tail");
+    buf.setRemark(95, "tail");
+    removeRange(buf, {10, 20});
+    EXPECT_EQ(buf.remarkText(85), "tail");
     EXPECT_EQ(remarkBytes(), (std::vector<std::uint32_t>{85, 86, 87, 88}));
 
-    buf().clearRemarks();
+    buf.clearRemarks();
     setRecord(100, mod251);
-    buf().setRemark(15, "in");
-    buf().setRemark(60, "out");
-    select(10, 20);
-    ASSERT_EQ(cropToSelection(wb), 0);
-    EXPECT_EQ(buf().remarkText(5), "in");
+    buf.setRemark(15, "in");
+    buf.setRemark(60, "out");
+    ASSERT_EQ(cropRecord(buf, {true, 10, 20}), EditStatus::Done);
+    EXPECT_EQ(buf.remarkText(5), "in");
     EXPECT_EQ(remarkBytes(), (std::vector<std::uint32_t>{5, 6}));
 }
 
 TEST_F(BufferEditsTest, CropKeepsOnlyTheSelection) {
     setRecord(1000, mod251);
-    select(10, 20);
-    ASSERT_EQ(cropToSelection(wb), 0);
-    EXPECT_EQ(buf().recordLength, 10u);
-    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(buf().getSample(i), mod251(10 + i));
-    EXPECT_EQ(buf().getSample(10), mod251(19));
-    EXPECT_EQ(wb.viewState.selShown, 0u);
-    EXPECT_EQ(wb.viewState.selStart, -1);
+    ASSERT_EQ(cropRecord(buf, {true, 10, 20}), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 10u);
+    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(buf.getSample(i), mod251(10 + i));
+    EXPECT_EQ(buf.getSample(10), mod251(19));
 }
 
 TEST_F(BufferEditsTest, CropWithoutSelectionTrimsToTheLastChange) {
     setRecord(40, [](std::uint32_t i) { return static_cast<std::uint8_t>(i < 30 ? i : 30); });
-    buf().recordLength = 1000;
-    ASSERT_EQ(cropToSelection(wb), 0);
-    EXPECT_EQ(buf().recordLength, 31u);
+    buf.recordLength = 1000;
+    ASSERT_EQ(cropRecord(buf, {}), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 31u);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Clipboard: copy and paste
+// Copy and paste
 
-TEST_F(BufferEditsTest, CopyThenPasteRoundTripsThroughThePlatformClipboard) {
-    setRecord(1000, mod251);
-    select(5, 15);
-    ASSERT_EQ(copySelection(wb), 0);
-    Bytes copied(10);
-    for (std::uint32_t i = 0; i < 10; ++i) copied[i] = mod251(5 + i);
-    ASSERT_TRUE(clipboard());
-    EXPECT_EQ(*clipboard(), encodeClipboardBlock(copied));
-    EXPECT_EQ(buf().recordLength, 1000u);
-
-    wb.viewState.cursorPos = 600;
-    ASSERT_EQ(pasteAtCursor(wb), 0);
-    EXPECT_EQ(samples(600, 10), copied);
-    EXPECT_EQ(buf().getSample(599), mod251(599));
-    EXPECT_EQ(buf().getSample(610), mod251(610));
-    EXPECT_EQ(wb.viewState.selStart, 600);
-    EXPECT_EQ(wb.viewState.selEnd, 610);
-    EXPECT_EQ(wb.viewState.cursorPos, 610u);
-    EXPECT_EQ(wb.viewState.selShown, 1u);
-    EXPECT_EQ(buf().recordLength, buf().lastChange() + 2);
-}
-
-TEST_F(BufferEditsTest, CopyPacksTheEnabledChannels) {
-    enableOnly(0b101);
+TEST_F(BufferEditsTest, CopyTakesTheRangeOrPacksTheEnabledChannels) {
     setRecord(4, [](std::uint32_t i) { return static_cast<std::uint8_t>(0xF0 | i * 5 / 2); });
     // samples 0xF0, 0xF2, 0xF5, 0xF7: channel 1 -> bit 0, channel 3 -> bit 1
-    select(0, 4);
-    ASSERT_EQ(copySelection(wb), 0);
-    EXPECT_EQ(decodeClipboardBlock(*clipboard()), (Bytes{0b00, 0b00, 0b11, 0b11}));
-    EXPECT_EQ(buf().channelMask, 255u);
+    EXPECT_EQ(copyRange(buf, {0, 4}, 0b101), (Bytes{0b00, 0b00, 0b11, 0b11}));
+    EXPECT_EQ(copyRange(buf, {1, 3}, 255), (Bytes{0xF2, 0xF5}));
+    EXPECT_EQ(buf.channelMask, 255u);  // the buffer's own mask is left alone
+    EXPECT_EQ(copyRange(buf, {5, 5}, 255), std::nullopt);
+    EXPECT_EQ(copyRange(buf, {0, 40000}, 255), std::nullopt);
 }
 
 TEST_F(BufferEditsTest, PasteSpreadsBitsOntoTheEnabledChannels) {
-    enableOnly(0b101);
     setWholeBuffer([](std::uint32_t) { return 0xFF; });
-    buf().recordLength = 1000;
+    buf.recordLength = 1000;
     Bytes block(10);
     for (std::uint32_t i = 0; i < 10; ++i) block[i] = static_cast<std::uint8_t>(i & 3);
-    putOnClipboard(encodeClipboardBlock(block));
-    wb.viewState.cursorPos = 50;
-    ASSERT_EQ(pasteAtCursor(wb), 0);
+    const auto placed = pasteSamples(buf, 50, block, 0b101);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->start, 50u);
+    EXPECT_EQ(placed->end, 60u);
     const std::uint8_t expected[4] = {0b000, 0b001, 0b100, 0b101};
-    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(buf().getSample(50 + i), expected[i & 3]) << i;
-    EXPECT_EQ(buf().getSample(49), 0xFF);
-    EXPECT_EQ(buf().getSample(60), 0xFF);
+    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(buf.getSample(50 + i), expected[i & 3]) << i;
+    EXPECT_EQ(buf.getSample(49), 0xFF);
+    EXPECT_EQ(buf.getSample(60), 0xFF);
 }
 
-TEST_F(BufferEditsTest, PasteRefusesWhatItCannotPlace) {
+TEST_F(BufferEditsTest, PastePlacesWhatFits) {
     struct Case {
         const char* name;
-        std::optional<Bytes> block;
-        std::uint32_t cursor;
+        std::uint32_t at;
+        std::size_t size;
+        std::optional<std::uint32_t> end;
+        std::uint32_t capacity;
     };
     const Case cases[] = {
-        {"no block", std::nullopt, 10},
-        {"block without a count", Bytes{1, 0}, 10},
-        {"empty block", Bytes{0, 0, 0, 0}, 10},
-        {"cursor at the capacity", encodeClipboardBlock(Bytes{1, 2, 3}), 32768},
-        {"cursor beyond the capacity", encodeClipboardBlock(Bytes{1, 2, 3}), 40000},
+        {"empty block", 10, 0, std::nullopt, 32768},
+        {"at the capacity", 32768, 3, std::nullopt, 32768},
+        {"beyond the capacity", 40000, 3, std::nullopt, 32768},
+        {"near the end: cut at the capacity", 32760, 20, 32768u, 32768},
+        {"reaching the grow limit: the buffer grows", 30000, 500000, 524288u, 524288},
     };
     for (const Case& c : cases) {
-        setRecord(1000, mod251);
-        wb.viewState = ViewState{};
-        wb.viewState.cursorPos = c.cursor;
-        clearClipboard();
-        if (c.block) putOnClipboard(*c.block);
+        setRecord(1000, [](std::uint32_t) { return 0; });
         const Bytes before = wholeBuffer();
-        EXPECT_NE(pasteAtCursor(wb), 0) << c.name;
-        EXPECT_EQ(wholeBuffer(), before) << c.name;
-        EXPECT_EQ(buf().recordLength, 1000u) << c.name;
-        EXPECT_EQ(wb.viewState.selShown, 0u) << c.name;
-        EXPECT_EQ(wb.viewState.cursorPos, c.cursor) << c.name;
+        const auto placed = pasteSamples(buf, c.at, Bytes(c.size, 0x5A), 255);
+        EXPECT_EQ(buf.capacity, c.capacity) << c.name;
+        EXPECT_LE(buf.recordLength, buf.capacity) << c.name;
+        if (!c.end) {
+            EXPECT_FALSE(placed) << c.name;
+            EXPECT_EQ(wholeBuffer(), before) << c.name;
+            EXPECT_EQ(buf.recordLength, 1000u) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(placed->end, *c.end) << c.name;
+        EXPECT_EQ(buf.getSample(c.at - 1), 0) << c.name;
+        EXPECT_EQ(buf.getSample(c.at), 0x5A) << c.name;
+        EXPECT_EQ(buf.getSample(*c.end - 1), 0x5A) << c.name;
     }
-}
-
-TEST_F(BufferEditsTest, PasteTakesOnlyTheSamplesTheBlockHolds) {
-    setRecord(1000, [](std::uint32_t) { return 0; });
-    // The count claims 1000 samples, the block holds 3 and then ends.
-    putOnClipboard(Bytes{0xE8, 0x03, 0x00, 0x00, 7, 8, 9});
-    wb.viewState.cursorPos = 100;
-    ASSERT_EQ(pasteAtCursor(wb), 0);
-    EXPECT_EQ(samples(99, 5), (Bytes{0, 7, 8, 9, 0}));
-    EXPECT_EQ(wb.viewState.selEnd, 103);
-    EXPECT_EQ(wb.viewState.cursorPos, 103u);
-}
-
-TEST_F(BufferEditsTest, PasteNearTheEndIsCutAtTheCapacity) {
-    setRecord(1000, [](std::uint32_t) { return 0; });
-    putOnClipboard(encodeClipboardBlock(Bytes(20, 0x33)));
-    wb.viewState.cursorPos = 32760;
-    ASSERT_EQ(pasteAtCursor(wb), 0);
-    EXPECT_EQ(buf().capacity, 32768u);
-    EXPECT_EQ(samples(32759, 9), (Bytes{0, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}));
-    EXPECT_EQ(wb.viewState.selEnd, 32768);
-    EXPECT_EQ(wb.viewState.cursorPos, 32768u);
-    EXPECT_LE(buf().recordLength, buf().capacity);
-    // The view follows the cursor.
-    EXPECT_EQ(wb.viewState.viewStart, 32768u - wb.viewState.visibleSamples);
-}
-
-TEST_F(BufferEditsTest, PasteReachingTheGrowLimitGrowsTheBuffer) {
-    setRecord(1000, [](std::uint32_t) { return 0; });
-    putOnClipboard(encodeClipboardBlock(Bytes(500000, 0x5A)));
-    wb.viewState.cursorPos = 30000;
-    ASSERT_EQ(pasteAtCursor(wb), 0);
-    EXPECT_EQ(buf().capacity, 524288u);
-    EXPECT_EQ(wb.viewState.selEnd, 524288);
-    EXPECT_EQ(buf().getSample(29999), 0);
-    EXPECT_EQ(buf().getSample(30000), 0x5A);
-    EXPECT_EQ(buf().getSample(524287), 0x5A);
-    EXPECT_LE(buf().recordLength, buf().capacity);
-}
-
-TEST_F(BufferEditsTest, PasteLeavesTheViewAloneWhileTheCursorIsVisible) {
-    setRecord(1000, [](std::uint32_t) { return 0; });
-    putOnClipboard(encodeClipboardBlock(Bytes{1, 2}));
-    wb.viewState.viewStart = 100;
-    wb.viewState.cursorPos = 150;
-    ASSERT_EQ(pasteAtCursor(wb), 0);
-    EXPECT_EQ(wb.viewState.viewStart, 100u);
-    EXPECT_EQ(buf().recordLength, 154u);  // last change at 152 (2 -> 0), + 2
 }
 
 // ---------------------------------------------------------------------------------------------
 // Invert and the fills
 
-TEST_F(BufferEditsTest, InvertFlipsTheMarkedChannelsOrAllInUse) {
-    struct Case {
-        const char* name;
-        std::uint32_t channelCount;
-        std::uint32_t marks;
-        std::uint8_t flipped;
-    };
-    const Case cases[] = {
-        {"no mark, 4 channels", 4, 0, 0x0F},
-        {"no mark, 8 channels", 8, 0, 0xFF},
-        {"channel 6 marked", 8, 1u << 5, 0x20},
-        {"marks beyond the channels in use count for nothing", 4, 0x81, 0x01},
-    };
-    for (const Case& c : cases) {
-        wb.settings.channelCount = c.channelCount;
-        for (unsigned ch = 0; ch < 8; ++ch) wb.channels[ch].viewMark = (c.marks >> ch) & 1u;
-        setWholeBuffer([](std::uint32_t i) { return static_cast<std::uint8_t>(i < 100 ? i : 0); });
-        ASSERT_EQ(invertChannels(wb), 0) << c.name;
-        for (std::uint32_t i : {0u, 1u, 55u, 99u, 100u, 32767u}) {
-            const std::uint8_t old = static_cast<std::uint8_t>(i < 100 ? i : 0);
-            EXPECT_EQ(buf().getSample(i), old ^ c.flipped) << c.name << " at " << i;
-        }
-        EXPECT_EQ(buf().recordLength, buf().lastChange() + 1) << c.name;
-    }
-}
+TEST_F(BufferEditsTest, InvertAndClockWorkOnTheirMaskOnly) {
+    setWholeBuffer([](std::uint32_t i) { return static_cast<std::uint8_t>(i < 100 ? i : 0); });
+    ASSERT_EQ(invertSamples(buf, 0x21), EditStatus::Done);
+    for (std::uint32_t i : {0u, 1u, 99u, 100u, 32767u})
+        EXPECT_EQ(buf.getSample(i), (i < 100 ? i : 0) ^ 0x21) << i;
+    EXPECT_EQ(buf.recordLength, buf.lastChange() + 1);
 
-TEST_F(BufferEditsTest, FillClockAlternatesTheMarkedChannels) {
-    struct Case {
-        const char* name;
-        std::uint32_t marks;
-        std::uint8_t clock;
-    };
-    const Case cases[] = {{"channel 2 marked", 0b10, 0b10}, {"no mark: channel 1", 0, 0b01}};
-    for (const Case& c : cases) {
-        wb.settings.bufferSize = 1000;
-        for (unsigned ch = 0; ch < 8; ++ch) wb.channels[ch].viewMark = (c.marks >> ch) & 1u;
-        setWholeBuffer([](std::uint32_t) { return 0xA5; });
-        ASSERT_EQ(fillClock(wb), 0) << c.name;
-        for (std::uint32_t i : {0u, 1u, 2u, 998u, 999u}) {
-            const std::uint8_t want = (i & 1) ? (0xA5 | c.clock) : (0xA5 & ~c.clock);
-            EXPECT_EQ(buf().getSample(i), want) << c.name << " at " << i;
-        }
-        EXPECT_EQ(buf().getSample(1000), 0xA5) << c.name;
-        EXPECT_EQ(buf().recordLength, buf().lastChange() + 1) << c.name;
-    }
+    setWholeBuffer([](std::uint32_t) { return 0xA5; });
+    ASSERT_EQ(fillClockSamples(buf, 0b10, 1000), EditStatus::Done);
+    for (std::uint32_t i : {0u, 1u, 2u, 998u, 999u})
+        EXPECT_EQ(buf.getSample(i), (i & 1) ? 0xA7 : 0xA5) << i;
+    EXPECT_EQ(buf.getSample(1000), 0xA5);
+    EXPECT_EQ(buf.recordLength, buf.lastChange() + 1);
+    // A length beyond the buffer stops at its end.
+    EXPECT_EQ(fillClockSamples(buf, 1, 100000), EditStatus::Done);
 }
 
 TEST_F(BufferEditsTest, FillCounterCountsOnTheEnabledChannels) {
-    // Channel 8 is beyond the channel count but its descriptor is enabled: it counts too.
-    wb.settings.channelCount = 4;
-    wb.settings.bufferSize = 256;
-    enableOnly(0b1000'1011);
     setWholeBuffer([](std::uint32_t) { return 0b0111'0100; });
-    ASSERT_EQ(fillCounter(wb), 0);
+    ASSERT_EQ(fillCounterSamples(buf, 0b1000'1011, 256), EditStatus::Done);
     for (std::uint32_t i = 0; i < 16; ++i) {
         const std::uint8_t want = static_cast<std::uint8_t>(0b0111'0100 | (i & 1) | (i & 2) |
                                                             ((i & 4) << 1) | ((i & 8) << 4));
-        EXPECT_EQ(buf().getSample(i), want) << i;
+        EXPECT_EQ(buf.getSample(i), want) << i;
     }
-    EXPECT_EQ(buf().recordLength, 256u);
-    EXPECT_EQ(buf().getSample(300), buf().getSample(255));
+    EXPECT_EQ(buf.recordLength, 256u);
+    EXPECT_EQ(buf.getSample(300), buf.getSample(255));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,49 +237,33 @@ TEST_F(BufferEditsTest, FillCounterCountsOnTheEnabledChannels) {
 
 TEST_F(BufferEditsTest, ExpandDoublesEverySample) {
     setRecord(11, [](std::uint32_t i) { return static_cast<std::uint8_t>(i + 1); });
-    ASSERT_EQ(expandTime(wb), 0);
-    EXPECT_EQ(buf().recordLength, 22u);
+    ASSERT_EQ(expandSamples(buf, 0xFF, false), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 22u);
     for (std::uint32_t k = 0; k <= 10; ++k) {
-        EXPECT_EQ(buf().getSample(2 * k), k + 1) << k;
-        EXPECT_EQ(buf().getSample(2 * k + 1), k + 1) << k;
+        EXPECT_EQ(buf.getSample(2 * k), k + 1) << k;
+        EXPECT_EQ(buf.getSample(2 * k + 1), k + 1) << k;
     }
-    EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(BufferEditsTest, ExpandOfALongRecordAsksFirst) {
-    struct Case {
-        MsgResult answer;
-        int result;
-        std::uint32_t length;
-    };
-    for (const Case c : {Case{MsgResult::Cancel, 1, 20001}, Case{MsgResult::Ok, 0, 32768}}) {
-        ui.messages.clear();
-        setRecord(20001, [](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
-        const Bytes before = wholeBuffer();
-        ui.answers = {c.answer};
-        EXPECT_EQ(expandTime(wb), c.result);
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "Buffer too small for expand.\nContinue anyway?");
-        EXPECT_EQ(ui.messages[0].icon, MsgIcon::Information);
-        EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
-        EXPECT_EQ(buf().recordLength, c.length);
-        if (c.answer == MsgResult::Cancel) {
-            EXPECT_EQ(wholeBuffer(), before);
-        } else {
-            EXPECT_EQ(buf().getSample(32766), static_cast<std::uint8_t>(16383));
-            EXPECT_EQ(buf().getSample(32767), static_cast<std::uint8_t>(16383));
-        }
-    }
+TEST_F(BufferEditsTest, ExpandOfALongRecordAsksFirstAndDoublesWhatFitsWhenAllowed) {
+    setRecord(20001, [](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
+    const Bytes before = wholeBuffer();
+    EXPECT_EQ(expandSamples(buf, 0xFF, false), EditStatus::AskFirst);
+    EXPECT_EQ(wholeBuffer(), before);
+    EXPECT_EQ(buf.recordLength, 20001u);
+    ASSERT_EQ(expandSamples(buf, 0xFF, true), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 32768u);
+    EXPECT_EQ(buf.getSample(32766), static_cast<std::uint8_t>(16383));
+    EXPECT_EQ(buf.getSample(32767), static_cast<std::uint8_t>(16383));
 }
 
 TEST_F(BufferEditsTest, ExpandMovesRemarksWithTheirSamples) {
-    wb.settings.showRemarks = 1;
     setRecord(11, [](std::uint32_t i) { return static_cast<std::uint8_t>(i + 1); });
-    buf().setRemark(1, "A");
-    buf().setRemark(4, "BCD");
-    ASSERT_EQ(expandTime(wb), 0);
-    EXPECT_EQ(buf().remarkText(2), "A");
-    EXPECT_EQ(buf().remarkText(8), "BCD");
+    buf.setRemark(1, "A");
+    buf.setRemark(4, "BCD");
+    ASSERT_EQ(expandSamples(buf, 0xFF, false), EditStatus::Done);
+    EXPECT_EQ(buf.remarkText(2), "A");
+    EXPECT_EQ(buf.remarkText(8), "BCD");
     // Nothing is left at the old places.
     EXPECT_EQ(remarkBytes(), (std::vector<std::uint32_t>{2, 8, 9, 10}));
 }
@@ -460,43 +283,39 @@ TEST_F(BufferEditsTest, CompressShortensRunsAndKeepsEveryChange) {
     for (const Case& c : cases) {
         setRecord(static_cast<std::uint32_t>(c.record.size()),
                   [&](std::uint32_t i) { return c.record[i]; });
-        ASSERT_EQ(compressTime(wb), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, c.expected.size()) << c.name;
-        EXPECT_EQ(samples(0, buf().recordLength), c.expected) << c.name;
+        ASSERT_EQ(compressSamples(buf), EditStatus::Done) << c.name;
+        EXPECT_EQ(buf.recordLength, c.expected.size()) << c.name;
+        EXPECT_EQ(samples(0, buf.recordLength), c.expected) << c.name;
         // The freed positions hold the last sample.
         for (std::size_t i = c.expected.size(); i < c.record.size(); ++i)
-            EXPECT_EQ(buf().getSample(static_cast<std::uint32_t>(i)), c.expected.back()) << c.name;
+            EXPECT_EQ(buf.getSample(static_cast<std::uint32_t>(i)), c.expected.back()) << c.name;
     }
 }
 
 TEST_F(BufferEditsTest, CompressOfARecordTooShortToShortenDoesNothing) {
     setRecord(1, [](std::uint32_t) { return 3; });
-    EXPECT_NE(compressTime(wb), 0);
-    EXPECT_EQ(buf().recordLength, 1u);
+    EXPECT_EQ(compressSamples(buf), EditStatus::Unchanged);
+    EXPECT_EQ(buf.recordLength, 1u);
 }
 
 TEST_F(BufferEditsTest, CompressKeepsRemarksApartAndLeavesNoCopies) {
-    wb.settings.showRemarks = 1;
     setRecord(1000, [](std::uint32_t i) { return static_cast<std::uint8_t>(i / 3); });
-    buf().setRemark(2, "A");
-    buf().setRemark(4, "B");
-    buf().setRemark(30000, "Z");
-    ASSERT_EQ(compressTime(wb), 0);
-    EXPECT_EQ(buf().remarkText(1), "A");
-    EXPECT_EQ(buf().remarkText(3), "B");
+    buf.setRemark(2, "A");
+    buf.setRemark(4, "B");
+    buf.setRemark(30000, "Z");
+    ASSERT_EQ(compressSamples(buf), EditStatus::Done);
+    EXPECT_EQ(buf.remarkText(1), "A");
+    EXPECT_EQ(buf.remarkText(3), "B");
     const auto left = remarkBytes();
     ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(buf().remarkText(left[2]), "Z");
+    EXPECT_EQ(buf.remarkText(left[2]), "Z");
     EXPECT_LT(left[2], 30000u);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Resample
 
-// Samples 1..100 at positions 0..99: the last change is at 99.
-std::uint8_t ramp(std::uint32_t i) { return static_cast<std::uint8_t>(i < 100 ? i + 1 : 100); }
-
-TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecordAndTakesTheNewRate) {
+TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecord) {
     struct Case {
         const char* name;
         std::uint32_t oldRate, newRate;
@@ -506,164 +325,99 @@ TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecordAndTakesTheNewRate) {
     const Case cases[] = {
         {"x2", 1000000, 2000000, 202, 2.0},
         {"x0.5", 1000000, 500000, 52, 0.5},
-        {"up to the highest rate", 2500000, 5000000, 202, 2.0},
     };
     for (const Case& c : cases) {
-        wb.settings.logicRate = c.oldRate;
-        wb.settings.scopeRate = 7;
         setRecord(100, ramp);
-        ASSERT_EQ(resampleTo(wb, c.newRate), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, c.length) << c.name;
+        ASSERT_EQ(resampleSamples(buf, c.oldRate, c.newRate, false), EditStatus::Done) << c.name;
+        EXPECT_EQ(buf.recordLength, c.length) << c.name;
         for (std::uint32_t i = 0; i < c.length; ++i) {
             const auto from = static_cast<std::uint32_t>(i / c.factor);
-            ASSERT_EQ(buf().getSample(i), ramp(from)) << c.name << " at " << i;
+            ASSERT_EQ(buf.getSample(i), ramp(from)) << c.name << " at " << i;
         }
-        EXPECT_EQ(buf().getSample(c.length + 5), buf().getSample(c.length - 1)) << c.name;
-        // The record now holds samples at the new rate: the time axis and a later save use it.
-        EXPECT_EQ(wb.settings.logicRate, c.newRate) << c.name;
-        EXPECT_EQ(wb.settings.scopeRate, 7u) << c.name;
+        EXPECT_EQ(buf.getSample(c.length + 5), buf.getSample(c.length - 1)) << c.name;
     }
 }
 
 TEST_F(BufferEditsTest, ResampleKeepsTheDurationOfTheRecord) {
     // 100 samples at 1 MHz last 100 us; after resampling to 250 kHz the record still spans them.
-    wb.settings.logicRate = 1000000;
     setRecord(100, ramp);
-    const double before = double(buf().lastChange() + 1) / wb.settings.logicRate;
-    ASSERT_EQ(resampleTo(wb, 250000), 0);
-    const double after = double(buf().lastChange() + 1) / wb.settings.logicRate;
+    const double before = double(buf.lastChange() + 1) / 1000000;
+    ASSERT_EQ(resampleSamples(buf, 1000000, 250000, false), EditStatus::Done);
+    const double after = double(buf.lastChange() + 1) / 250000;
     EXPECT_NEAR(after, before, 1.0 / 250000);
 }
 
 TEST_F(BufferEditsTest, ResampleRefusals) {
     struct Case {
         const char* name;
-        std::uint32_t logicRate, newRate, captureMode;
+        std::uint32_t oldRate, newRate;
     };
-    const Case cases[] = {
-        {"same rate", 1000000, 1000000, 0},      {"new rate 0", 1000000, 0, 0},
-        {"old rate 0", 0, 1000000, 0},           {"delta mode", 1000000, 2000000, 2},
-        {"external clock", 1000000, 2000000, 3}, {"less than one sample left", 1000000, 1000, 0},
-    };
+    const Case cases[] = {{"same rate", 1000000, 1000000},
+                          {"new rate 0", 1000000, 0},
+                          {"old rate 0", 0, 1000000},
+                          {"less than one sample left", 1000000, 1000}};
     for (const Case& c : cases) {
-        wb.settings.logicRate = c.logicRate;
-        wb.settings.captureMode = c.captureMode;
         setRecord(100, ramp);
         const Bytes before = wholeBuffer();
-        EXPECT_NE(resampleTo(wb, c.newRate), 0) << c.name;
+        EXPECT_EQ(resampleSamples(buf, c.oldRate, c.newRate, true), EditStatus::Unchanged)
+            << c.name;
         EXPECT_EQ(wholeBuffer(), before) << c.name;
-        EXPECT_EQ(buf().recordLength, 100u) << c.name;
+        EXPECT_EQ(buf.recordLength, 100u) << c.name;
     }
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(BufferEditsTest, ResampleNeverReadsPastTheBuffer) {
     // A change at the very last position and a factor of 1/10000: the sources of the new
     // positions lie far beyond the buffer and its guard area.
-    wb.settings.logicRate = 10000000;
     setWholeBuffer([](std::uint32_t i) { return static_cast<std::uint8_t>(i / 10000 + 1); });
-    buf().setSample(32767, 0xEE);
-    ASSERT_EQ(resampleTo(wb, 1000), 0);
-    EXPECT_EQ(buf().recordLength, 5u);
+    buf.setSample(32767, 0xEE);
+    ASSERT_EQ(resampleSamples(buf, 10000000, 1000, false), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 5u);
     EXPECT_EQ(samples(0, 5), (Bytes{1, 2, 3, 4, 0xEE}));
 }
 
-TEST_F(BufferEditsTest, ResampleAboveTheHighestRateIsRefused) {
-    // A capture cannot keep a rate above 5 MHz (files and settings bring it down on loading),
-    // so its samples are not converted to one.
-    wb.settings.logicRate = 5000000;
-    setRecord(100, ramp);
-    const Bytes before = wholeBuffer();
-    EXPECT_NE(resampleTo(wb, 5000001), 0);
-    EXPECT_EQ(wholeBuffer(), before);
-    EXPECT_EQ(wb.settings.logicRate, 5000000u);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kResampleRateTooHigh);
-    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
-}
-
-TEST_F(BufferEditsTest, ScopeCropAndResampleWorkOnTheScopeTraceOnly) {
-    // The logic capture is hidden while the Scope tab is shown: it must come through untouched.
-    wb.settings.logicRate = 1000000;
-    setRecord(100, ramp);
-    const Bytes logicBefore = wholeBuffer();
-    SampleBuffer& scope = wb.scopeBuffer;
-    for (std::uint32_t i = 0; i < 200; ++i) scope.setSample(i, static_cast<std::uint8_t>(i));
-    scope.extendLast(200);
-    scope.recordLength = 200;
-
-    select(50, 150);
-    ASSERT_EQ(cropScopeToSelection(wb), 0);
-    EXPECT_EQ(scope.recordLength, 100u);
-    EXPECT_EQ(scope.getSample(0), 50);
-    EXPECT_EQ(scope.getSample(99), 149);
-    EXPECT_EQ(scope.getSample(100), 149);
-    EXPECT_FALSE(wb.viewState.selShown);
-
-    // A Delta mode left by the Logic tab does not concern the scope's fixed-rate samples.
-    wb.settings.captureMode = 2;
-    wb.settings.scopeRate = 100000;
-    ASSERT_EQ(resampleScopeTo(wb, 200000), 0);
-    EXPECT_EQ(scope.recordLength, 202u);
-    EXPECT_EQ(scope.getSample(0), 50);
-    EXPECT_EQ(scope.getSample(1), 50);
-    EXPECT_EQ(scope.getSample(199), 50 + 99);
-    EXPECT_EQ(wb.settings.scopeRate, 200000u);
-
-    EXPECT_EQ(wholeBuffer(), logicBefore);
-    EXPECT_EQ(buf().recordLength, 100u);
-    EXPECT_EQ(wb.settings.logicRate, 1000000u);
-}
-
-TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirst) {
+TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirstAndKeepsWhatFitsWhenAllowed) {
     struct Case {
         const char* name;
         std::uint32_t oldRate, newRate;
-        MsgResult answer;
-        int result;
+        EditStatus allowed;
         std::uint32_t length;
     };
     const Case cases[] = {
-        {"cancel", 1000000, 2000000, MsgResult::Cancel, 1, 20001},
-        {"ok truncates", 1000000, 2000000, MsgResult::Ok, 0, 32768},
-        {"ok truncates a large factor", 50000, 5000000, MsgResult::Ok, 0, 32602},
+        {"truncates", 1000000, 2000000, EditStatus::Done, 32768},
+        {"truncates a large factor", 50000, 5000000, EditStatus::Done, 32602},
         // Even one sample would become more than the buffer holds.
-        {"ok with a factor beyond the buffer", 1, 100000, MsgResult::Ok, 1, 20001},
+        {"a factor beyond the buffer", 1, 100000, EditStatus::Unchanged, 20001},
     };
     for (const Case& c : cases) {
-        ui.messages.clear();
-        wb.settings.logicRate = c.oldRate;
         setRecord(20001, [](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
-        ui.answers = {c.answer};
-        EXPECT_EQ(resampleTo(wb, c.newRate), c.result) << c.name;
-        EXPECT_EQ(wb.settings.logicRate, c.result == 0 ? c.newRate : c.oldRate) << c.name;
-        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
-        EXPECT_EQ(ui.messages[0].text, "Buffer too small for resample.\nContinue anyway?");
-        EXPECT_EQ(ui.messages[0].icon, MsgIcon::Information);
-        EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
-        EXPECT_EQ(buf().recordLength, c.length) << c.name;
-        EXPECT_LE(buf().recordLength, buf().capacity) << c.name;
+        const Bytes before = wholeBuffer();
+        EXPECT_EQ(resampleSamples(buf, c.oldRate, c.newRate, false), EditStatus::AskFirst)
+            << c.name;
+        EXPECT_EQ(wholeBuffer(), before) << c.name;
+        EXPECT_EQ(resampleSamples(buf, c.oldRate, c.newRate, true), c.allowed) << c.name;
+        EXPECT_EQ(buf.recordLength, c.length) << c.name;
+        EXPECT_LE(buf.recordLength, buf.capacity) << c.name;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Join and append
 
-class FileEditsTest : public BufferEditsTest {
+class JoinAppendTest : public BufferEditsTest {
 protected:
-    // A raw capture file: its bytes are its samples.
-    std::string rawFile(const Bytes& content) {
-        const std::string path = dir.file("capture" + std::to_string(++files_) + ".raw");
-        EXPECT_TRUE(writeFileAtomic(path, content.data(), content.size()));
-        return path;
+    JoinAppendTest() { file.create(kEditLength); }
+    // A loaded capture file: its samples, the last one repeated to the end.
+    std::uint32_t load(const Bytes& content) {
+        file.clearAll();
+        setRecord(file, static_cast<std::uint32_t>(content.size()),
+                  [&](std::uint32_t i) { return content[i]; });
+        return static_cast<std::uint32_t>(content.size());
     }
-    void setLastFileLength(std::uint32_t length) { wb.files.logicHeader.recordLength = length; }
-
-private:
-    int files_ = 0;
+    SampleBuffer file{ui, settings};
 };
 
-TEST_F(FileEditsTest, JoinMergesTheFileIntoTheDisabledChannels) {
+TEST_F(JoinAppendTest, JoinMergesTheFileIntoTheChannelsKept) {
     struct Case {
         const char* name;
         std::uint32_t recordLength;
@@ -674,72 +428,42 @@ TEST_F(FileEditsTest, JoinMergesTheFileIntoTheDisabledChannels) {
         {"record longer than the file: the file's last sample runs on", 30, 30},
         {"record claiming more than the buffer holds", 100000, 32768},
     };
-    Bytes file(20);
-    for (std::uint32_t i = 0; i < 20; ++i) file[i] = static_cast<std::uint8_t>((i + 1) << 2);
+    Bytes content(20);
+    for (std::uint32_t i = 0; i < 20; ++i) content[i] = static_cast<std::uint8_t>((i + 1) << 2);
     for (const Case& c : cases) {
-        enableOnly(0b11);
         setWholeBuffer([](std::uint32_t) { return 0xFF; });
-        buf().recordLength = c.recordLength;
-        ASSERT_EQ(joinFile(wb, rawFile(file)), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, c.length) << c.name;
+        buf.recordLength = c.recordLength;
+        ASSERT_EQ(joinSamples(buf, file, load(content), 0b11), EditStatus::Done) << c.name;
+        EXPECT_EQ(buf.recordLength, c.length) << c.name;
         for (std::uint32_t i = 0; i < c.length; ++i) {
-            const std::uint8_t from = file[std::min<std::uint32_t>(i, 19)];
-            ASSERT_EQ(buf().getSample(i), 0x03 | from) << c.name << " at " << i;
+            const std::uint8_t from = content[std::min<std::uint32_t>(i, 19)];
+            ASSERT_EQ(buf.getSample(i), 0x03 | from) << c.name << " at " << i;
         }
-        if (c.length < buf().capacity) {
-            EXPECT_EQ(buf().getSample(c.length), buf().getSample(c.length - 1)) << c.name;
+        if (c.length < buf.capacity) {
+            EXPECT_EQ(buf.getSample(c.length), buf.getSample(c.length - 1)) << c.name;
         }
     }
 }
 
-TEST_F(FileEditsTest, JoinAndAppendWorkOnTheCaptureInMemoryNotTheLastFile) {
-    // A recording (or any edit) after the last open or save leaves the remembered file header
-    // behind: it must not decide how much of the capture survives.
-    const auto recorded = [](std::uint32_t i) { return static_cast<std::uint8_t>(i % 4); };
-    struct Case {
-        const char* name;
-        std::uint32_t lastFileLength;
-    };
-    const Case cases[] = {{"no file since start", 0}, {"a shorter file", 5}, {"a longer file", 3000}};
-    for (const Case& c : cases) {
-        setLastFileLength(c.lastFileLength);
-        setRecord(1000, recorded);
-        ASSERT_EQ(appendFile(wb, rawFile({0xA0, 0xA1, 0xA2})), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, 1003u) << c.name;
-        for (std::uint32_t i = 0; i < 1000; ++i)
-            ASSERT_EQ(buf().getSample(i), recorded(i)) << c.name << " at " << i;
-        EXPECT_EQ(samples(1000, 4), (Bytes{0xA0, 0xA1, 0xA2, 0xA2})) << c.name;
-
-        enableOnly(0b11);
-        setRecord(1000, recorded);
-        ASSERT_EQ(joinFile(wb, rawFile({0x10, 0x20})), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, 1000u) << c.name;
-        EXPECT_EQ(samples(0, 3), (Bytes{0x10, 0x21, 0x22})) << c.name;
-        EXPECT_EQ(buf().getSample(999), 0x20 | recorded(999)) << c.name;
-        enableOnly(0xFF);
-    }
-}
-
-TEST_F(FileEditsTest, JoinKeepsARecordLongerThanTheStandardLength) {
+TEST_F(JoinAppendTest, JoinKeepsARecordLongerThanTheStandardLength) {
     // A large paste or a long file may have grown the buffer; the file's last sample runs on
     // to the end of the record.
-    ASSERT_EQ(buf().grow(65536), 0);
+    ASSERT_EQ(buf.grow(65536), 0);
     setRecord(40000, [](std::uint32_t) { return 0; });
-    ASSERT_EQ(joinFile(wb, rawFile({0x10, 0x20})), 0);
-    EXPECT_EQ(buf().recordLength, 40000u);
-    EXPECT_EQ(buf().getSample(32767), 0x20);
-    EXPECT_EQ(buf().getSample(39999), 0x20);
+    ASSERT_EQ(joinSamples(buf, file, load({0x10, 0x20}), 255), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 40000u);
+    EXPECT_EQ(buf.getSample(32767), 0x20);
+    EXPECT_EQ(buf.getSample(39999), 0x20);
 }
 
-TEST_F(FileEditsTest, AppendPutsTheFileAfterTheRecord) {
+TEST_F(JoinAppendTest, AppendPutsTheFileAfterTheRecord) {
     setRecord(10, [](std::uint32_t i) { return static_cast<std::uint8_t>(i + 1); });
-    ASSERT_EQ(appendFile(wb, rawFile({0xA0, 0xA1, 0xA2, 0xA3, 0xA4})), 0);
-    EXPECT_EQ(buf().recordLength, 15u);
+    ASSERT_EQ(appendSamples(buf, file, load({0xA0, 0xA1, 0xA2, 0xA3, 0xA4})), EditStatus::Done);
+    EXPECT_EQ(buf.recordLength, 15u);
     EXPECT_EQ(samples(8, 9), (Bytes{9, 10, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA4, 0xA4}));
-    EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(FileEditsTest, AppendBeyondTheBufferIsCut) {
+TEST_F(JoinAppendTest, AppendBeyondTheStandardLengthIsCut) {
     struct Case {
         const char* name;
         std::uint32_t capacity, recordLength, length;
@@ -749,37 +473,20 @@ TEST_F(FileEditsTest, AppendBeyondTheBufferIsCut) {
         // A record already longer than the standard length is never shortened.
         {"grown buffer, long record", 65536, 40000, 40000},
     };
-    Bytes file(20);
-    for (std::uint32_t i = 0; i < 20; ++i) file[i] = static_cast<std::uint8_t>(0x40 + i);
+    Bytes content(20);
+    for (std::uint32_t i = 0; i < 20; ++i) content[i] = static_cast<std::uint8_t>(0x40 + i);
     for (const Case& c : cases) {
-        ui.messages.clear();
-        if (buf().capacity < c.capacity) ASSERT_EQ(buf().grow(c.capacity), 0);
+        if (buf.capacity < c.capacity) {
+            ASSERT_EQ(buf.grow(c.capacity), 0);
+        }
         setRecord(c.recordLength, [](std::uint32_t) { return 1; });
-        ASSERT_EQ(appendFile(wb, rawFile(file)), 0) << c.name;
-        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
-        EXPECT_EQ(ui.messages[0].text, "File size too large for append!");
-        EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
-        EXPECT_EQ(buf().recordLength, c.length) << c.name;
+        ASSERT_EQ(appendSamples(buf, file, load(content)), EditStatus::DoneShortened) << c.name;
+        EXPECT_EQ(buf.recordLength, c.length) << c.name;
         const std::uint32_t kept = std::min(c.length - c.recordLength, 20u);
         for (std::uint32_t i = 0; i < c.recordLength; ++i)
-            ASSERT_EQ(buf().getSample(i), 1) << c.name << " at " << i;
+            ASSERT_EQ(buf.getSample(i), 1) << c.name << " at " << i;
         for (std::uint32_t i = 0; i < kept; ++i)
-            ASSERT_EQ(buf().getSample(c.recordLength + i), 0x40 + i) << c.name << " at " << i;
-    }
-}
-
-TEST_F(FileEditsTest, AFileThatCannotBeLoadedChangesNothing) {
-    setRecord(100, mod251);
-    const Bytes before = wholeBuffer();
-    const std::string missing = dir.file("missing.raw");
-    for (auto op : {joinFile, appendFile}) {
-        ui.messages.clear();
-        EXPECT_NE(op(wb, missing), 0);
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text,
-                  "Error open file:\n" + missing + ": No such file or directory");
-        EXPECT_EQ(wholeBuffer(), before);
-        EXPECT_EQ(buf().recordLength, 100u);
+            ASSERT_EQ(buf.getSample(c.recordLength + i), 0x40 + i) << c.name << " at " << i;
     }
 }
 
@@ -804,11 +511,10 @@ TEST_F(BufferEditsTest, TransposeMovesChannels) {
     };
     for (const Case& c : cases) {
         setWholeBuffer([&](std::uint32_t i) { return i % 2 ? c.in : 0; });
-        ASSERT_EQ(transposeChannels(wb, c.map), 0) << c.name;
-        EXPECT_EQ(buf().getSample(0), 0) << c.name;
-        EXPECT_EQ(buf().getSample(1), c.out) << c.name;
-        EXPECT_EQ(buf().getSample(32767), c.out) << c.name;
-        EXPECT_EQ(Map(std::to_array(wb.settings.channelMap)), c.map) << c.name;
+        ASSERT_EQ(transposeSamples(buf, c.map), EditStatus::Done) << c.name;
+        EXPECT_EQ(buf.getSample(0), 0) << c.name;
+        EXPECT_EQ(buf.getSample(1), c.out) << c.name;
+        EXPECT_EQ(buf.getSample(32767), c.out) << c.name;
     }
 }
 

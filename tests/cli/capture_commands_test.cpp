@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "capture/capture_file.h"
 #include "run_command.h"
+#include "session/capture_documents.h"
 #include "session/workbench.h"
 #include "support/recorder_platform.h"
 #include "temp_dir.h"

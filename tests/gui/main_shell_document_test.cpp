@@ -22,12 +22,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "capture/capture_file.h"
 #include "device/device_protocol.h"
 #include "instruments/scope_model.h"
 #include "instruments/ui/generator_panel.h"
 #include "instruments/ui/scope_panel.h"
 #include "logic/ui/logic_panel.h"
+#include "session/capture_documents.h"
 #include "session/workbench.h"
 #include "shell_fixture.h"
 #include "support/recorder_platform.h"

@@ -19,10 +19,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "capture/capture_file.h"
 #include "gui_app.h"
 #include "instruments/ui/scope_panel.h"
 #include "platform/ui/qt_platform.h"
+#include "session/capture_documents.h"
 #include "session/workbench.h"
 #include "shell_fixture.h"
 #include "support/recorder_platform.h"

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "capture/buffer_edits.h"
 #include "dialogs/edit_dialogs.h"
 #include "dialogs/option_dialogs.h"
 #include "platform/ui/qt_platform.h"
+#include "session/edit_commands.h"
 #include "session/workbench.h"
 
 namespace zf {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/data_dir.h"
-#include "capture/capture_file.h"
 #include "device/sim/scenarios.h"
 #include "logic/ui/waveform_widget.h"
 #include "platform/ui/qt_platform.h"
+#include "session/capture_documents.h"
 #include "session/workbench.h"
 #include "shell/ui/main_shell.h"
 

@@ -33,8 +33,6 @@
 
 #include "base/format.h"
 #include "base/path_utils.h"
-#include "capture/buffer_edits.h"
-#include "capture/capture_file.h"
 #include "decoders/decoder_run.h"
 #include "device/device_protocol.h"
 #include "dialogs/ui/device_setup_view.h"
@@ -51,6 +49,8 @@
 #include "logic/ui/waveform_widget.h"
 #include "logview/ui/log_panel.h"
 #include "platform/ui/qt_platform.h"
+#include "session/capture_documents.h"
+#include "session/edit_commands.h"
 #include "session/recording.h"
 #include "session/workbench.h"
 

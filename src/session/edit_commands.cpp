@@ -1,0 +1,204 @@
+#include "session/edit_commands.h"
+
+#include <algorithm>
+
+#include "capture/buffer_edits.h"
+#include "capture/channel_masks.h"
+#include "capture/clipboard_block.h"
+#include "session/capture_documents.h"
+#include "session/workbench.h"
+
+namespace zf {
+
+namespace {
+
+// Capture mode values whose samples are not taken at a fixed rate.
+constexpr std::uint32_t kModeDelta = 2;
+constexpr std::uint32_t kModeExtClock = 3;
+
+int result(EditStatus s) { return s == EditStatus::Unchanged || s == EditStatus::AskFirst; }
+
+Selection selectionOf(const ViewState& v) {
+    return Selection{v.selShown != 0, v.selStart, v.selEnd};
+}
+
+bool askContinue(Workbench& wb, std::string_view text) {
+    return wb.platform.messageBox(text, kAppCaption, MsgButtons::OkCancel, MsgIcon::Information) ==
+           MsgResult::Ok;
+}
+
+// Runs an edit that may have to cut the record: asks with question first, then runs it again
+// with the cut allowed.
+template <typename Edit>
+int askingEdit(Workbench& wb, std::string_view question, Edit edit) {
+    EditStatus s = edit(false);
+    if (s == EditStatus::AskFirst) {
+        if (!askContinue(wb, question)) return 1;
+        s = edit(true);
+    }
+    return result(s);
+}
+
+int copyToClipboard(Workbench& wb, SampleRange r) {
+    const auto bytes =
+        copyRange(wb.logicBuffer, r, enabledChannelsMask(wb.settings, wb.channels));
+    if (!bytes) return 1;
+    std::vector<std::uint8_t> block;
+    try {
+        block = encodeClipboardBlock(*bytes);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return wb.platform.setClipboardBlock(kClipboardFormat, block) ? 0 : 1;
+}
+
+int cropBuffer(Workbench& wb, SampleBuffer& buf) {
+    const Selection sel = selectionOf(wb.viewState);
+    if (cropRecord(buf, sel) != EditStatus::Done) return 1;
+    if (sel.shown) wb.viewState.clearSelection();
+    return 0;
+}
+
+static_assert(kMaxRate == 5000000, "kResampleRateTooHigh names the highest rate");
+
+// Stretches or shrinks buf from rate to newRate; rate then is newRate, so the time axis of the
+// resampled record stays true.
+int resampleBuffer(Workbench& wb, SampleBuffer& buf, LeU32& rate, std::uint32_t newRate) {
+    const std::uint32_t oldRate = rate;
+    if (newRate == oldRate || newRate == 0 || oldRate == 0) return 1;
+    if (newRate > kMaxRate) {
+        wb.platform.messageBox(kResampleRateTooHigh, kAppCaption, MsgButtons::Ok,
+                               MsgIcon::Warning);
+        return 1;
+    }
+    const int r = askingEdit(wb, "Buffer too small for resample.\nContinue anyway?",
+                             [&](bool mayCut) {
+                                 return resampleSamples(buf, oldRate, newRate, mayCut);
+                             });
+    if (r == 0) rate = newRate;
+    return r;
+}
+
+// Loads a capture file into tmp for join and append, its tail refilled with its last sample as
+// an opened file has it. The number of samples it holds goes to count. Load failures have
+// already been reported by the loader.
+int loadTemporary(Workbench& wb, const std::string& path, SampleBuffer& tmp, std::uint32_t& count) {
+    tmp.create(kEditLength);
+    if (!tmp.samples) return 1;
+    CaptureHeader header{};
+    if (loadCapture(wb, CaptureKind::Logic, path, tmp, header, kEditLength) != 0) return 1;
+    count = std::min({static_cast<std::uint32_t>(header.recordLength), kEditLength, tmp.capacity});
+    tmp.extendLast(count);
+    return 0;
+}
+
+}  // namespace
+
+int copySelection(Workbench& wb) {
+    const auto sel = selectionInRecord(wb.logicBuffer, selectionOf(wb.viewState));
+    if (!sel) return 1;
+    return copyToClipboard(wb, *sel);
+}
+
+int cutSelection(Workbench& wb) {
+    const auto sel = selectionInRecord(wb.logicBuffer, selectionOf(wb.viewState));
+    if (!sel) return 1;
+    // Samples that did not reach the clipboard are not thrown away.
+    if (copyToClipboard(wb, *sel) != 0) return 1;
+    removeRange(wb.logicBuffer, *sel);
+    wb.viewState.clearSelection();
+    return 0;
+}
+
+int pasteAtCursor(Workbench& wb) {
+    const auto stored = wb.platform.clipboardBlock(kClipboardFormat);
+    if (!stored) return 1;
+    const auto data = decodeClipboardBlock(*stored);
+    if (!data) return 1;
+    ViewState& v = wb.viewState;
+    const auto placed = pasteSamples(wb.logicBuffer, v.cursorPos, *data,
+                                     enabledChannelsMask(wb.settings, wb.channels));
+    if (!placed) return 1;
+    v.selStart = static_cast<std::int32_t>(placed->start);
+    v.selEnd = static_cast<std::int32_t>(placed->end);
+    v.cursorPos = placed->end;
+    v.selShown = 1;
+    if (std::uint64_t{v.viewStart} + v.visibleSamples < v.cursorPos)
+        v.viewStart = v.cursorPos - v.visibleSamples;
+    return 0;
+}
+
+int cropToSelection(Workbench& wb) { return cropBuffer(wb, wb.logicBuffer); }
+
+int cropScopeToSelection(Workbench& wb) { return cropBuffer(wb, wb.scopeBuffer); }
+
+int invertChannels(Workbench& wb) {
+    std::uint32_t m = markedChannelsMask(wb.settings, wb.channels);
+    if (m == 0) m = allChannelsMask(wb.settings);
+    return result(invertSamples(wb.logicBuffer, m));
+}
+
+int fillClock(Workbench& wb) {
+    std::uint32_t m = markedChannelsMask(wb.settings, wb.channels);
+    if (m == 0) m = 1;
+    return result(fillClockSamples(wb.logicBuffer, m, wb.settings.bufferSize));
+}
+
+int fillCounter(Workbench& wb) {
+    // All 8 descriptors count here, whatever the channel count in use.
+    std::uint8_t enabled = 0;
+    for (unsigned ch = 0; ch < kChannelCount; ++ch)
+        if (wb.channels[ch].enabled) enabled = static_cast<std::uint8_t>(enabled | 1u << ch);
+    return result(fillCounterSamples(wb.logicBuffer, enabled, wb.settings.bufferSize));
+}
+
+int expandTime(Workbench& wb) {
+    const std::uint32_t mask = allChannelsMask(wb.settings);
+    return askingEdit(wb, "Buffer too small for expand.\nContinue anyway?", [&](bool mayCut) {
+        return expandSamples(wb.logicBuffer, mask, mayCut);
+    });
+}
+
+int compressTime(Workbench& wb) { return result(compressSamples(wb.logicBuffer)); }
+
+int resampleTo(Workbench& wb, std::uint32_t newRate) {
+    const SettingsRecord& st = wb.settings;
+    // Delta and external-clock captures have no fixed rate to convert from.
+    if (st.captureMode == kModeDelta || st.captureMode == kModeExtClock) return 1;
+    return resampleBuffer(wb, wb.logicBuffer, wb.settings.logicRate, newRate);
+}
+
+int resampleScopeTo(Workbench& wb, std::uint32_t newRate) {
+    // The scope always samples at its rate; a Logic mode left in the shared field is no reason
+    // to refuse.
+    return resampleBuffer(wb, wb.scopeBuffer, wb.settings.scopeRate, newRate);
+}
+
+// Join and append work on the capture in memory: a recording or an edit since the last open or
+// save makes the remembered file header stale, and taking its length would drop or overwrite the
+// newer samples.
+int joinFile(Workbench& wb, const std::string& path) {
+    SampleBuffer tmp(wb.platform, wb.settings);
+    std::uint32_t loaded = 0;
+    if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
+    return result(joinSamples(wb.logicBuffer, tmp, loaded,
+                              enabledChannelsMask(wb.settings, wb.channels)));
+}
+
+int appendFile(Workbench& wb, const std::string& path) {
+    SampleBuffer tmp(wb.platform, wb.settings);
+    std::uint32_t loaded = 0;
+    if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
+    const EditStatus s = appendSamples(wb.logicBuffer, tmp, loaded);
+    if (s == EditStatus::DoneShortened)
+        wb.platform.messageBox("File size too large for append!", kAppCaption, MsgButtons::Ok,
+                               MsgIcon::None);
+    return result(s);
+}
+
+int transposeChannels(Workbench& wb, const std::array<std::uint8_t, 8>& map) {
+    std::copy(map.begin(), map.end(), wb.settings.channelMap);
+    return result(transposeSamples(wb.logicBuffer, map));
+}
+
+}  // namespace zf
