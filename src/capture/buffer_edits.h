@@ -30,10 +30,10 @@ struct Selection {
 };
 
 enum class EditStatus {
-    Done,         // the capture changed
-    Unchanged,    // nothing to do, or refused without a word
-    AskFirst,     // it would cut the record: ask, then run it again with the cut allowed
-    DoneShortened // done, but cut at the end of the buffer (append)
+    Done,          // the capture changed
+    Unchanged,     // nothing to do, or refused without a word
+    AskFirst,      // it would cut the record: ask, then run it again with the cut allowed
+    DoneShortened  // done, but cut at the end of the buffer (append)
 };
 
 // The part of an active selection inside the record; none unless it covers at least one sample.

@@ -110,9 +110,8 @@ void appendBytes(std::vector<std::uint8_t>& out, const T* data, std::size_t n) {
 
 CaptureFileType fileTypeOf(std::string_view path) {
     static constexpr std::pair<std::string_view, CaptureFileType> kTypes[] = {
-        {"rvd", CaptureFileType::Rvd}, {"rva", CaptureFileType::Rva},
-        {"raw", CaptureFileType::Raw}, {"txt", CaptureFileType::Txt},
-        {"vcd", CaptureFileType::Vcd}, {"csv", CaptureFileType::Csv},
+        {"rvd", CaptureFileType::Rvd}, {"rva", CaptureFileType::Rva}, {"raw", CaptureFileType::Raw},
+        {"txt", CaptureFileType::Txt}, {"vcd", CaptureFileType::Vcd}, {"csv", CaptureFileType::Csv},
     };
     const std::string ext = extensionOf(path);
     for (const auto& [name, type] : kTypes)
@@ -167,7 +166,8 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, FileReadOpti
     if (options.regularOnly) {
         // Checked before opening: opening a pipe would wait for a writer.
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return refuse(FileReadStatus::CannotOpen, errno, systemReason(errno));
+        if (::stat(path.c_str(), &st) != 0)
+            return refuse(FileReadStatus::CannotOpen, errno, systemReason(errno));
         if (S_ISDIR(st.st_mode))
             return refuse(FileReadStatus::CannotOpen, EISDIR, systemReason(EISDIR));
         if (!S_ISREG(st.st_mode))
@@ -271,8 +271,7 @@ CaptureReadError parseNativeCapture(CaptureKind kind, std::span<const std::uint8
         out.channelsRead = h.channels;
     }
     const auto mark = in.take(2);
-    if (!mark || std::memcmp(mark->data(), kHeaderEnd, 2) != 0)
-        return CaptureReadError::HeaderSize;
+    if (!mark || std::memcmp(mark->data(), kHeaderEnd, 2) != 0) return CaptureReadError::HeaderSize;
 
     const std::uint32_t length = h.recordLength;
     if (length > maxSamples && !takeLonger) return CaptureReadError::AskLonger;
@@ -338,8 +337,8 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
 }
 
 InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
-                                 std::uint32_t csvRate, std::uint32_t maxSamples,
-                                 SampleBuffer& out, ChannelDescriptors& channels) {
+                                 std::uint32_t csvRate, std::uint32_t maxSamples, SampleBuffer& out,
+                                 ChannelDescriptors& channels) {
     return format == CaptureFormat::Vcd ? importVcd(text, vcdRate, maxSamples, out, channels)
                                         : importCsv(text, csvRate, maxSamples, out, channels);
 }

@@ -158,8 +158,8 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
 // A value change dump (Vcd, at vcdRate; 0 takes the rate its time stamps give) or CSV text (at
 // csvRate) read into out, as the importers do.
 InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
-                                 std::uint32_t csvRate, std::uint32_t maxSamples,
-                                 SampleBuffer& out, ChannelDescriptors& channels);
+                                 std::uint32_t csvRate, std::uint32_t maxSamples, SampleBuffer& out,
+                                 ChannelDescriptors& channels);
 
 // ---------------------------------------------------------------------------------------------
 // Writing

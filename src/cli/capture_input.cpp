@@ -51,9 +51,8 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
         const std::string_view text(reinterpret_cast<const char*>(file->bytes.data()),
                                     file->bytes.size());
         // A dump carries its own rate in its time stamps; --rate overrides it.
-        const InterchangeResult r =
-            importExchange(formatForName(path), text, rateOption, out.rate, kCliMaxSamples,
-                           *out.buffer, wb.channels);
+        const InterchangeResult r = importExchange(formatForName(path), text, rateOption, out.rate,
+                                                   kCliMaxSamples, *out.buffer, wb.channels);
         if (!r.ok) {
             std::fprintf(stderr, "%s: %s\n", printableText(path).c_str(),
                          printableText(r.error, true).c_str());
@@ -131,8 +130,9 @@ int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer
                                                                                 : kExitError;
     }
     const CaptureKind kind = type == CaptureFileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
-    const CaptureFormat format =
-        type == CaptureFileType::Rvd || type == CaptureFileType::Rva ? CaptureFormat::Native : CaptureFormat::Raw;
+    const CaptureFormat format = type == CaptureFileType::Rvd || type == CaptureFileType::Rva
+                                     ? CaptureFormat::Native
+                                     : CaptureFormat::Raw;
     return saveCapture(wb, kind, path, format) == 0 ? kExitOk : kExitError;
 }
 

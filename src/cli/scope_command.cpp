@@ -24,7 +24,8 @@ struct ScopeArgs {
 
 int scopeCommand(const GlobalOptions& options, const ScopeArgs& a) {
     const CaptureFileType type = fileTypeOf(a.out);
-    if (type != CaptureFileType::Rva && type != CaptureFileType::Raw && type != CaptureFileType::Txt) {
+    if (type != CaptureFileType::Rva && type != CaptureFileType::Raw &&
+        type != CaptureFileType::Txt) {
         std::fprintf(stderr, "%s: a scope capture is written as rva, raw or txt\n",
                      a.out.c_str());
         return kExitUsage;

@@ -28,7 +28,8 @@ void Compiler::headerStatement(const HplToken& key) {
     if (key.delim != Delim::Assign) return syntaxError();
     const std::string_view k = key.text;
     if (equalsNoCase(k, "INFO")) return headerText(t_.program.context.info, kHplInfoChars);
-    if (equalsNoCase(k, "INFOFILE")) return headerText(t_.program.context.infoFile, kHplInfoFileChars);
+    if (equalsNoCase(k, "INFOFILE"))
+        return headerText(t_.program.context.infoFile, kHplInfoFileChars);
     if (equalsNoCase(k, "PIN")) return pinDefinition();
 
     if (equalsNoCase(k, "DUMPVIEW") || equalsNoCase(k, "CDELAY") || equalsNoCase(k, "BASE")) {

@@ -25,8 +25,7 @@ constexpr std::string_view kLogicSaveFilter =
     "CSV Files|*.csv|All Files|*||";
 constexpr std::string_view kScopeSaveFilter =
     "Scope Files|*.rva|RAW data Files|*.raw|Text Files|*.txt|All Files|*||";
-constexpr std::string_view kExchangeFilter =
-    "Value Change Dump Files|*.vcd|CSV Files|*.csv||";
+constexpr std::string_view kExchangeFilter = "Value Change Dump Files|*.vcd|CSV Files|*.csv||";
 constexpr std::string_view kImportFilter =
     "All Supported Files|*.vcd;*.csv|Value Change Dump Files|*.vcd|CSV Files|*.csv|All Files|*||";
 
@@ -130,7 +129,8 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
     // does); a CSV file is sampled at the kind's rate.
     const InterchangeResult r =
         importExchange(format, text, 0, rateOf(wb, kind), maxSamples, image, names);
-    const std::uint32_t rate = format == CaptureFormat::Vcd ? r.rate : std::uint32_t{rateOf(wb, kind)};
+    const std::uint32_t rate =
+        format == CaptureFormat::Vcd ? r.rate : std::uint32_t{rateOf(wb, kind)};
     if (!r.ok) {
         show(wb, fileNameOf(path) + ": " + r.error, MsgIcon::Error);
         return 1;
@@ -169,10 +169,10 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
     parsed.header.rate = rateOf(wb, kind);
     const bool native = readsAsNative(kind, path, file->bytes);
     auto parse = [&](bool takeLonger) {
-        return native ? parseNativeCapture(kind, file->bytes, file->fileSize, maxSamples,
-                                           takeLonger, parsed)
-                      : parseRawCapture(file->bytes, file->fileSize, maxSamples, takeLonger,
-                                        parsed);
+        return native
+                   ? parseNativeCapture(kind, file->bytes, file->fileSize, maxSamples, takeLonger,
+                                        parsed)
+                   : parseRawCapture(file->bytes, file->fileSize, maxSamples, takeLonger, parsed);
     };
     CaptureReadError result = parse(false);
     if (parsed.wrongDataType) show(wb, "Unknown data type", MsgIcon::Warning);
@@ -365,8 +365,8 @@ bool offerToSaveCapture(Workbench& wb) {
     // from does it go there without asking.
     const std::string& current = wb.files.logicFileName;
     const bool sameFile = !current.empty() && absolutePath(current) == wb.files.logicDocument;
-    const int saved = sameFile ? saveCurrent(wb, CaptureKind::Logic)
-                               : saveCaptureAs(wb, CaptureKind::Logic);
+    const int saved =
+        sameFile ? saveCurrent(wb, CaptureKind::Logic) : saveCaptureAs(wb, CaptureKind::Logic);
     return saved == 0;
 }
 

@@ -16,9 +16,9 @@ class Workbench;
 
 // Writes the kind's buffer (logic or scope) to path: a native file for Native, a value change
 // dump or CSV text for Vcd and Csv (channels 1..channelCount at the kind's rate), the bare
-// sample bytes for every other format. The record is stored up to its last change; the file is built
-// in memory and renamed over the target, so a failed save leaves the old file alone.
-// 0 = saved; 1 = failed after "Error open file" or "Error write file".
+// sample bytes for every other format. The record is stored up to its last change; the file is
+// built in memory and renamed over the target, so a failed save leaves the old file alone. 0 =
+// saved; 1 = failed after "Error open file" or "Error write file".
 int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, CaptureFormat format);
 
 // Reads a native file of the kind (by extension), a value change dump or CSV file (logic only,

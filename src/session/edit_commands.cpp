@@ -40,8 +40,7 @@ int askingEdit(Workbench& wb, std::string_view question, Edit edit) {
 }
 
 int copyToClipboard(Workbench& wb, SampleRange r) {
-    const auto bytes =
-        copyRange(wb.logicBuffer, r, enabledChannelsMask(wb.settings, wb.channels));
+    const auto bytes = copyRange(wb.logicBuffer, r, enabledChannelsMask(wb.settings, wb.channels));
     if (!bytes) return 1;
     std::vector<std::uint8_t> block;
     try {
@@ -67,14 +66,12 @@ int resampleBuffer(Workbench& wb, SampleBuffer& buf, LeU32& rate, std::uint32_t 
     const std::uint32_t oldRate = rate;
     if (newRate == oldRate || newRate == 0 || oldRate == 0) return 1;
     if (newRate > kMaxRate) {
-        wb.platform.messageBox(kResampleRateTooHigh, kAppCaption, MsgButtons::Ok,
-                               MsgIcon::Warning);
+        wb.platform.messageBox(kResampleRateTooHigh, kAppCaption, MsgButtons::Ok, MsgIcon::Warning);
         return 1;
     }
-    const int r = askingEdit(wb, "Buffer too small for resample.\nContinue anyway?",
-                             [&](bool mayCut) {
-                                 return resampleSamples(buf, oldRate, newRate, mayCut);
-                             });
+    const int r =
+        askingEdit(wb, "Buffer too small for resample.\nContinue anyway?",
+                   [&](bool mayCut) { return resampleSamples(buf, oldRate, newRate, mayCut); });
     if (r == 0) rate = newRate;
     return r;
 }
@@ -154,9 +151,8 @@ int fillCounter(Workbench& wb) {
 
 int expandTime(Workbench& wb) {
     const std::uint32_t mask = allChannelsMask(wb.settings);
-    return askingEdit(wb, "Buffer too small for expand.\nContinue anyway?", [&](bool mayCut) {
-        return expandSamples(wb.logicBuffer, mask, mayCut);
-    });
+    return askingEdit(wb, "Buffer too small for expand.\nContinue anyway?",
+                      [&](bool mayCut) { return expandSamples(wb.logicBuffer, mask, mayCut); });
 }
 
 int compressTime(Workbench& wb) { return result(compressSamples(wb.logicBuffer)); }
@@ -181,8 +177,8 @@ int joinFile(Workbench& wb, const std::string& path) {
     SampleBuffer tmp(wb.platform, wb.settings);
     std::uint32_t loaded = 0;
     if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
-    return result(joinSamples(wb.logicBuffer, tmp, loaded,
-                              enabledChannelsMask(wb.settings, wb.channels)));
+    return result(
+        joinSamples(wb.logicBuffer, tmp, loaded, enabledChannelsMask(wb.settings, wb.channels)));
 }
 
 int appendFile(Workbench& wb, const std::string& path) {

@@ -34,7 +34,9 @@ protected:
         b.extendLast(length);
         b.recordLength = length;
     }
-    void setRecord(std::uint32_t length, const Pattern& pattern) { setRecord(buf, length, pattern); }
+    void setRecord(std::uint32_t length, const Pattern& pattern) {
+        setRecord(buf, length, pattern);
+    }
     // The whole buffer from one pattern, guard area untouched.
     void setWholeBuffer(const Pattern& pattern) {
         for (std::uint32_t i = 0; i < buf.capacity; ++i) buf.setSample(i, pattern(i));

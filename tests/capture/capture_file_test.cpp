@@ -96,8 +96,8 @@ TEST_F(CaptureImageTest, NativeImagesComeBackWhole) {
         CaptureFileInfo info{count, 1, 2000000, description, &names};
         CaptureHeader header{};
         Bytes again;
-        ASSERT_TRUE(buildCaptureImage(back, CaptureKind::Logic, CaptureFormat::Native, info,
-                                      header, again));
+        ASSERT_TRUE(buildCaptureImage(back, CaptureKind::Logic, CaptureFormat::Native, info, header,
+                                      again));
         EXPECT_EQ(again, file) << count;
     }
 }
@@ -174,10 +174,14 @@ TEST(CaptureFileTypes, ByExtensionIgnoringCase) {
         const char* name;
     };
     const Case cases[] = {
-        {"a.rvd", CaptureFileType::Rvd, "rvd"}, {"a.RVA", CaptureFileType::Rva, "rva"},
-        {"a.Raw", CaptureFileType::Raw, "raw"}, {"dir.x/a.txt", CaptureFileType::Txt, "txt"},
-        {"a.VCD", CaptureFileType::Vcd, "vcd"}, {"a.csv", CaptureFileType::Csv, "csv"},
-        {"a.bin", CaptureFileType::Unknown, "unknown"}, {"rvd", CaptureFileType::Unknown, "unknown"},
+        {"a.rvd", CaptureFileType::Rvd, "rvd"},
+        {"a.RVA", CaptureFileType::Rva, "rva"},
+        {"a.Raw", CaptureFileType::Raw, "raw"},
+        {"dir.x/a.txt", CaptureFileType::Txt, "txt"},
+        {"a.VCD", CaptureFileType::Vcd, "vcd"},
+        {"a.csv", CaptureFileType::Csv, "csv"},
+        {"a.bin", CaptureFileType::Unknown, "unknown"},
+        {"rvd", CaptureFileType::Unknown, "unknown"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fileTypeOf(c.path), c.type) << c.path;

@@ -659,7 +659,6 @@ TEST_F(CaptureFileTest, ScopeFilesUseTheScopeBufferAndRate) {
     EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{"Unknown data type"}));
 }
 
-
 // The exchange formats go through the same open and save as the native ones.
 TEST_F(CaptureFileTest, ExchangeFilesOpenAndSaveByExtension) {
     Bytes samples(300);
@@ -687,7 +686,8 @@ TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
     // 40000 samples at 1 kHz (the dump's own rate: a change every millisecond): longer than a
     // load takes without asking.
     std::string vcd = "$timescale 1 ms $end\n$var wire 1 ! a $end\n$enddefinitions $end\n";
-    for (int t = 0; t < 40000; ++t) vcd += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
+    for (int t = 0; t < 40000; ++t)
+        vcd += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
     vcd += "#40000\n";
     writeAll(path("long.vcd"), Bytes(vcd.begin(), vcd.end()));
     wb.settings.logicRate = 250000;  // the dump's time stamps give the rate, not this

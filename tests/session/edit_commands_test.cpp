@@ -487,7 +487,8 @@ TEST_F(FileEditsTest, JoinAndAppendWorkOnTheCaptureInMemoryNotTheLastFile) {
         const char* name;
         std::uint32_t lastFileLength;
     };
-    const Case cases[] = {{"no file since start", 0}, {"a shorter file", 5}, {"a longer file", 3000}};
+    const Case cases[] = {
+        {"no file since start", 0}, {"a shorter file", 5}, {"a longer file", 3000}};
     for (const Case& c : cases) {
         setLastFileLength(c.lastFileLength);
         setRecord(1000, recorded);
