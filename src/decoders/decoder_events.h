@@ -11,13 +11,15 @@
 namespace zf {
 
 enum class EventKind : std::uint8_t {
-    Start,      // bus start condition (also a repeated START)
+    Start,      // bus start condition (also a repeated START); a character's start edge
     Stop,       // bus stop condition
-    Bit,        // one bit of a word: value 0 or 1, aux = its place in the word, from 1
+    Bit,        // one bit: value 0 or 1, aux = its place (I2C from 1; a character's start bit 0)
     Byte,       // a word on the bus: value, bits, kEventNack; aux = the sample its label goes on
     Read,       // a memory read: value = data, aux = address
     Write,      // a memory write: value = data, aux = address
-    Character,  // an asynchronous character: value, bits, error flags
+    Character,  // an asynchronous character: value, bits, error flags; aux = where its label
+                // may begin
+    Gap,        // the line was quiet longer than the decoder's timeout
     Count
 };
 
@@ -26,6 +28,7 @@ enum EventFlag : std::uint8_t {
     kEventNack = 1,          // Byte: not acknowledged
     kEventParityError = 2,   // Character
     kEventFramingError = 4,  // Character: the stop bit was low
+    kEventBreak = 8,         // Character: a whole frame low, stop bit included
 };
 
 struct DecoderEvent {

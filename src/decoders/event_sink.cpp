@@ -1,5 +1,8 @@
 #include "decoders/event_sink.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_output.h"
 
@@ -11,11 +14,43 @@ namespace {
 constexpr std::uint32_t kScriptStart = 0x10000;
 constexpr std::uint32_t kScriptStop = 0x20000;
 
+// The "%02X" label of a character goes to the first free place from `from` on, so that it stands
+// over the character rather than after it. The search ends at the character's last sample:
+// remarks kept from earlier runs (hidden remarks are not cleared) could otherwise fill the area
+// and make every search walk to its end, far from the character.
+void labelCharacter(SampleBuffer& buf, std::uint32_t from, std::uint32_t p, std::uint32_t value) {
+    if (!buf.remarks) return;
+    std::uint32_t q = from;
+    const std::uint32_t last = std::min(p, buf.capacity);
+    // The area reaches past the capacity, so q + 1 is always inside.
+    const std::uint8_t* marks = buf.remarks.get();
+    while (q <= last && (marks[q] != 0 || marks[q + 1] != 0)) ++q;
+    if (q <= last) buf.formatRemark(q, "%02X", value);
+}
+
+// Line ends after a character: only after CR and LF in the ASCII-only view, none in the
+// Hex-only view (the characters run on, broken by the timeout), else after every character.
+void endCharacterLine(DecoderOutput& out, const DecoderRun& run, std::uint32_t value) {
+    if (run.asciiOnly) {
+        if (value == 13 || value == 10) out.decoderText("\r\n");
+    } else if (!run.hexOnly) {
+        out.decoderText("\r\n");
+    }
+}
+
 }  // namespace
 
+EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
+    if (job.kind == DecoderKind::Rs232) detectStop_ = (job.param("detect_stop") & 1) != 0;
+}
+
+void EventSink::baudRate(unsigned long baud) {
+    if (job_.baseDecoder == 0) job_.output.decoderPrint(";Baudrate=%lu\r\n", baud);
+}
+
 std::string_view eventKindName(EventKind kind) {
-    static constexpr std::string_view kNames[] = {"start", "stop",  "bit",      "byte",
-                                                  "read",  "write", "character"};
+    static constexpr std::string_view kNames[] = {"start", "stop",  "bit",       "byte",
+                                                  "read",  "write", "character", "gap"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(EventKind::Count));
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(kNames) ? kNames[i] : std::string_view("?");
@@ -34,16 +69,31 @@ void EventSink::header() {
             break;
         }
         case DecoderKind::Eeprom24: out.decoderText(";24cXXX decoder\r\n"); break;
+        case DecoderKind::Rs232:
+            if (job_.baseDecoder == 0) out.decoderPrint("; RS232 decoder\r\n");
+            break;
+        case DecoderKind::Rs232Duplex:
+            if (job_.baseDecoder == 0) out.decoderPrint("; RS232 duplex decoder\r\n");
+            break;
         default: break;
     }
 }
 
-bool EventSink::wantsBits() const { return job_.kind == DecoderKind::I2cGeneric && job_.run.bin; }
+bool EventSink::wantsBits() const {
+    switch (job_.kind) {
+        case DecoderKind::I2cGeneric:
+        case DecoderKind::Rs232Duplex: return job_.run.bin;
+        case DecoderKind::Rs232: return job_.run.bin && job_.baseDecoder == 0;
+        default: return false;
+    }
+}
 
 void EventSink::format(const DecoderEvent& e) {
     switch (job_.kind) {
         case DecoderKind::I2cGeneric: formatI2c(e); break;
         case DecoderKind::Eeprom24: formatEeprom24(e); break;
+        case DecoderKind::Rs232: formatRs232(e); break;
+        case DecoderKind::Rs232Duplex: formatRs232Duplex(e); break;
         default: break;
     }
 }
@@ -117,6 +167,96 @@ void EventSink::formatEeprom24(const DecoderEvent& e) {
         }
         default: break;
     }
+}
+
+// A character as both serial decoders show it: its value in the views and its label; for a
+// script's base decoder, handed over when it kept its stop bit.
+void EventSink::characterValue(const DecoderEvent& e) {
+    if (job_.baseDecoder != 0) {
+        if (!(e.flags & kEventFramingError)) job_.hplBaseEvent(e.value, e.end);
+        return;
+    }
+    job_.output.printValue(e.value, 8);
+    if (!job_.run.bin) labelCharacter(job_.buffer, e.aux, e.end, e.value);
+}
+
+void EventSink::formatRs232(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    const bool base = job_.baseDecoder != 0;
+    switch (e.kind) {
+        case EventKind::Gap:
+            if (!base) out.decoderText("\r\n");
+            break;
+        case EventKind::Start:
+            if (run.bin) job_.buffer.setRemark(e.start + 1, "S");
+            break;
+        case EventKind::Bit:
+            out.decoderPrint("%u", e.value);
+            if (e.aux == 0 || e.aux == e.bits) out.decoderPrint(" ");
+            if (e.aux > 0) job_.buffer.setMark(e.start, static_cast<std::uint8_t>('0' + e.value));
+            break;
+        case EventKind::Character:
+            if (base) {
+                characterValue(e);
+                break;
+            }
+            if (run.bin) out.decoderPrint(" ");
+            if (e.flags & kEventBreak) {
+                out.decoderPrint("[BREAK] \n");
+            } else if (e.flags & kEventFramingError) {
+                out.printValue(e.value, 8);
+                if (detectStop_) out.decoderPrint(" [NO STOP!]");
+            } else {
+                characterValue(e);
+            }
+            endCharacterLine(out, run, e.value);
+            break;
+        default: break;
+    }
+}
+
+void EventSink::formatRs232Duplex(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    const bool base = job_.baseDecoder != 0;
+    std::string& bits = bitText_[e.row & 1];
+    if (e.kind == EventKind::Bit) {
+        bits += e.value ? '1' : '0';
+        if (e.aux == 0 || e.aux == 8) bits += ' ';
+        return;
+    }
+    if (e.kind != EventKind::Character) return;
+    if (!base) {
+        const std::int32_t channel = job_.channels[e.row].channel;
+        if (lastShown_ != channel && channel >= 0 &&
+            channel < static_cast<std::int32_t>(kChannelCount)) {
+            out.decoderText("\r\n");
+            // Channel names come from the user and capture files: plain text, never a format.
+            out.decoderText(job_.channelNames[static_cast<std::size_t>(channel)].name);
+            out.decoderPrint(": ");
+            lastShown_ = channel;
+        }
+        if (run.bin) {
+            out.decoderText(bits);
+            out.decoderPrint(" ");
+            bits.clear();
+        }
+    }
+    if (e.flags & kEventFramingError) {
+        if (!base) {
+            out.decoderPrint("[NO STOP!]\r\n");
+            if (e.flags & kEventBreak) {
+                out.decoderPrint("[BREAK] \n");
+            } else {
+                out.printValue(e.value, 8);
+                out.decoderPrint(" [NO STOP!]");
+            }
+        }
+    } else {
+        characterValue(e);
+    }
+    if (!base) endCharacterLine(out, run, e.value);
 }
 
 }  // namespace zf

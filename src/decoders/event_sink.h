@@ -4,6 +4,7 @@
 // image or, for a script's base decoder, the script's event calls, exactly as the decoder of
 // that kind has always written them.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "decoders/decoder_events.h"
@@ -14,10 +15,12 @@ namespace zf {
 class EventSink {
 public:
     // Formats for the routine job.kind; keeps the events in job.events when it is set.
-    explicit EventSink(DecoderJob& job) : job_(job), events_(job.events) {}
+    explicit EventSink(DecoderJob& job);
 
     // The header lines of the decoder, when the run shows headers.
     void header();
+    // The ";Baudrate=" line of the serial decoders.
+    void baudRate(unsigned long baud);
     void emit(const DecoderEvent& e) {
         if (events_) events_->push_back(e);
         format(e);
@@ -29,11 +32,17 @@ private:
     void format(const DecoderEvent& e);
     void formatI2c(const DecoderEvent& e);
     void formatEeprom24(const DecoderEvent& e);
+    void formatRs232(const DecoderEvent& e);
+    void formatRs232Duplex(const DecoderEvent& e);
+    void characterValue(const DecoderEvent& e);
 
     DecoderJob& job_;
     std::vector<DecoderEvent>* events_;
     // The first bit of an I2C word until its second comes: a START or STOP shows it was none.
     std::uint32_t firstBitPos_ = 0;
+    bool detectStop_ = false;      // RS232: "Detect STOP"
+    std::int32_t lastShown_ = -1;  // RS232 duplex: the channel whose name was printed last
+    std::string bitText_[2];       // RS232 duplex: each line's bits until its character ends
 };
 
 }  // namespace zf

@@ -7,7 +7,9 @@
 #include "capture/sample_buffer.h"
 #include "decoders/bit_time_fit.h"
 #include "decoders/decoder_declaration.h"
+#include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
+#include "decoders/event_sink.h"
 
 namespace zf {
 
@@ -55,6 +57,8 @@ public:
     float bitTime() const { return bitTime_; }
     // The position of the next sampling point.
     std::uint64_t samplePos() const { return samplePos_; }
+    // The edge the clock was last synchronised on.
+    std::uint32_t origin() const { return origin_; }
     void sync(std::uint32_t p) {
         origin_ = p;
         offset_ = 0.0;
@@ -112,29 +116,45 @@ std::uint32_t scanLimit(const DecoderJob& job, std::uint32_t end, std::uint64_t 
         std::min({tail, std::uint64_t{job.run.runLength}, std::uint64_t{job.buffer.capacity}}));
 }
 
-// The "%02X" remark of a character goes to the first free place from about four bit times
-// back, so that it stands over the character rather than after it. The search ends at the
-// character's last sample: remarks kept from earlier runs (hidden remarks are not cleared) could
-// otherwise fill the area and make every search walk to its end, far from the character.
-void remarkValue(SampleBuffer& buf, std::uint32_t p, float bitTime, std::uint32_t value) {
-    if (!buf.remarks) return;
+// The "%02X" label of a character is put from about four bit times back, so that it stands
+// over the character rather than after it.
+std::uint32_t labelFrom(std::uint32_t p, float bitTime) {
     const double back = static_cast<double>(p) - 4.0 * static_cast<double>(bitTime);
-    std::uint32_t q = back > 0.0 ? static_cast<std::uint32_t>(back) : 0;
-    const std::uint32_t last = std::min(p, buf.capacity);
-    // The area reaches past the capacity, so q + 1 is always inside.
-    const std::uint8_t* marks = buf.remarks.get();
-    while (q <= last && (marks[q] != 0 || marks[q + 1] != 0)) ++q;
-    if (q <= last) buf.formatRemark(q, "%02X", value);
+    return back > 0.0 ? static_cast<std::uint32_t>(back) : 0;
 }
 
-// Line ends after a character: only after CR and LF in the ASCII-only view, none in the
-// Hex-only view (the characters run on, broken by the timeout), else after every character.
-void endCharacterLine(DecoderOutput& out, const DecoderRun& run, std::uint32_t value) {
-    if (run.asciiOnly) {
-        if (value == 13 || value == 10) out.decoderText("\r\n");
-    } else if (!run.hexOnly) {
-        out.decoderText("\r\n");
+// The one way a received frame becomes a character, for both decoders: the data bits, inverted
+// and reversed as asked when the frame kept its stop bit; a low last bit is a framing error (no
+// stop bit), and such a frame that is all zero is a break, shown as received.
+DecoderEvent characterEvent(std::uint64_t bits, unsigned lastBit, const FrameFormat& f, bool invert,
+                            bool msbFirst, std::uint32_t start, std::uint32_t p, float bitTime) {
+    DecoderEvent e;
+    e.kind = EventKind::Character;
+    e.start = start;
+    e.end = p;
+    e.aux = labelFrom(p, bitTime);
+    e.bits = static_cast<std::uint8_t>(f.dataBits);
+    std::uint32_t value = static_cast<std::uint32_t>(bits >> 1) & f.dataMask;
+    const bool noStop = f.stopBits > 0 && lastBit == 0;
+    if (noStop) e.flags |= kEventFramingError;
+    if (noStop && value == 0) {
+        e.flags |= kEventBreak;
+    } else {
+        if (invert) value = ~value & f.dataMask;
+        if (msbFirst) value = reverseBits(value, f.dataBits);
     }
+    e.value = value;
+    return e;
+}
+
+DecoderEvent bitEvent(std::uint32_t p, unsigned bit, std::uint32_t index, const FrameFormat& f) {
+    DecoderEvent e;
+    e.kind = EventKind::Bit;
+    e.start = e.end = p;
+    e.value = bit;
+    e.aux = index;
+    e.bits = static_cast<std::uint8_t>(f.dataBits);
+    return e;
 }
 
 // Checks common to both decoders; the last change bounded by what the buffer holds.
@@ -146,71 +166,19 @@ bool tooLittle(const DecoderJob& job, std::uint32_t& end) {
 // One receive line of the duplex decoder.
 struct DuplexReceiver {
     std::uint8_t mask = 0;
-    std::int32_t channel = -1;
+    std::uint8_t row = 0;
     bool enabled = false;
     FrameFormat format;
     BitClock clock;
     std::uint32_t bitCount = 0;
     std::uint64_t bits = 0;
+    std::uint32_t start = 0;  // the edge the character began on
     bool waitIdle = false;  // after a missing stop bit: ignore the line until it is high again
     bool prev = true;
-    std::string bitText;
 };
 
-struct DuplexRun {
-    DecoderJob& job;
-    bool base;
-    std::int32_t lastShown = -1;  // the channel whose name was printed last
-
-    void complete(DuplexReceiver& rx, std::uint32_t p, unsigned lastBit);
-    void step(DuplexReceiver& rx, std::uint8_t sample, std::uint32_t p);
-};
-
-void DuplexRun::complete(DuplexReceiver& rx, std::uint32_t p, unsigned lastBit) {
-    DecoderOutput& out = job.output;
-    const DecoderRun& run = job.run;
-    if (!base) {
-        if (lastShown != rx.channel) {
-            out.decoderText("\r\n");
-            // Channel names come from the user and capture files: plain text, never a format.
-            out.decoderText(job.channelNames[static_cast<std::size_t>(rx.channel)].name);
-            out.decoderPrint(": ");
-            lastShown = rx.channel;
-        }
-        if (run.bin) {
-            out.decoderText(rx.bitText);
-            out.decoderPrint(" ");
-            rx.bitText.clear();
-        }
-    }
-    // Without stop bits there is no stop bit to miss: a final 0 is an ordinary data bit.
-    const bool noStop = rx.format.stopBits > 0 && lastBit == 0;
-    if (noStop) {
-        if (!base) out.decoderPrint("[NO STOP!]\r\n");
-        rx.waitIdle = true;
-    }
-    const std::uint32_t value = static_cast<std::uint32_t>(rx.bits >> 1) & rx.format.dataMask;
-    if (noStop) {
-        if (!base) {
-            if (value == 0) {
-                out.decoderPrint("[BREAK] \n");
-            } else {
-                out.printValue(value, 8);
-                out.decoderPrint(" [NO STOP!]");
-            }
-        }
-    } else if (base) {
-        job.hplBaseEvent(value, p);
-    } else {
-        out.printValue(value, 8);
-        if (!run.bin) remarkValue(job.buffer, p, rx.clock.bitTime(), value);
-    }
-    if (!base) endCharacterLine(out, run, value);
-    rx.bitCount = 0;
-    rx.bits = 0;
-}
-
-void DuplexRun::step(DuplexReceiver& rx, std::uint8_t sample, std::uint32_t p) {
+void stepDuplex(DuplexReceiver& rx, EventSink& sink, bool bitEvents, std::uint8_t sample,
+                std::uint32_t p) {
     const bool lvl = (sample & rx.mask) != 0;
     if (rx.waitIdle) {
         if (!lvl) {
@@ -226,14 +194,24 @@ void DuplexRun::step(DuplexReceiver& rx, std::uint8_t sample, std::uint32_t p) {
     if (lvl != rx.prev) rx.clock.sync(p);
     if (p == rx.clock.samplePos()) {
         const unsigned bit = lvl ? 1 : 0;
-        if (job.run.bin) {
-            rx.bitText += bit ? '1' : '0';
-            if (rx.bitCount == 0 || rx.bitCount == 8) rx.bitText += ' ';
+        if (rx.bitCount == 0) rx.start = rx.clock.origin();
+        if (bitEvents) {
+            DecoderEvent e = bitEvent(p, bit, rx.bitCount, rx.format);
+            e.row = rx.row;
+            sink.emit(e);
         }
         rx.bits |= std::uint64_t{bit} << rx.bitCount;
         ++rx.bitCount;
         rx.clock.advance();
-        if (rx.bitCount >= rx.format.frameBits) complete(rx, p, bit);
+        if (rx.bitCount >= rx.format.frameBits) {
+            DecoderEvent e = characterEvent(rx.bits, bit, rx.format, false, false, rx.start, p,
+                                            rx.clock.bitTime());
+            e.row = rx.row;
+            sink.emit(e);
+            if (e.flags & kEventFramingError) rx.waitIdle = true;
+            rx.bitCount = 0;
+            rx.bits = 0;
+        }
     }
     rx.prev = lvl;
 }
@@ -260,18 +238,15 @@ float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint
 int decodeRs232(DecoderJob& job) {
     const DecoderRun& run = job.run;
     SampleBuffer& buf = job.buffer;
-    DecoderOutput& out = job.output;
     const FrameFormat f = frameFormat(job);
     const bool msbFirst = job.param("direction") == 0;
     const std::uint32_t timeoutChars = job.param("timeout_chars");
     const bool invert = (job.param("inversion") & 1) != 0;
-    const bool detectStop = (job.param("detect_stop") & 1) != 0;
-    // A script's base decoder hands characters over and prints nothing.
-    const bool base = job.baseDecoder != 0;
 
     std::uint32_t end = 0;
     if (tooLittle(job, end)) return 1;
-    if (run.showHeader && !base) out.decoderPrint("; RS232 decoder\r\n");
+    EventSink sink(job);
+    sink.header();
 
     const std::uint8_t rx = lineMask(job, 0);
     const std::uint32_t baud = job.param("baud_rate");
@@ -280,7 +255,7 @@ int decodeRs232(DecoderJob& job) {
                  : measuredBitTime(run.sampleRate, estimateBitTime(buf, run.runStart, end, rx,
                                                                    f.frameBits - f.stopBits));
     if (baud == 0 && bt.whole == 0) return 0;
-    if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
+    sink.baudRate(bt.baud);
 
     std::uint64_t timeout = 0;
     if (timeoutChars > 0) {
@@ -301,38 +276,13 @@ int decodeRs232(DecoderJob& job) {
     std::uint64_t bits = 0;
     BitClock clock(bt.time, run.runStart);
     std::uint32_t lastEdge = run.runStart;
+    std::uint32_t charStart = run.runStart;
     // A recording (or a Run from point) that begins while the line is low begins inside a
     // character: its bits cannot be framed, so the first start bit is looked for only after the
     // line has been back at its stop level.
     bool waitIdle = !prev;
 
-    auto complete = [&](std::uint32_t p, unsigned lastBit) {
-        if (run.bin && !base) out.decoderPrint(" ");
-        std::uint32_t value = static_cast<std::uint32_t>(bits >> 1) & f.dataMask;
-        const bool noStop = f.stopBits > 0 && lastBit == 0;
-        if (noStop && value == 0) {
-            if (!base) out.decoderPrint("[BREAK] \n");
-        } else {
-            if (invert) value = ~value & f.dataMask;
-            if (msbFirst) value = reverseBits(value, f.dataBits);
-            if (noStop) {
-                // A character without its stop bit is shown, never handed to a script.
-                if (!base) {
-                    out.printValue(value, 8);
-                    if (detectStop) out.decoderPrint(" [NO STOP!]");
-                }
-            } else if (base) {
-                job.hplBaseEvent(value, p);
-            } else {
-                out.printValue(value, 8);
-                if (!run.bin) remarkValue(buf, p, bt.time, value);
-            }
-        }
-        if (!base) endCharacterLine(out, run, value);
-        bitCount = 0;
-        bits = 0;
-    };
-
+    const bool bitEvents = sink.wantsBits();
     std::uint32_t p = first;
     while (p < scanEnd) {
         const bool cur = (s[p] & rx) != 0;
@@ -348,23 +298,35 @@ int decodeRs232(DecoderJob& job) {
         // after a break released between two characters is still seen as an edge.
         if (bitCount != 0 || !cur) {
             if (cur != prev) {
-                if (timeout > 0 && p > lastEdge && p - lastEdge > timeout && !base)
-                    out.decoderText("\r\n");
+                if (timeout > 0 && p > lastEdge && p - lastEdge > timeout) {
+                    DecoderEvent gap;
+                    gap.kind = EventKind::Gap;
+                    gap.start = lastEdge;
+                    gap.end = p;
+                    sink.emit(gap);
+                }
                 clock.sync(p);  // every edge re-synchronises the bit clock
                 lastEdge = p;
-                if (bitCount == 0 && !cur && run.bin) buf.setRemark(p + 1, "S");
+                if (bitCount == 0 && !cur) {
+                    DecoderEvent startBit;
+                    startBit.kind = EventKind::Start;
+                    startBit.start = startBit.end = p;
+                    sink.emit(startBit);
+                }
             }
             if (p == clock.samplePos()) {
                 const unsigned bit = cur ? 1 : 0;
-                if (run.bin && !base) {
-                    out.decoderPrint("%u", bit);
-                    if (bitCount == 0 || bitCount == f.dataBits) out.decoderPrint(" ");
-                    if (bitCount > 0) buf.setMark(p, static_cast<std::uint8_t>('0' + bit));
-                }
+                if (bitCount == 0) charStart = clock.origin();
+                if (bitEvents) sink.emit(bitEvent(p, bit, bitCount, f));
                 bits |= std::uint64_t{bit} << bitCount;
                 ++bitCount;
                 clock.advance();
-                if (bitCount >= f.frameBits) complete(p, bit);
+                if (bitCount >= f.frameBits) {
+                    sink.emit(
+                        characterEvent(bits, bit, f, invert, msbFirst, charStart, p, bt.time));
+                    bitCount = 0;
+                    bits = 0;
+                }
             }
         }
         prev = cur;
@@ -380,25 +342,23 @@ int decodeRs232(DecoderJob& job) {
 int decodeRs232Duplex(DecoderJob& job) {
     const DecoderRun& run = job.run;
     SampleBuffer& buf = job.buffer;
-    DecoderOutput& out = job.output;
     const FrameFormat f = frameFormat(job);
-    const bool base = job.baseDecoder != 0;
 
     std::uint32_t end = 0;
     if (tooLittle(job, end)) return 1;
-    if (run.showHeader && !base) out.decoderPrint("; RS232 duplex decoder\r\n");
+    EventSink sink(job);
+    sink.header();
 
     DuplexReceiver rx[2];
     for (std::size_t k = 0; k < 2; ++k) {
         rx[k].mask = lineMask(job, k);
+        rx[k].row = static_cast<std::uint8_t>(k);
         const std::int32_t ch = job.channels[k].channel;
         // A channel outside 0..7 has no descriptor: such a line is not decoded.
-        rx[k].channel = ch;
         rx[k].enabled = !job.channels[k].name.empty() && ch >= 0 &&
                         ch < static_cast<std::int32_t>(kChannelCount) &&
                         job.channelNames[static_cast<std::size_t>(ch)].enabled != 0;
         rx[k].format = f;
-        rx[k].bitText.reserve(2 * (kMaxDataBits + 2 * kMaxExtraBits + 1));
     }
 
     const std::uint32_t baud = job.param("baud_rate");
@@ -415,7 +375,7 @@ int decodeRs232Duplex(DecoderJob& job) {
                                  estimateBitTime(buf, run.runStart, end, rx[1].mask, gridBits));
         if (bt.whole == 0) return 0;
     }
-    if (!base) out.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
+    sink.baudRate(bt.baud);
     for (DuplexReceiver& r : rx) {
         r.clock = BitClock(bt.time, run.runStart);
         // Low at the start: inside a character, so wait for the stop level as after a lost stop.
@@ -427,14 +387,14 @@ int decodeRs232Duplex(DecoderJob& job) {
         scanLimit(job, end, static_cast<std::uint64_t>(std::ceil(bt.time)));
     const std::uint8_t watched = static_cast<std::uint8_t>((rx[0].enabled ? rx[0].mask : 0) |
                                                            (rx[1].enabled ? rx[1].mask : 0));
-    DuplexRun state{job, base};
+    const bool bitEvents = sink.wantsBits();
     std::uint32_t p = run.runStart;
     while (p < scanEnd) {
         const std::uint8_t sample = s[p];
         std::uint64_t next = scanEnd;
         for (DuplexReceiver& r : rx) {
             if (!r.enabled) continue;
-            state.step(r, sample, p);
+            stepDuplex(r, sink, bitEvents, sample, p);
             const std::uint64_t sp = r.clock.samplePos();
             if (sp > p && sp < next) next = sp;
         }
