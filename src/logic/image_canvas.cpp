@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace zf {
 
@@ -39,9 +40,20 @@ void ImageCanvas::fillClipped(int x0, int y0, int x1, int y1, std::uint32_t valu
     y0 = std::max(y0, 0);
     y1 = std::min(y1, height_);
     if (x0 >= x1 || y0 >= y1) return;
+    // Two pixels a store: backgrounds and runs of edges fill most of a zoomed-out frame.
+    const std::uint64_t pair = std::uint64_t{value} << 32 | value;
     for (int y = y0; y < y1; ++y) {
-        std::uint32_t* row = bits_ + static_cast<std::size_t>(y) * stride_;
-        std::fill(row + x0, row + x1, value);
+        std::uint32_t* p = bits_ + static_cast<std::size_t>(y) * stride_ + x0;
+        std::uint32_t* const end = p + (x1 - x0);
+        if (((reinterpret_cast<std::uintptr_t>(p) & 7) != 0) && p < end) *p++ = value;
+        for (; end - p >= 8; p += 8) {
+            std::memcpy(p, &pair, 8);
+            std::memcpy(p + 2, &pair, 8);
+            std::memcpy(p + 4, &pair, 8);
+            std::memcpy(p + 6, &pair, 8);
+        }
+        for (; end - p >= 2; p += 2) std::memcpy(p, &pair, 8);
+        if (p < end) *p = value;
     }
 }
 

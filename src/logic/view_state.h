@@ -16,6 +16,9 @@ struct ViewState {
     std::uint32_t fitLength = 0;         // samples that fit the plot
     std::uint32_t visibleSamples = 128;  // samples across the plot of the logic view
     std::int32_t triggerPos = -1;        // sample where the recording's trigger fired; -1 none
+    // The view's zoom below the stored field's least value (more than 128 samples a pixel, for
+    // long captures), in 1/2^23 pixel per sample; 0 = the stored field holds the zoom.
+    std::uint32_t fineZoom = 0;
 
     void clearSelection() {
         selShown = 0;

@@ -29,6 +29,27 @@ constexpr std::array<std::uint32_t, 32> kZoomLadder = {
     80,  96,  128, 160, 192, 256, 320,  384,  512,  640,  768,  1024, 1280, 1536, 2048, 2560};
 static_assert(kZoomLadder.back() == kMaxZoom);
 
+// The same ladder in the view's units, from its least value up: below the stored field's 1
+// the ladder's pattern (1, 2, 3, then p, 5p/4, 3p/2), from there the stored ladder itself.
+template <typename F>
+void forEachFineStep(F&& f) {
+    constexpr std::uint64_t unit = std::uint64_t{1} << kZoomFineShift;
+    for (std::uint64_t z : {1, 2, 3}) f(z);
+    for (std::uint64_t p = 4; p < unit; p *= 2)
+        for (std::uint64_t z : {p, p * 5 / 4, p * 3 / 2}) f(z);
+    for (std::uint32_t z : kZoomLadder) f(z * unit);
+}
+
+// Held to [least, kMaxViewZoom]; from the stored field's 1 up, whole stored units (what the
+// field can hold).
+ViewZoom clampView(std::uint64_t fine, ViewZoom least) {
+    fine = std::clamp<std::uint64_t>(fine, std::max(least.fine, kMinViewZoom.fine),
+                                     kMaxViewZoom.fine);
+    constexpr std::uint64_t unit = std::uint64_t{1} << kZoomFineShift;
+    if (fine >= unit) fine -= fine % unit;
+    return {static_cast<std::uint32_t>(fine)};
+}
+
 }  // namespace
 
 std::uint32_t zoomStepIn(std::uint32_t zoom) {
@@ -50,6 +71,66 @@ std::uint32_t fitZoom(std::uint32_t plotWidth, std::uint32_t samples) {
     if (samples == 0) return kMaxZoom;
     return clampZoom(static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{plotWidth} * 128 / samples, kMaxZoom)));
+}
+
+ViewZoom viewZoom(const SettingsRecord& settings, const ViewState& view) {
+    if (settings.zoom <= kMinZoom && view.fineZoom >= kMinViewZoom.fine &&
+        view.fineZoom < ViewZoom::stored(kMinZoom).fine)
+        return {view.fineZoom};
+    return ViewZoom::stored(settings.zoom);
+}
+
+void setViewZoom(SettingsRecord& settings, ViewState& view, ViewZoom zoom) {
+    zoom = clampView(zoom.fine, kMinViewZoom);
+    if (zoom < ViewZoom::stored(kMinZoom)) {
+        settings.zoom = kMinZoom;
+        view.fineZoom = zoom.fine;
+    } else {
+        settings.zoom = zoom.fine >> kZoomFineShift;
+        view.fineZoom = 0;
+    }
+}
+
+ViewZoom fitViewZoom(std::uint32_t plotWidth, std::uint32_t samples) {
+    const std::uint32_t coarse = fitZoom(plotWidth, samples);
+    if (samples == 0 || std::uint64_t{plotWidth} * 128 >= samples) return ViewZoom::stored(coarse);
+    return clampView(std::uint64_t{plotWidth} * kFinePixel / samples, kMinViewZoom);
+}
+
+ViewZoom zoomStepIn(ViewZoom zoom) {
+    std::uint64_t next = kMaxViewZoom.fine;
+    bool found = false;
+    forEachFineStep([&](std::uint64_t z) {
+        if (!found && z > zoom.fine) {
+            next = z;
+            found = true;
+        }
+    });
+    return clampView(next, kMinViewZoom);
+}
+
+ViewZoom zoomStepOut(ViewZoom zoom, ViewZoom least) {
+    std::uint64_t best = kMinViewZoom.fine;
+    forEachFineStep([&](std::uint64_t z) {
+        if (z < zoom.fine) best = z;
+    });
+    return clampView(best, least);
+}
+
+ViewZoom zoomIn(ViewZoom zoom) { return clampView(std::uint64_t{zoom.fine} * 2, kMinViewZoom); }
+
+ViewZoom zoomOut(ViewZoom zoom, ViewZoom least) { return clampView(zoom.fine / 2, least); }
+
+std::uint64_t samplesAcross(ViewZoom zoom, std::uint64_t pixels) {
+    return std::min<std::uint64_t>(pixels * kFinePixel / std::max(zoom.fine, 1u), UINT32_MAX);
+}
+
+std::int64_t pixelsAcross(ViewZoom zoom, std::int64_t samples) {
+    samples = std::clamp<std::int64_t>(samples, -(std::int64_t{1} << 34), std::int64_t{1} << 34);
+    const std::int64_t d = samples * static_cast<std::int64_t>(zoom.fine);
+    constexpr auto one = static_cast<std::int64_t>(kFinePixel);
+    // Floor division, so samples left of the view land left of the plot.
+    return d >= 0 ? d / one : -((-d + one - 1) / one);
 }
 
 std::uint32_t recordEnd(const SampleBuffer& buffer) {
@@ -78,25 +159,42 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
     LayoutResult result;
     st.clientWidth = std::clamp(clientWidth, 0, kMaxClientSize);
     st.clientHeight = std::clamp(clientHeight, 0, kMaxClientSize);
-    const std::uint32_t zoom = currentZoom(m.settings);
-    m.settings.zoom = zoom;
+    m.settings.zoom = currentZoom(m.settings);
+    const ViewZoom zoom = m.zoom();
 
     // A client narrower than the names column has no plot, rather than a wrapped huge one.
     st.plotWidth = static_cast<std::uint32_t>(std::max(st.clientWidth - kPlotWidthMargin, 0));
     // At least one sample, so page steps, select-all and the scope's length stay meaningful.
-    st.visibleSamples = std::max<std::uint32_t>(st.plotWidth * 128u / zoom, 1);
+    st.visibleSamples =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(samplesAcross(zoom, st.plotWidth), 1));
     m.view.visibleSamples = st.visibleSamples;
     m.view.fitLength = std::min(st.visibleSamples, maxRecordLength(m.settings));
 
     const std::uint32_t n = recordEnd(m.buffer);
     if (n > st.visibleSamples) {
         m.view.maxStart = n - st.visibleSamples;
-        std::uint32_t range = std::min(m.view.maxStart, kScrollRangeLimit);
-        st.scrollStep = std::max<std::uint32_t>((m.view.maxStart + range - 1) / range, 1);
-        range = m.view.maxStart / st.scrollStep;
-        const std::uint32_t page = std::clamp<std::uint32_t>(144 / zoom, 1, 128);
-        st.scrollMax = range + page;
-        if (st.scrollMax > kScrollMaxLimit) {
+        if (n > kLongRecord) {
+            // A 32500-unit range over millions of samples would move the view by many screens
+            // a unit at the finer zooms: steps of at most a pixel's samples, the range in int.
+            const std::uint64_t perPixel = std::max<std::uint64_t>(samplesAcross(zoom, 1), 1);
+            const std::uint64_t least = (std::uint64_t{m.view.maxStart} + kLongScrollRange - 1) /
+                                        kLongScrollRange;
+            st.scrollStep = static_cast<std::uint32_t>(std::max(perPixel, least));
+            st.scrollMax = (m.view.maxStart + st.scrollStep - 1) / st.scrollStep;
+            // The arrows move a thirty-second of the view, a page the whole view.
+            st.scrollPage = std::max<std::uint32_t>(st.visibleSamples / st.scrollStep, 1);
+            st.scrollLine = std::max<std::uint32_t>(st.scrollPage / 32, 1);
+        } else {
+            st.scrollLine = 1;
+            st.scrollPage = 10;
+            std::uint32_t range = std::min(m.view.maxStart, kScrollRangeLimit);
+            st.scrollStep = std::max<std::uint32_t>((m.view.maxStart + range - 1) / range, 1);
+            range = m.view.maxStart / st.scrollStep;
+            const std::uint32_t page =
+                std::clamp<std::uint32_t>(144 / currentZoom(m.settings), 1, 128);
+            st.scrollMax = range + page;
+        }
+        if (n <= kLongRecord && st.scrollMax > kScrollMaxLimit) {
             result.scrollRangeError = true;
             m.platform.messageBox(kScrollRangeErrorText, kAppCaption, MsgButtons::Ok,
                                   MsgIcon::None);
@@ -105,6 +203,8 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
         m.view.maxStart = 0;
         st.scrollMax = 0;
         st.scrollStep = 1;
+        st.scrollLine = 1;
+        st.scrollPage = 10;
     }
     st.extent = std::max(n, st.visibleSamples);
     m.view.viewStart = std::min(m.view.viewStart, m.view.maxStart);
@@ -168,17 +268,14 @@ int rowHeight(const WaveformState& st, int r) {
 // ---------------------------------------------------------------------------------------------
 // Hit-testing
 
-std::uint32_t sampleAt(const ViewState& view, std::uint32_t zoom, int x) {
+std::uint32_t sampleAt(const ViewState& view, ViewZoom zoom, int x) {
     const std::int64_t dx = std::max(x, kPlotLeft) - kPlotLeft;
-    const std::uint64_t s = static_cast<std::uint64_t>(dx) * 128 / clampZoom(zoom) + view.viewStart;
+    const std::uint64_t s = samplesAcross(zoom, static_cast<std::uint64_t>(dx)) + view.viewStart;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(s, UINT32_MAX));
 }
 
-std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s) {
-    const std::int64_t d = (s - static_cast<std::int64_t>(view.viewStart)) * clampZoom(zoom);
-    // Floor division, so samples left of the view land left of the plot.
-    const std::int64_t q = d >= 0 ? d / 128 : -((-d + 127) / 128);
-    return kPlotLeft + q;
+std::int64_t pixelOf(const ViewState& view, ViewZoom zoom, std::int64_t s) {
+    return kPlotLeft + pixelsAcross(zoom, s - static_cast<std::int64_t>(view.viewStart));
 }
 
 int channelRowAt(const WaveformState& st, const SettingsRecord& settings, int y) {
@@ -234,10 +331,10 @@ ScrollResult syncScroll(WaveformState& st, ViewState& view) {
 ScrollResult onScroll(WaveformState& st, ViewState& view, ScrollCode code, int thumb) {
     std::int64_t pos = st.scrollPos;
     switch (code) {
-        case ScrollCode::LineLeft: pos -= 1; break;
-        case ScrollCode::LineRight: pos += 1; break;
-        case ScrollCode::PageLeft: pos -= 10; break;
-        case ScrollCode::PageRight: pos += 10; break;
+        case ScrollCode::LineLeft: pos -= st.scrollLine; break;
+        case ScrollCode::LineRight: pos += st.scrollLine; break;
+        case ScrollCode::PageLeft: pos -= st.scrollPage; break;
+        case ScrollCode::PageRight: pos += st.scrollPage; break;
         case ScrollCode::ThumbTrack:
         case ScrollCode::ThumbPosition: pos = thumb; break;
         case ScrollCode::LeftEnd: pos = 0; break;
@@ -272,25 +369,31 @@ ScrollResult wheelScroll(WaveformState& st, ViewState& view, int delta) {
 // ---------------------------------------------------------------------------------------------
 // Zoom about a point
 
-void zoomAt(WaveformState& st, WaveformModel& m, std::uint32_t zoom, int anchorX) {
-    const std::uint32_t old = currentZoom(m.settings);
-    zoom = clampZoom(zoom);
+void zoomAt(WaveformState& st, WaveformModel& m, ViewZoom zoom, int anchorX) {
+    const ViewZoom old = m.zoom();
+    zoom = clampView(zoom.fine, kMinViewZoom);
     const int right = kPlotLeft + static_cast<int>(std::min<std::uint32_t>(st.plotWidth, kMaxClientSize));
     const double dx = std::clamp(anchorX, kPlotLeft, std::max(right, kPlotLeft)) - kPlotLeft;
     // The sample (with its fraction) under the anchor, then the start that keeps it there.
-    const double pos = m.view.viewStart + dx * 128.0 / old;
-    const double start = std::clamp(std::floor(pos - dx * 128.0 / zoom + 0.5), 0.0,
+    const auto one = static_cast<double>(kFinePixel);
+    const double pos = m.view.viewStart + dx * one / old.fine;
+    const double start = std::clamp(std::floor(pos - dx * one / zoom.fine + 0.5), 0.0,
                                     static_cast<double>(UINT32_MAX));
-    m.settings.zoom = zoom;
+    setViewZoom(m.settings, m.view, zoom);
     m.view.viewStart = static_cast<std::uint32_t>(start);
     relayout(st, m);
+}
+
+ViewZoom leastZoom(const WaveformState& st, const WaveformModel& m) {
+    return std::min(ViewZoom::stored(kMinZoom),
+                    fitViewZoom(st.plotWidth, std::max<std::uint32_t>(recordEnd(m.buffer), 1)));
 }
 
 int zoomAnchor(const WaveformState& st, const WaveformModel& m) {
     const ViewState& v = m.view;
     if (v.cursorPos >= v.viewStart &&
         std::uint64_t{v.cursorPos} < std::uint64_t{v.viewStart} + st.visibleSamples) {
-        const std::int64_t x = pixelOf(v, currentZoom(m.settings), v.cursorPos);
+        const std::int64_t x = pixelOf(v, m.zoom(), v.cursorPos);
         return static_cast<int>(std::min<std::int64_t>(x, kMaxClientSize));
     }
     return kPlotLeft + static_cast<int>(st.plotWidth / 2);
@@ -298,14 +401,15 @@ int zoomAnchor(const WaveformState& st, const WaveformModel& m) {
 
 bool wheelZoom(WaveformState& st, WaveformModel& m, int delta, int x) {
     st.wheelZoomRest += delta;
-    std::uint32_t zoom = currentZoom(m.settings);
-    const std::uint32_t old = zoom;
+    ViewZoom zoom = m.zoom();
+    const ViewZoom old = zoom;
+    const ViewZoom least = leastZoom(st, m);
     while (st.wheelZoomRest >= 120) {
         zoom = zoomStepIn(zoom);
         st.wheelZoomRest -= 120;
     }
     while (st.wheelZoomRest <= -120) {
-        zoom = zoomStepOut(zoom);
+        zoom = zoomStepOut(zoom, least);
         st.wheelZoomRest += 120;
     }
     if (zoom == old) return false;
@@ -314,7 +418,8 @@ bool wheelZoom(WaveformState& st, WaveformModel& m, int delta, int x) {
 }
 
 void zoomToFit(WaveformState& st, WaveformModel& m) {
-    m.settings.zoom = fitZoom(st.plotWidth, std::max<std::uint32_t>(recordEnd(m.buffer), 1));
+    setViewZoom(m.settings, m.view,
+                fitViewZoom(st.plotWidth, std::max<std::uint32_t>(recordEnd(m.buffer), 1)));
     m.view.viewStart = 0;
     relayout(st, m);
 }
@@ -323,7 +428,7 @@ bool zoomToSelection(WaveformState& st, WaveformModel& m) {
     const ViewState& v = m.view;
     if (!v.selShown || v.selStart < 0 || v.selEnd <= v.selStart) return false;
     const auto len = static_cast<std::uint32_t>(v.selEnd - v.selStart);
-    m.settings.zoom = fitZoom(st.plotWidth, len);
+    setViewZoom(m.settings, m.view, fitViewZoom(st.plotWidth, len));
     relayout(st, m);
     const std::int64_t spare = static_cast<std::int64_t>(st.visibleSamples) - len;
     m.view.viewStart = static_cast<std::uint32_t>(
@@ -362,15 +467,14 @@ void setSelection(WaveformModel& m, std::int64_t a, std::int64_t b) {
     m.view.selShown = 1;
 }
 
-PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, std::uint32_t zoom) {
+PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, ViewZoom zoom) {
     const std::int64_t start = view.viewStart;
     const std::int64_t visible = st.visibleSamples;
     if (!view.selShown || view.selEnd <= start || view.selStart >= start + visible) return {};
-    zoom = clampZoom(zoom);
     const std::int64_t e = std::min<std::int64_t>(view.selEnd, start + visible);
     const std::int64_t s = view.selStart < start ? 0 : view.selStart - start;
-    const std::int64_t x = kPlotLeft + s * zoom / 128;
-    const std::int64_t w = (e - start - s) * zoom / 128;
+    const std::int64_t x = kPlotLeft + pixelsAcross(zoom, s);
+    const std::int64_t w = pixelsAcross(zoom, e - start - s);
     PixelSpan span;
     span.x0 = static_cast<int>(std::min<std::int64_t>(x, kMaxClientSize));
     span.x1 = static_cast<int>(std::min<std::int64_t>(x + w, kMaxClientSize));

@@ -39,11 +39,37 @@ inline constexpr std::uint32_t kMinZoom = 1;
 inline constexpr std::uint32_t kMaxZoom = 2560;  // 20 pixels per sample
 inline constexpr std::uint32_t kZoomOne = 128;  // zoom of one pixel per sample
 
+// The view works in a finer unit than the stored zoom field (1/128 pixel per sample): 2^16 of
+// them make one stored unit, so that a long capture fits the plot. The stored field keeps its
+// meaning for every zoom it can hold; finer zooms are kept in the view state (fineZoom) and
+// store the field's least value.
+inline constexpr unsigned kZoomFineShift = 16;
+inline constexpr std::uint64_t kFinePixel = std::uint64_t{kZoomOne} << kZoomFineShift;  // 1:1
+
+struct ViewZoom {
+    std::uint32_t fine = kZoomOne << kZoomFineShift;  // 1/2^23 pixel per sample
+    static constexpr ViewZoom stored(std::uint32_t zoom) {
+        return {(zoom < kMinZoom ? kMinZoom : zoom > kMaxZoom ? kMaxZoom : zoom) << kZoomFineShift};
+    }
+    bool operator==(const ViewZoom&) const = default;
+    auto operator<=>(const ViewZoom&) const = default;
+};
+inline constexpr ViewZoom kMinViewZoom{1};
+inline constexpr ViewZoom kMaxViewZoom = ViewZoom::stored(kMaxZoom);
+
+// Records longer than this (imported captures; recordings are at most 65536 samples) scroll in
+// steps of about a pixel instead of the bar's 32500-unit range.
+inline constexpr std::uint32_t kLongRecord = 65536;
+// The scroll bar's range for long records stays within a signed 32-bit value.
+inline constexpr std::uint32_t kLongScrollRange = 1u << 30;
+
 inline constexpr std::uint32_t kScrollRangeLimit = 32500;
 inline constexpr std::uint32_t kScrollMaxLimit = 32761;
 inline constexpr const char* kScrollRangeErrorText = "Scroll range calculation error!";
 
 enum EditMode : int { kEditNormal = 0, kEditSelect = 1, kEditDraw = 2 };
+
+ViewZoom viewZoom(const SettingsRecord& settings, const ViewState& view);
 
 // What the view works on. The logic view passes the Workbench's objects (logicWaveformModel in
 // session/workbench.h); tests pass small ones of their own.
@@ -53,6 +79,8 @@ struct WaveformModel {
     SampleBuffer& buffer;
     ViewState& view;
     ChannelDescriptors& channels;
+
+    ViewZoom zoom() const { return viewZoom(settings, view); }
 };
 
 struct WaveformState {
@@ -63,6 +91,8 @@ struct WaveformState {
     std::uint32_t scrollStep = 1;        // samples per scroll-bar unit
     std::uint32_t scrollMax = 0;
     std::uint32_t scrollPos = 0;
+    std::uint32_t scrollLine = 1;   // units of the bar's arrows and beside its thumb
+    std::uint32_t scrollPage = 10;
     std::uint32_t barPos = 0;    // where the scroll bar's thumb was last put
     std::uint32_t extent = 128;  // max(record length, visibleSamples)
     int charWidth = 8;           // "0" in the names font
@@ -112,6 +142,22 @@ std::uint32_t zoomStepOut(std::uint32_t zoom);
 // The largest zoom that shows `samples` samples within `plotWidth` pixels.
 std::uint32_t fitZoom(std::uint32_t plotWidth, std::uint32_t samples);
 
+// The zoom the view shows: the stored field, or the view's finer one below its least value.
+ViewZoom viewZoom(const SettingsRecord& settings, const ViewState& view);
+// Stores a zoom: the field takes what it can hold (at least 1), the view state the rest.
+void setViewZoom(SettingsRecord& settings, ViewState& view, ViewZoom zoom);
+// fitZoom in the view's units: the same as fitZoom down to the stored field's 1, finer below.
+ViewZoom fitViewZoom(std::uint32_t plotWidth, std::uint32_t samples);
+// The view's zoom ladder (three steps per doubling) in its own units, and halving/doubling,
+// each held to [least, kMaxViewZoom].
+ViewZoom zoomStepIn(ViewZoom zoom);
+ViewZoom zoomStepOut(ViewZoom zoom, ViewZoom least);
+ViewZoom zoomIn(ViewZoom zoom);
+ViewZoom zoomOut(ViewZoom zoom, ViewZoom least);
+// Samples across w pixels (at most UINT32_MAX) and pixels across n samples (rounded down).
+std::uint64_t samplesAcross(ViewZoom zoom, std::uint64_t pixels);
+std::int64_t pixelsAcross(ViewZoom zoom, std::int64_t samples);
+
 // --- record bounds ----------------------------------------------------------------------------
 // Samples of the record the buffer really holds: a claimed length beyond it is cut.
 std::uint32_t recordEnd(const SampleBuffer& buffer);
@@ -143,9 +189,15 @@ int rowHeight(const WaveformState& st, int r);
 
 // --- hit-testing --------------------------------------------------------------------------------
 // Sample under plot pixel x (x left of the plot counts as the plot's first column).
-std::uint32_t sampleAt(const ViewState& view, std::uint32_t zoom, int x);
+std::uint32_t sampleAt(const ViewState& view, ViewZoom zoom, int x);
+inline std::uint32_t sampleAt(const ViewState& view, std::uint32_t zoom, int x) {
+    return sampleAt(view, ViewZoom::stored(zoom), x);
+}
 // Left pixel of sample s (may lie outside the client).
-std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s);
+std::int64_t pixelOf(const ViewState& view, ViewZoom zoom, std::int64_t s);
+inline std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int64_t s) {
+    return pixelOf(view, ViewZoom::stored(zoom), s);
+}
 // Channel row under client y, or -1 when y is not on one of the channelCount rows.
 int channelRowAt(const WaveformState& st, const SettingsRecord& settings, int y);
 // The row whose bottom edge lies within kRowGrip of client y in the names column, or -1.
@@ -185,7 +237,13 @@ ScrollResult wheelScroll(WaveformState& st, ViewState& view, int delta);
 // --- zoom about a point ---------------------------------------------------------------------
 // Sets the zoom so that the sample under client x stays under x (as far as the record's ends
 // allow), then lays out again.
-void zoomAt(WaveformState& st, WaveformModel& m, std::uint32_t zoom, int anchorX);
+void zoomAt(WaveformState& st, WaveformModel& m, ViewZoom zoom, int anchorX);
+inline void zoomAt(WaveformState& st, WaveformModel& m, std::uint32_t zoom, int anchorX) {
+    zoomAt(st, m, ViewZoom::stored(zoom), anchorX);
+}
+// The least zoom the wheel and the keys go to: the stored field's 1, or the whole record
+// across the plot when that needs less.
+ViewZoom leastZoom(const WaveformState& st, const WaveformModel& m);
 // Where keys and menu commands zoom about: the cursor when it is in view, else the centre.
 int zoomAnchor(const WaveformState& st, const WaveformModel& m);
 // Wheel zoom at client x; positive delta zooms in. Returns whether the zoom changed.
@@ -212,6 +270,9 @@ struct PixelSpan {
     int x0 = 0;
     int x1 = 0;
 };
-PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, std::uint32_t zoom);
+PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, ViewZoom zoom);
+inline PixelSpan selectionSpan(const WaveformState& st, const ViewState& view, std::uint32_t zoom) {
+    return selectionSpan(st, view, ViewZoom::stored(zoom));
+}
 
 }  // namespace zf

@@ -69,8 +69,8 @@ ViewUpdate zoomed() {
 }
 
 ViewUpdate zoomStep(WaveformModel& m, WaveformState& st, bool in) {
-    const std::uint32_t zoom = currentZoom(m.settings);
-    zoomAt(st, m, in ? zoomIn(zoom) : zoomOut(zoom), zoomAnchor(st, m));
+    const ViewZoom zoom = m.zoom();
+    zoomAt(st, m, in ? zoomIn(zoom) : zoomOut(zoom, leastZoom(st, m)), zoomAnchor(st, m));
     return zoomed();
 }
 
@@ -105,7 +105,7 @@ ViewUpdate keyAction(WaveformModel& m, WaveformState& st, ViewKey key) {
         case ViewKey::P: return pulseTool(m, st, PulseTool::Period);
         case ViewKey::F: return pulseTool(m, st, PulseTool::Frequency);
         case ViewKey::R: {
-            u = editRemark(m, st, sampleAt(v, currentZoom(m.settings), st.pointerX));
+            u = editRemark(m, st, sampleAt(v, m.zoom(), st.pointerX));
             u.handled = true;
             return u;
         }
@@ -146,6 +146,7 @@ ViewUpdate channelEdit(WaveformModel& m, WaveformState& st, std::uint32_t id) {
         if (id == kMenuInvert) s = static_cast<std::uint8_t>(s ^ bit);
     }
     u.repaint = true;
+    u.edited = true;
     u.panelUpdate = true;
     return u;
 }
@@ -155,6 +156,7 @@ ViewUpdate channelEdit(WaveformModel& m, WaveformState& st, std::uint32_t id) {
 ViewUpdate& ViewUpdate::operator|=(const ViewUpdate& o) {
     handled |= o.handled;
     repaint |= o.repaint;
+    edited |= o.edited;
     panelUpdate |= o.panelUpdate;
     showCursor |= o.showCursor;
     scrollBarMoved |= o.scrollBarMoved;
@@ -271,7 +273,7 @@ ViewUpdate leftButtonDown(WaveformModel& m, WaveformState& st, int x, int y, Key
     const int row = channelRowAt(st, m.settings, y);
     if (x >= kPlotLeft) {
         u.confine = plotConfinement(st);
-        const std::uint32_t s = sampleAt(v, currentZoom(m.settings), x);
+        const std::uint32_t s = sampleAt(v, m.zoom(), x);
         std::uint32_t limit = 0;
         if (st.editMode == kEditDraw && row >= 0 && drawLimit(m.buffer, limit)) {
             v.cursorPos = std::min(s, limit);
@@ -401,7 +403,7 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
         return u;
     }
 
-    const std::uint32_t zoom = currentZoom(m.settings);
+    const ViewZoom zoom = m.zoom();
     const std::uint32_t s = sampleAt(v, zoom, x);
     const auto ch = static_cast<unsigned>(row);
     std::uint32_t limit = 0;
@@ -424,6 +426,7 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
             st.lastDrawX = x;
             st.lastDrawY = y;
             u.repaint = true;
+            u.edited = true;
         }
     } else {
         setCursor(m, s);
@@ -483,7 +486,7 @@ ViewUpdate contextMenuCommand(WaveformModel& m, WaveformState& st, std::uint32_t
         case kMenuBegin: return markBegin(m, st);
         case kMenuEnd: return markEnd(m, st);
         case kMenuRemark:
-            return editRemark(m, st, sampleAt(m.view, currentZoom(m.settings), st.contextX));
+            return editRemark(m, st, sampleAt(m.view, m.zoom(), st.contextX));
         case kMenuFill0:
         case kMenuFill1:
         case kMenuInvert: return channelEdit(m, st, id);
@@ -498,7 +501,7 @@ ViewUpdate markBegin(WaveformModel& m, WaveformState& st) {
     ViewState& v = m.view;
     const std::uint32_t limit = markLimit(m.buffer);
     const auto p = static_cast<std::int32_t>(
-        std::min(sampleAt(v, currentZoom(m.settings), st.contextX), limit));
+        std::min(sampleAt(v, m.zoom(), st.contextX), limit));
     v.selStart = p;
     if (v.selEnd < 0 && static_cast<std::uint32_t>(p) < limit)
         v.selEnd = static_cast<std::int32_t>(limit);
@@ -515,7 +518,7 @@ ViewUpdate markEnd(WaveformModel& m, WaveformState& st) {
     ViewState& v = m.view;
     const std::uint32_t limit = markLimit(m.buffer);
     const auto p = static_cast<std::int32_t>(
-        std::min(sampleAt(v, currentZoom(m.settings), st.contextX), limit));
+        std::min(sampleAt(v, m.zoom(), st.contextX), limit));
     v.selEnd = p;
     if (v.selStart >= 0) {
         v.selStart = std::min(v.selStart, static_cast<std::int32_t>(limit));
@@ -544,6 +547,7 @@ ViewUpdate afterRemarkDialog(WaveformModel& m, WaveformState& st) {
     ViewUpdate u = fromScroll(syncScroll(st, m.view));
     u.handled = false;
     u.repaint = true;
+    u.edited = true;
     u.panelUpdate = true;
     return u;
 }
@@ -564,6 +568,7 @@ ViewUpdate insertSample(WaveformModel& m, WaveformState& st) {
     buf.setMark(c + 1, 0);
     relayout(st, m);
     u.repaint = true;
+    u.edited = true;
     u.panelUpdate = true;
     u.layoutChanged = true;
     u.scrollBarMoved = true;
@@ -609,7 +614,7 @@ ViewUpdate pulseTool(WaveformModel& m, WaveformState& st, PulseTool tool) {
         }
     } else {
         const std::uint32_t i =
-            std::min(sampleAt(v, currentZoom(m.settings), st.pointerX), limit - 1);
+            std::min(sampleAt(v, m.zoom(), st.pointerX), limit - 1);
         const int level = levelAt(buf, i, ch);
         std::uint32_t s = i;
         while (s > 0 && levelAt(buf, s - 1, ch) == level) --s;

@@ -61,6 +61,7 @@ struct Confinement {
 struct ViewUpdate {
     bool handled = false;         // keys: acted on; the key must not be offered again
     bool repaint = false;         // the picture changed: render and show it
+    bool edited = false;          // the view changed the capture's samples or remarks
     bool panelUpdate = false;     // the panel shows the cursor position and the measurement
     bool showCursor = false;      // the panel shows the cursor position
     bool scrollBarMoved = false;  // put the bar at state.barPos

@@ -17,18 +17,25 @@ constexpr std::uint32_t kModeExtClock = 3;
 constexpr int kTimeScaleHeight = 14;
 constexpr int kRemarkRowHeight = 16;
 constexpr int kMaxGridSpacing = 1 << 20;
-
-std::uint64_t loadWord(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
+// Views over more samples than this are not compared sample by sample between frames (that
+// would cost as much as drawing them): their samples and remarks count as unchanged until
+// contentChanged().
+constexpr std::uint32_t kCompareLimit = 1u << 17;
+// Whether the view shows more of the buffer than is compared between frames.
+bool longView(const WaveformModel& m, const WaveformState& st) {
+    const std::uint32_t cap = m.buffer.capacity;
+    return std::min<std::uint64_t>(st.visibleSamples, cap - std::min(m.view.viewStart, cap)) >
+           kCompareLimit;
 }
+
+// Columns over at least this many samples fold from the summary.
+constexpr std::uint32_t kSummaryFrom = 4 * SampleSummary::kBlock;
 
 // OR and AND of the sample bytes [s, s + count), positions past the buffer reading its last
 // sample. Bit c of (or ^ and) tells whether channel c changes there, bit c of and its level
-// when it does not.
-void foldSamples(const SampleBuffer& buf, std::uint32_t s, std::uint32_t count, std::uint8_t& orv,
-                 std::uint8_t& andv) {
+// when it does not. Long stretches fold from the summary when there is one.
+void foldSamples(const SampleBuffer& buf, const SampleSummary* summary, std::uint32_t s,
+                 std::uint32_t count, std::uint8_t& orv, std::uint8_t& andv) {
     const std::uint8_t last = buf.samples[buf.capacity - 1];
     orv = 0;
     andv = 0xFF;
@@ -38,28 +45,15 @@ void foldSamples(const SampleBuffer& buf, std::uint32_t s, std::uint32_t count, 
         andv = last;
     }
     if (s >= buf.capacity) return;
-    const std::uint8_t* p = buf.samples.get() + s;
-    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end, buf.capacity) - s);
-    std::uint64_t ow = 0;
-    std::uint64_t aw = ~std::uint64_t{0};
-    while (n >= 8) {
-        const std::uint64_t w = loadWord(p);
-        ow |= w;
-        aw &= w;
-        p += 8;
-        n -= 8;
-    }
-    for (int sh = 32; sh >= 8; sh /= 2) {
-        ow |= ow >> sh;
-        aw &= aw >> sh;
-    }
-    orv = static_cast<std::uint8_t>(orv | ow);
-    andv = static_cast<std::uint8_t>(andv & aw);
-    while (n-- > 0) {
-        orv = static_cast<std::uint8_t>(orv | *p);
-        andv = static_cast<std::uint8_t>(andv & *p);
-        ++p;
-    }
+    const auto e = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, buf.capacity));
+    std::uint8_t o = 0;
+    std::uint8_t a = 0xFF;
+    if (summary && e - s >= kSummaryFrom)
+        summary->fold(buf.samples.get(), s, e, o, a);
+    else
+        foldBytes(buf.samples.get() + s, e - s, o, a);
+    orv = static_cast<std::uint8_t>(orv | o);
+    andv = static_cast<std::uint8_t>(andv & a);
 }
 
 // Horizontal stretches of one level merged per channel, so a flat trace costs one call.
@@ -128,8 +122,13 @@ Color readableOn(Color color, Color background) {
 
 std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, std::uint32_t zoom,
                                       std::uint32_t rate, int left, int right, int charWidth) {
+    return timeAxisLabels(viewStart, ViewZoom::stored(zoom), rate, left, right, charWidth);
+}
+
+std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, ViewZoom zoom, std::uint32_t rate,
+                                      int left, int right, int charWidth) {
     std::vector<AxisLabel> out;
-    zoom = clampZoom(zoom);
+    zoom.fine = std::max(zoom.fine, 1u);
     if (rate == 0 || right <= left) return out;
     const int cw = std::max(charWidth, 1);
     struct Unit {
@@ -137,7 +136,8 @@ std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, std::uint32_t zoo
         long double scale;
     };
     static constexpr Unit kUnits[] = {{"ns", 1e9L}, {"\u00b5s", 1e6L}, {"ms", 1e3L}, {"s", 1.0L}};
-    const long double secondsPerPixel = 128.0L / zoom / rate;
+    const long double secondsPerPixel =
+        static_cast<long double>(kFinePixel) / zoom.fine / rate;
     const long double startSeconds = static_cast<long double>(viewStart) / rate;
     const long double visibleSeconds = (right - left) * secondsPerPixel;
     // Steps of 1, 2 and 5 from 1 ns up; the first whose labels do not touch.
@@ -194,7 +194,7 @@ WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const Wa
     k.clientWidth = st.clientWidth;
     k.clientHeight = st.clientHeight;
     k.charWidth = st.charWidth;
-    k.zoom = currentZoom(m.settings);
+    k.zoom = m.zoom().fine;
     k.viewStart = m.view.viewStart;
     k.visibleSamples = st.visibleSamples;
     k.plotWidth = st.plotWidth;
@@ -228,12 +228,11 @@ void WaveformRenderer::copySamples(const WaveformModel& m, const WaveformState& 
     out.clear();
     last = 0;
     const SampleBuffer& buf = m.buffer;
-    if (!buf.samples || buf.capacity == 0) return;
+    if (!buf.samples || buf.capacity == 0 || longView(m, st)) return;
     last = buf.samples[buf.capacity - 1];
-    const std::uint32_t zoom = currentZoom(m.settings);
     const std::uint64_t start = m.view.viewStart;
-    const std::uint64_t end =
-        std::min<std::uint64_t>(start + st.visibleSamples + 128 / zoom + 2, buf.capacity);
+    const std::uint64_t end = std::min<std::uint64_t>(
+        start + st.visibleSamples + samplesAcross(m.zoom(), 1) + 2, buf.capacity);
     if (start < end) out.assign(buf.samples.get() + start, buf.samples.get() + end);
 }
 
@@ -241,7 +240,7 @@ void WaveformRenderer::copyRemarks(const WaveformModel& m, const WaveformState& 
                                    std::vector<std::uint8_t>& out) {
     out.clear();
     const SampleBuffer& buf = m.buffer;
-    if (!m.settings.showRemarks || !buf.remarks) return;
+    if (!m.settings.showRemarks || !buf.remarks || longView(m, st)) return;
     // A text starting in view runs on to the right: keep a guard's worth of its tail too.
     const std::uint64_t start = m.view.viewStart;
     const std::uint64_t end = std::min<std::uint64_t>(
@@ -269,12 +268,13 @@ RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
     }
     copyRemarks(m, st, scratchRemarks_);
     if (scratchRemarks_ != remarks_) {
+        remarkIndexBuilt_ = false;
         paintAll(canvas, m, st);
         r.full = true;
         return r;
     }
 
-    const std::uint32_t zoom = key_.zoom;
+    const ViewZoom zoom{key_.zoom};
     std::vector<PixelSpan> dirty;
     auto addSpan = [&](std::int64_t a, std::int64_t b) {
         a = std::clamp<std::int64_t>(a, 0, canvas.width());
@@ -313,6 +313,7 @@ RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
         lastDiff = std::numeric_limits<std::int32_t>::max();
     }
     if (first >= 0) {
+        summary_.clear();  // the samples changed under it
         const std::int64_t s0 = m.view.viewStart + first;
         const std::int64_t s1 = m.view.viewStart + std::min<std::int64_t>(lastDiff, 1 << 30);
         addSpan(pixelOf(m.view, zoom, s0) - 1, pixelOf(m.view, zoom, s1 + 1) + 1);
@@ -415,7 +416,7 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     const SettingsRecord& set = m.settings;
     const SampleBuffer& buf = m.buffer;
     const ViewState& view = m.view;
-    const std::uint32_t zoom = currentZoom(set);
+    const ViewZoom zoom = m.zoom();
     const int channels = static_cast<int>(usedChannelCount(set));
     const int plotH = plotHeight(st, set);
     const Color background = set.colors[kBackgroundColor];
@@ -439,8 +440,9 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     // 4. Grid.
     if (set.gridShow) {
         canvas.fillRect(kPlotLeft, 0, 1, plotH, gridColor);
-        const auto offset = static_cast<int>((std::uint64_t{view.viewStart} * zoom / 128) %
-                                             static_cast<unsigned>(g));
+        const auto offset = static_cast<int>(
+            static_cast<std::uint64_t>(pixelsAcross(zoom, view.viewStart)) %
+            static_cast<unsigned>(g));
         std::int64_t x = kPlotLeft + g - offset;
         if (x < x0) x += (x0 - x + g - 1) / g * g;
         for (; x < st.clientWidth - 8 && x <= endX && x < x1; x += g)
@@ -472,46 +474,72 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
         for (int c = 0; c < channels; ++c)
             if (m.channels[static_cast<std::size_t>(c)].enabled) enabled |= 1u << c;
         std::array<Run, kChannelCount> runs{};
-        if (zoom < kZoomOne) {
+        // Columns over many samples fold from the summary, built on first use.
+        const SampleSummary* summary = nullptr;
+        if (samplesAcross(zoom, 1) >= kSummaryFrom) {
+            if (!summary_.built() || summarySamples_ != buf.samples.get() ||
+                summary_.count() != buf.capacity) {
+                summary_.build(buf.samples.get(), buf.capacity);
+                summarySamples_ = buf.samples.get();
+            }
+            summary = &summary_;
+        }
+        if (zoom < ViewZoom::stored(kZoomOne)) {
+            std::array<Run, kChannelCount> edges{};
+            auto flushEdges = [&](int c) {
+                Run& e = edges[static_cast<std::size_t>(c)];
+                if (e.x1 > e.x0)
+                    canvas.fillRect(e.x0, edgeTop(st, c), e.x1 - e.x0, edgeHeight(st, c), wave);
+                e = {};
+            };
             const int first = std::max(x0, kPlotLeft);
             const int end = static_cast<int>(
                 std::min<std::int64_t>(x1, static_cast<std::int64_t>(kPlotLeft) + st.plotWidth));
             for (int x = first; x < end; ++x) {
-                const std::uint64_t s = view.viewStart + std::uint64_t(x - kPlotLeft) * 128 / zoom;
+                const std::uint64_t s = view.viewStart + samplesAcross(zoom, x - kPlotLeft);
                 if (s >= n) break;
                 // Up to and including the next column's first sample, so that an edge on the
-                // boundary shows; columns differ in width when 128 is not a multiple of zoom.
+                // boundary shows; columns differ in width when a pixel is not a whole number
+                // of samples.
                 const std::uint64_t next = std::min<std::uint64_t>(
-                    view.viewStart + std::uint64_t(x + 1 - kPlotLeft) * 128 / zoom, n - 1);
+                    view.viewStart + samplesAcross(zoom, x + 1 - kPlotLeft), n - 1);
                 std::uint8_t orv = 0;
                 std::uint8_t andv = 0;
-                foldSamples(buf, static_cast<std::uint32_t>(s),
+                foldSamples(buf, summary, static_cast<std::uint32_t>(s),
                             static_cast<std::uint32_t>(std::max(next, s) - s + 1), orv, andv);
                 const unsigned changed = orv ^ andv;
                 for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
                     const int c = __builtin_ctz(bits);
                     if (changed >> c & 1u) {
                         flush(canvas, runs[c], wave);
-                        canvas.fillRect(x, edgeTop(st, c), 1, edgeHeight(st, c), wave);
+                        // Neighbouring edge columns fill as one rectangle.
+                        Run& e = edges[c];
+                        if (e.x1 == x && e.x1 > e.x0) {
+                            e.x1 = x + 1;
+                        } else {
+                            flushEdges(c);
+                            e = {x, x + 1, 0};
+                        }
                     } else {
                         extend(canvas, runs[c], x, x + 1, levelY(st, c, andv >> c & 1), wave);
                     }
                 }
             }
+            for (int c = 0; c < static_cast<int>(kChannelCount); ++c) flushEdges(c);
         } else {
             const std::int64_t left = std::max(x0 - kPlotLeft, 0);
             const std::int64_t right = std::max(x1 - kPlotLeft, 0);
-            const std::int64_t kFirst = left * 128 / zoom;
-            const std::int64_t kEnd =
-                std::min<std::int64_t>(right * 128 / zoom + 2, st.visibleSamples);
+            const auto kFirst = static_cast<std::int64_t>(samplesAcross(zoom, left));
+            const std::int64_t kEnd = std::min<std::int64_t>(
+                static_cast<std::int64_t>(samplesAcross(zoom, right)) + 2, st.visibleSamples);
             for (std::int64_t k = kFirst; k < kEnd; ++k) {
                 const std::uint64_t p = view.viewStart + static_cast<std::uint64_t>(k);
                 if (p >= n) break;
                 const std::uint8_t b0 = sampleOrLast(buf, static_cast<std::uint32_t>(p));
                 const std::uint8_t b1 =
                     p + 1 < n ? sampleOrLast(buf, static_cast<std::uint32_t>(p + 1)) : b0;
-                const int xa = kPlotLeft + static_cast<int>(k * zoom / 128);
-                const int xb = kPlotLeft + static_cast<int>((k + 1) * zoom / 128);
+                const int xa = kPlotLeft + static_cast<int>(pixelsAcross(zoom, k));
+                const int xb = kPlotLeft + static_cast<int>(pixelsAcross(zoom, k + 1));
                 for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
                     const int c = __builtin_ctz(bits);
                     extend(canvas, runs[c], xa, xb, levelY(st, c, b0 >> c & 1), wave);
@@ -575,23 +603,61 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     if (set.showRemarks && buf.remarks) {
         const int top = timeScale ? plotH + 2 + kTimeScaleHeight + 1 : plotH + 3;
         const Color marker = set.colors[kGridColor] ^ kRemarkMarkerXor;
+        const Color remarkColor = readableOn(kRemarkTextColor, background);
         const std::uint64_t end = std::min<std::uint64_t>(
             std::uint64_t{view.viewStart} + st.visibleSamples, std::uint64_t{buf.capacity} + 1);
         const std::uint8_t* area = buf.remarks.get();
         std::uint64_t freeFrom = 0;  // the previous text covers positions before this
+        std::int64_t textFreeX = std::numeric_limits<std::int64_t>::min();
+        // Over a long stretch only the positions that hold remark bytes are visited.
+        const bool indexed = longView(m, st);
+        if (indexed && (!remarkIndexBuilt_ || remarkIndexArea_ != area ||
+                        remarkIndexSize_ != buf.areaSize())) {
+            remarkIndex_.clear();
+            const std::size_t size = std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity} + 1);
+            for (std::size_t i = 0; i < size;) {
+                if (i + 8 <= size) {
+                    std::uint64_t w;
+                    std::memcpy(&w, area + i, sizeof w);
+                    if (w == 0) {
+                        i += 8;
+                        continue;
+                    }
+                }
+                if (area[i] != 0) remarkIndex_.push_back(static_cast<std::uint32_t>(i));
+                ++i;
+            }
+            remarkIndexBuilt_ = true;
+            remarkIndexArea_ = area;
+            remarkIndexSize_ = buf.areaSize();
+        }
+        std::size_t next = indexed ? static_cast<std::size_t>(
+                                         std::lower_bound(remarkIndex_.begin(), remarkIndex_.end(),
+                                                          view.viewStart) -
+                                         remarkIndex_.begin())
+                                   : 0;
         for (std::uint64_t p = view.viewStart; p < end; ++p) {
+            if (indexed) {
+                if (next >= remarkIndex_.size()) break;
+                p = remarkIndex_[next++];
+                if (p >= end) break;
+            }
             if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
             const char* text = reinterpret_cast<const char*>(area + p);
             const auto x = static_cast<int>(pixelOf(view, zoom, static_cast<std::int64_t>(p)));
+            if (x >= x1) break;  // positions only grow
             if (text[0] == '|') {
                 if (x >= x0 && x < x1) canvas.fillRect(x, 0, 1, plotH + 1, marker);
             } else {
                 const std::size_t len = strnlen(text, buf.areaSize() - p);
                 const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (cw + 2);
-                if (x < x1 && x + w > x0)
+                // Over a long stretch texts lie thick: one that would start on the previous
+                // one's pixels is left out rather than drawn over it.
+                const bool hidden = indexed && x < textFreeX;
+                if (!hidden && x < x1 && x + w > x0)
                     canvas.text(x, top, w, kRemarkRowHeight, std::string_view(text, len),
-                                readableOn(kRemarkTextColor, background), CanvasFont::Small,
-                                std::nullopt);
+                                remarkColor, CanvasFont::Small, std::nullopt);
+                if (!hidden) textFreeX = static_cast<std::int64_t>(x) + w;
                 freeFrom = p + len;
             }
         }

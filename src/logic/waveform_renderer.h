@@ -8,12 +8,13 @@
 // remarks and the tracking line with what it drew, and repaints the whole image, a few column
 // ranges, or nothing.
 #include <array>
-#include <string>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "logic/canvas.h"
+#include "logic/sample_summary.h"
 #include "logic/waveform_geometry.h"
 
 namespace zf {
@@ -48,6 +49,8 @@ struct AxisLabel {
 // right. Sample s lies at left + (s - viewStart) x zoom / 128.
 std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, std::uint32_t zoom,
                                       std::uint32_t rate, int left, int right, int charWidth);
+std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, ViewZoom zoom, std::uint32_t rate,
+                                      int left, int right, int charWidth);
 
 struct RenderResult {
     bool full = false;  // the whole image was redrawn
@@ -71,6 +74,13 @@ public:
                       int x1);
     // The next render() redraws everything (e.g. the widget lost its image).
     void invalidate() { valid_ = false; }
+    // The capture's samples or remarks changed: besides redrawing, the summaries of long views
+    // are built again. Views over many samples notice a change only through this.
+    void contentChanged() {
+        valid_ = false;
+        summary_.clear();
+        remarkIndexBuilt_ = false;
+    }
 
 private:
     // Everything besides samples, remarks, selection and tracking line that the picture shows.
@@ -120,6 +130,13 @@ private:
     // Scratch space, kept to spare allocations per frame.
     std::vector<std::uint8_t> scratchSamples_;
     std::vector<std::uint8_t> scratchRemarks_;
+    // Zoomed-out drawing: summaries of the buffer's samples and where its remarks are.
+    SampleSummary summary_;
+    const std::uint8_t* summarySamples_ = nullptr;
+    std::vector<std::uint32_t> remarkIndex_;
+    bool remarkIndexBuilt_ = false;
+    const std::uint8_t* remarkIndexArea_ = nullptr;
+    std::size_t remarkIndexSize_ = 0;
 };
 
 }  // namespace zf

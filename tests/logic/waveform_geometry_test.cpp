@@ -439,5 +439,95 @@ TEST(WaveformZoom, CommandsZoomAboutTheCursorOrTheCentre) {
     EXPECT_NEAR(sampleAt(f.view, 128, kPlotLeft + 256), centre, 1);
 }
 
+
+// --- long captures ---------------------------------------------------------------------------
+
+// A record of `length` samples (channel 1 toggling every 1000) in a client of `width` pixels.
+void longRecord(WaveformFixture& f, std::uint32_t length, int width, std::uint32_t zoom = 128) {
+    f.buffer.create(length);
+    f.setRecord(length, [](std::uint32_t i) { return static_cast<std::uint8_t>(i / 1000 & 1); });
+    f.lay(width, zoom);
+}
+
+TEST(WaveformLongRecord, FitShowsTheWholeRecordBelowTheStoredFieldsLeastZoom) {
+    const struct {
+        std::uint32_t length;
+        int width;
+    } cases[] = {{2'000'000, 3840}, {10'000'000, 3840}, {10'000'000, 700}, {200'000, 1000}};
+    for (const auto& c : cases) {
+        WaveformFixture f;
+        longRecord(f, c.length, c.width);
+        SCOPED_TRACE(testing::Message() << c.length << " in " << c.width);
+        zoomToFit(f.st, f.model);
+        // The stored field holds the least it can; the view keeps the finer zoom.
+        EXPECT_EQ(f.settings.zoom, kMinZoom);
+        EXPECT_GT(f.view.fineZoom, 0u);
+        EXPECT_GE(f.st.visibleSamples, c.length);
+        // Not much more than the record: the whole width is used (within the fine unit's step).
+        EXPECT_LE(f.st.visibleSamples, c.length + c.length / 100);
+        EXPECT_EQ(f.view.maxStart, 0u);
+        EXPECT_EQ(f.st.scrollMax, 0u);
+        // The record's last sample lies on the plot's last column or before it.
+        EXPECT_LT(pixelOf(f.view, f.model.zoom(), c.length - 1),
+                  kPlotLeft + static_cast<std::int64_t>(f.st.plotWidth));
+        // Another stored zoom (the settings file, the menu) takes over from the finer one.
+        f.lay(c.width, 128);
+        EXPECT_EQ(f.model.zoom(), ViewZoom::stored(128));
+        EXPECT_EQ(f.st.visibleSamples, f.st.plotWidth);
+    }
+}
+
+TEST(WaveformLongRecord, WheelZoomsFromTheWholeRecordToTheFinestAboutThePointer) {
+    WaveformFixture f;
+    longRecord(f, 10'000'000, 1920);
+    zoomToFit(f.st, f.model);
+    const ViewZoom fit = f.model.zoom();
+    const int x = 700;
+    const double under = sampleAt(f.view, fit, x);
+    int notches = 0;
+    // In: the sample under the pointer stays within a pixel's worth of samples.
+    while (f.settings.zoom < kMaxZoom) {
+        const double perPixel = samplesAcross(f.model.zoom(), 1) + 1.0;
+        ASSERT_TRUE(wheelZoom(f.st, f.model, 120, x));
+        EXPECT_NEAR(sampleAt(f.view, f.model.zoom(), x), under, std::max(perPixel, 1.0));
+        ASSERT_LT(++notches, 100);
+    }
+    EXPECT_EQ(f.model.zoom(), kMaxViewZoom);
+    EXPECT_NEAR(sampleAt(f.view, f.model.zoom(), x), under, 1.0);
+    // Out again: it stops at the whole record, not at 128 samples a pixel nor beyond the fit.
+    for (int i = 0; i < 200; ++i) wheelZoom(f.st, f.model, -120, x);
+    EXPECT_EQ(f.model.zoom(), fit);
+    EXPECT_FALSE(wheelZoom(f.st, f.model, -120, x));
+    // Keypad minus halves down to the same least zoom.
+    setViewZoom(f.settings, f.view, ViewZoom::stored(1));
+    relayout(f.st, f.model);
+    EXPECT_EQ(zoomOut(f.model.zoom(), leastZoom(f.st, f.model)).fine,
+              ViewZoom::stored(1).fine / 2);
+    EXPECT_EQ(zoomOut(fit, leastZoom(f.st, f.model)), fit);
+}
+
+TEST(WaveformLongRecord, ScrollUnitsStayWithinAPixelAndReachTheEnd) {
+    const std::uint32_t zooms[] = {kMaxZoom, kZoomOne, 4, kMinZoom};
+    for (const std::uint32_t zoom : zooms) {
+        WaveformFixture f;
+        longRecord(f, 10'000'000, 1920, zoom);
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        EXPECT_FALSE(f.platform.messages.size());  // no "Scroll range calculation error!"
+        EXPECT_LE(f.st.scrollStep, std::max<std::uint64_t>(samplesAcross(f.model.zoom(), 1), 1));
+        EXPECT_LE(f.st.scrollMax, static_cast<std::uint32_t>(INT32_MAX));
+        // The bar's end shows the record's end.
+        scrollTo(f.st, f.view, f.st.scrollMax);
+        EXPECT_GE(std::uint64_t{f.view.viewStart} + f.st.visibleSamples, 10'000'000u);
+        relayout(f.st, f.model);
+        EXPECT_EQ(f.view.viewStart, f.view.maxStart);
+        // A wheel notch moves an eighth of the width, not a whole unit of a 32500-unit range.
+        f.view.viewStart = 5'000'000;
+        relayout(f.st, f.model);
+        wheelScroll(f.st, f.view, -120);
+        const double eighth = f.st.visibleSamples / 8.0;
+        EXPECT_NEAR(f.view.viewStart - 5'000'000.0, eighth, f.st.scrollStep + 1.0);
+    }
+}
+
 }  // namespace
 }  // namespace zf

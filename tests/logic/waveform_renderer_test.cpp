@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +93,79 @@ TEST_F(WaveformRendererTest, ManySamplesPerColumnShowAChangeAsAnEdge) {
     EXPECT_TRUE(edgeAt(91, 0));
     EXPECT_FALSE(edgeAt(92, 0));
     EXPECT_EQ(at(92, 27), kBlack);
+}
+
+// A long capture zoomed out folds its columns from summaries: every column shows exactly what
+// folding its own samples shows, down to a one-sample glitch deep inside a column.
+TEST_F(WaveformRendererTest, LongCaptureColumnsMatchTheirSamples) {
+    constexpr std::uint32_t kLength = 3'000'000;
+    f.buffer.create(kLength);
+    f.view.cursorPos = 1u << 30;  // its line far right of the plot
+    // Channel 1: long stretches with single-sample glitches; channel 2: a slow square wave.
+    f.setRecord(kLength, [](std::uint32_t i) {
+        const std::uint8_t c1 = (i % 700'001 == 12'345) || (i / 250'000 % 2 == 1 && i % 83'333 != 7);
+        const std::uint8_t c2 = i / 40'000 % 2;
+        return static_cast<std::uint8_t>(c1 | c2 << 1);
+    });
+    for (const int step : {0, 1, 2}) {
+        lay(128);
+        zoomToFit(f.st, f.model);
+        // The whole record, then two finer zooms in the middle of it.
+        for (int i = 0; i < step; ++i) wheelZoom(f.st, f.model, 360, 190);
+        paint();
+        const ViewZoom zoom = f.model.zoom();
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom.fine << " start " << f.view.viewStart);
+        ASSERT_GE(samplesAcross(zoom, 1), 256u);
+        for (int x = kPlotLeft; x < kPlotLeft + static_cast<int>(f.st.plotWidth); ++x) {
+            const std::uint64_t s = f.view.viewStart + samplesAcross(zoom, x - kPlotLeft);
+            if (s >= kLength) break;
+            const std::uint64_t next = std::min<std::uint64_t>(
+                f.view.viewStart + samplesAcross(zoom, x + 1 - kPlotLeft), kLength - 1);
+            std::uint8_t orv = 0;
+            std::uint8_t andv = 0xFF;
+            for (std::uint64_t p = s; p <= std::max(next, s); ++p) {
+                orv |= f.buffer.getSample(static_cast<std::uint32_t>(p));
+                andv &= f.buffer.getSample(static_cast<std::uint32_t>(p));
+            }
+            for (int c = 0; c < 2; ++c) {
+                const bool edge = ((orv ^ andv) >> c & 1) != 0;
+                ASSERT_EQ(edgeAt(x, c), edge) << "x " << x << " channel " << c;
+                if (!edge) {
+                    const int high = kRowHeight * c + kHighLevelY;
+                    const int low = kRowHeight * c + kLowLevelY;
+                    ASSERT_EQ(at(x, (andv >> c & 1) ? high : low), kBlack) << x;
+                }
+            }
+        }
+    }
+}
+
+// Views over so many samples are not compared frame by frame; an edit reaches them through
+// contentChanged(), which the view calls after every change to the capture.
+TEST_F(WaveformRendererTest, LongCaptureEditsAreDrawnAfterTheNotice) {
+    constexpr std::uint32_t kLength = 2'000'000;
+    f.view.cursorPos = 1u << 30;  // its line and label far right of the plot
+    f.settings.showRemarks = 1;
+    f.buffer.create(kLength);
+    f.setRecord(kLength, [](std::uint32_t) { return 0; });
+    lay(128);
+    zoomToFit(f.st, f.model);
+    paint();
+    const int x = static_cast<int>(pixelOf(f.view, f.model.zoom(), 1'500'000));
+    EXPECT_FALSE(edgeAt(x, 0));
+    f.buffer.setSample(1'500'000, 1);
+    f.buffer.setRemark(1'200'000, "late");
+    renderer.contentChanged();
+    EXPECT_TRUE(renderer.render(canvas, f.model, f.st).full);
+    EXPECT_TRUE(edgeAt(x, 0));
+    const std::vector<std::string> texts = textsIn(CanvasFont::Small);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "late"), texts.end());
+    // Moving the cursor over it redraws a few columns only.
+    f.view.cursorPos = 1'000'000;
+    const RenderResult r = renderer.render(canvas, f.model, f.st);
+    EXPECT_FALSE(r.full);
+    EXPECT_GT(r.columns, 0);
+    EXPECT_LT(r.columns, 200);
 }
 
 TEST_F(WaveformRendererTest, DisabledChannelsHaveNoTrace) {

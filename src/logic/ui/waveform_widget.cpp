@@ -101,12 +101,14 @@ void WaveformWidget::syncScrollBar() {
 }
 
 void WaveformWidget::captureChanged() {
+    renderer_.contentChanged();
     doLayout();
     update();
 }
 
 void WaveformWidget::apply(const ViewUpdate& u) {
     applyWidgetUpdate(*this, u);
+    if (u.edited) renderer_.contentChanged();
     if (u.layoutChanged) doLayout();
     if (u.scrollBarMoved) syncScrollBar();
     if (u.repaint) update();
