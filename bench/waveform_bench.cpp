@@ -96,9 +96,8 @@ constexpr std::uint32_t kLongSamples = 10'000'000;
 View& longView(std::uint32_t fine) {
     static View v(1, 3840, kLongSamples, fine);
     setViewZoom(v.settings, v.view, ViewZoom{fine});
-    v.view.viewStart = fine == fitViewZoom(3840 - kPlotWidthMargin, kLongSamples).fine
-                           ? 0
-                           : kLongSamples / 2;
+    v.view.viewStart =
+        fine == fitViewZoom(3840 - kPlotWidthMargin, kLongSamples).fine ? 0 : kLongSamples / 2;
     layout(v.st, v.model, 3840, kClientHeight);
     v.view.cursorPos = v.view.viewStart + v.st.visibleSamples / 3;
     return v;

@@ -43,8 +43,8 @@ void forEachFineStep(F&& f) {
 // Held to [least, kMaxViewZoom]; from the stored field's 1 up, whole stored units (what the
 // field can hold).
 ViewZoom clampView(std::uint64_t fine, ViewZoom least) {
-    fine = std::clamp<std::uint64_t>(fine, std::max(least.fine, kMinViewZoom.fine),
-                                     kMaxViewZoom.fine);
+    fine =
+        std::clamp<std::uint64_t>(fine, std::max(least.fine, kMinViewZoom.fine), kMaxViewZoom.fine);
     constexpr std::uint64_t unit = std::uint64_t{1} << kZoomFineShift;
     if (fine >= unit) fine -= fine % unit;
     return {static_cast<std::uint32_t>(fine)};
@@ -177,8 +177,8 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
             // A 32500-unit range over millions of samples would move the view by many screens
             // a unit at the finer zooms: steps of at most a pixel's samples, the range in int.
             const std::uint64_t perPixel = std::max<std::uint64_t>(samplesAcross(zoom, 1), 1);
-            const std::uint64_t least = (std::uint64_t{m.view.maxStart} + kLongScrollRange - 1) /
-                                        kLongScrollRange;
+            const std::uint64_t least =
+                (std::uint64_t{m.view.maxStart} + kLongScrollRange - 1) / kLongScrollRange;
             st.scrollStep = static_cast<std::uint32_t>(std::max(perPixel, least));
             st.scrollMax = (m.view.maxStart + st.scrollStep - 1) / st.scrollStep;
             // The arrows move a thirty-second of the view, a page the whole view.

@@ -91,7 +91,7 @@ struct WaveformState {
     std::uint32_t scrollStep = 1;        // samples per scroll-bar unit
     std::uint32_t scrollMax = 0;
     std::uint32_t scrollPos = 0;
-    std::uint32_t scrollLine = 1;   // units of the bar's arrows and beside its thumb
+    std::uint32_t scrollLine = 1;  // units of the bar's arrows and beside its thumb
     std::uint32_t scrollPage = 10;
     std::uint32_t barPos = 0;    // where the scroll bar's thumb was last put
     std::uint32_t extent = 128;  // max(record length, visibleSamples)

@@ -485,8 +485,7 @@ ViewUpdate contextMenuCommand(WaveformModel& m, WaveformState& st, std::uint32_t
     switch (id) {
         case kMenuBegin: return markBegin(m, st);
         case kMenuEnd: return markEnd(m, st);
-        case kMenuRemark:
-            return editRemark(m, st, sampleAt(m.view, m.zoom(), st.contextX));
+        case kMenuRemark: return editRemark(m, st, sampleAt(m.view, m.zoom(), st.contextX));
         case kMenuFill0:
         case kMenuFill1:
         case kMenuInvert: return channelEdit(m, st, id);
@@ -500,8 +499,7 @@ ViewUpdate contextMenuCommand(WaveformModel& m, WaveformState& st, std::uint32_t
 ViewUpdate markBegin(WaveformModel& m, WaveformState& st) {
     ViewState& v = m.view;
     const std::uint32_t limit = markLimit(m.buffer);
-    const auto p = static_cast<std::int32_t>(
-        std::min(sampleAt(v, m.zoom(), st.contextX), limit));
+    const auto p = static_cast<std::int32_t>(std::min(sampleAt(v, m.zoom(), st.contextX), limit));
     v.selStart = p;
     if (v.selEnd < 0 && static_cast<std::uint32_t>(p) < limit)
         v.selEnd = static_cast<std::int32_t>(limit);
@@ -517,8 +515,7 @@ ViewUpdate markBegin(WaveformModel& m, WaveformState& st) {
 ViewUpdate markEnd(WaveformModel& m, WaveformState& st) {
     ViewState& v = m.view;
     const std::uint32_t limit = markLimit(m.buffer);
-    const auto p = static_cast<std::int32_t>(
-        std::min(sampleAt(v, m.zoom(), st.contextX), limit));
+    const auto p = static_cast<std::int32_t>(std::min(sampleAt(v, m.zoom(), st.contextX), limit));
     v.selEnd = p;
     if (v.selStart >= 0) {
         v.selStart = std::min(v.selStart, static_cast<std::int32_t>(limit));
@@ -613,8 +610,7 @@ ViewUpdate pulseTool(WaveformModel& m, WaveformState& st, PulseTool tool) {
             m.platform.setStatus(formatText("Channel %u - No pulses", ch + 1));
         }
     } else {
-        const std::uint32_t i =
-            std::min(sampleAt(v, m.zoom(), st.pointerX), limit - 1);
+        const std::uint32_t i = std::min(sampleAt(v, m.zoom(), st.pointerX), limit - 1);
         const int level = levelAt(buf, i, ch);
         std::uint32_t s = i;
         while (s > 0 && levelAt(buf, s - 1, ch) == level) --s;

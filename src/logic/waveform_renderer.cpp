@@ -136,8 +136,7 @@ std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, ViewZoom zoom, st
         long double scale;
     };
     static constexpr Unit kUnits[] = {{"ns", 1e9L}, {"\u00b5s", 1e6L}, {"ms", 1e3L}, {"s", 1.0L}};
-    const long double secondsPerPixel =
-        static_cast<long double>(kFinePixel) / zoom.fine / rate;
+    const long double secondsPerPixel = static_cast<long double>(kFinePixel) / zoom.fine / rate;
     const long double startSeconds = static_cast<long double>(viewStart) / rate;
     const long double visibleSeconds = (right - left) * secondsPerPixel;
     // Steps of 1, 2 and 5 from 1 ns up; the first whose labels do not touch.
@@ -440,9 +439,9 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     // 4. Grid.
     if (set.gridShow) {
         canvas.fillRect(kPlotLeft, 0, 1, plotH, gridColor);
-        const auto offset = static_cast<int>(
-            static_cast<std::uint64_t>(pixelsAcross(zoom, view.viewStart)) %
-            static_cast<unsigned>(g));
+        const auto offset =
+            static_cast<int>(static_cast<std::uint64_t>(pixelsAcross(zoom, view.viewStart)) %
+                             static_cast<unsigned>(g));
         std::int64_t x = kPlotLeft + g - offset;
         if (x < x0) x += (x0 - x + g - 1) / g * g;
         for (; x < st.clientWidth - 8 && x <= endX && x < x1; x += g)
@@ -614,7 +613,8 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
         if (indexed && (!remarkIndexBuilt_ || remarkIndexArea_ != area ||
                         remarkIndexSize_ != buf.areaSize())) {
             remarkIndex_.clear();
-            const std::size_t size = std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity} + 1);
+            const std::size_t size =
+                std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity} + 1);
             for (std::size_t i = 0; i < size;) {
                 if (i + 8 <= size) {
                     std::uint64_t w;
@@ -631,11 +631,12 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
             remarkIndexArea_ = area;
             remarkIndexSize_ = buf.areaSize();
         }
-        std::size_t next = indexed ? static_cast<std::size_t>(
-                                         std::lower_bound(remarkIndex_.begin(), remarkIndex_.end(),
-                                                          view.viewStart) -
-                                         remarkIndex_.begin())
-                                   : 0;
+        std::size_t next =
+            indexed
+                ? static_cast<std::size_t>(
+                      std::lower_bound(remarkIndex_.begin(), remarkIndex_.end(), view.viewStart) -
+                      remarkIndex_.begin())
+                : 0;
         for (std::uint64_t p = view.viewStart; p < end; ++p) {
             if (indexed) {
                 if (next >= remarkIndex_.size()) break;

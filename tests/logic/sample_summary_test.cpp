@@ -24,7 +24,8 @@ void directFold(const std::vector<std::uint8_t>& d, std::uint32_t s, std::uint32
 std::vector<std::uint8_t> glitchy(std::uint32_t n, std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> d(n, 0x5A);
-    for (std::uint32_t i = 0; n > 0 && i < n / 500 + 1; ++i) d[rng() % n] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+    for (std::uint32_t i = 0; n > 0 && i < n / 500 + 1; ++i)
+        d[rng() % n] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
     return d;
 }
 

@@ -439,7 +439,6 @@ TEST(WaveformZoom, CommandsZoomAboutTheCursorOrTheCentre) {
     EXPECT_NEAR(sampleAt(f.view, 128, kPlotLeft + 256), centre, 1);
 }
 
-
 // --- long captures ---------------------------------------------------------------------------
 
 // A record of `length` samples (channel 1 toggling every 1000) in a client of `width` pixels.
@@ -501,8 +500,7 @@ TEST(WaveformLongRecord, WheelZoomsFromTheWholeRecordToTheFinestAboutThePointer)
     // Keypad minus halves down to the same least zoom.
     setViewZoom(f.settings, f.view, ViewZoom::stored(1));
     relayout(f.st, f.model);
-    EXPECT_EQ(zoomOut(f.model.zoom(), leastZoom(f.st, f.model)).fine,
-              ViewZoom::stored(1).fine / 2);
+    EXPECT_EQ(zoomOut(f.model.zoom(), leastZoom(f.st, f.model)).fine, ViewZoom::stored(1).fine / 2);
     EXPECT_EQ(zoomOut(fit, leastZoom(f.st, f.model)), fit);
 }
 

@@ -103,7 +103,8 @@ TEST_F(WaveformRendererTest, LongCaptureColumnsMatchTheirSamples) {
     f.view.cursorPos = 1u << 30;  // its line far right of the plot
     // Channel 1: long stretches with single-sample glitches; channel 2: a slow square wave.
     f.setRecord(kLength, [](std::uint32_t i) {
-        const std::uint8_t c1 = (i % 700'001 == 12'345) || (i / 250'000 % 2 == 1 && i % 83'333 != 7);
+        const std::uint8_t c1 =
+            (i % 700'001 == 12'345) || (i / 250'000 % 2 == 1 && i % 83'333 != 7);
         const std::uint8_t c2 = i / 40'000 % 2;
         return static_cast<std::uint8_t>(c1 | c2 << 1);
     });
