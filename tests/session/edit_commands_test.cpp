@@ -3,6 +3,8 @@
 // after them. The edits themselves are tested on plain buffers in capture/buffer_edits_test.cpp.
 #include "session/edit_commands.h"
 
+#include "session/capture_undo.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -542,6 +544,39 @@ TEST_F(EditCommandsTest, TranspositionStoresTheMapAndMovesTheChannels) {
     ASSERT_EQ(transposeChannels(wb, map), 0);
     EXPECT_EQ(buf().getSample(1), 0b10);
     EXPECT_EQ(std::to_array(wb.settings.channelMap), map);
+}
+
+// Undo and Redo on the Workbench: a change that reports nothing is no step; undo brings back the
+// samples and the rate and, back at the saved state, clears the change mark; redo replays.
+TEST_F(EditCommandsTest, UndoAndRedoFollowTheCaptureAndItsChangeMark) {
+    setRecord(100, [](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
+    const std::uint32_t rate = wb.settings.logicRate;
+    CaptureHistory history;
+    history.markSaved();
+    wb.files.logicModified = false;
+
+    EXPECT_FALSE(recordChange(wb, history, [] { return false; }));
+    EXPECT_FALSE(history.canUndo());
+
+    EXPECT_TRUE(recordChange(wb, history, [&] {
+        buf().setSample(5, 0xEE);
+        wb.settings.logicRate = rate / 2;
+        wb.files.logicModified = true;
+        return true;
+    }));
+    ASSERT_TRUE(history.canUndo());
+
+    ASSERT_TRUE(undoCapture(wb, history));
+    EXPECT_EQ(buf().getSample(5), 5);
+    EXPECT_EQ(wb.settings.logicRate, rate);
+    EXPECT_FALSE(wb.files.logicModified);
+    EXPECT_FALSE(undoCapture(wb, history));  // nothing further back
+
+    ASSERT_TRUE(redoCapture(wb, history));
+    EXPECT_EQ(buf().getSample(5), 0xEE);
+    EXPECT_EQ(wb.settings.logicRate, rate / 2);
+    EXPECT_TRUE(wb.files.logicModified);
+    EXPECT_FALSE(redoCapture(wb, history));
 }
 
 }  // namespace
