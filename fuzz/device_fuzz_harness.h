@@ -131,6 +131,7 @@ struct DeviceHarness {
         transport = t.get();
         wb->transport = std::move(t);
         wb->device = std::make_unique<DeviceLink>(*wb->transport, *wb->clock, ui, wb->settings);
+        warnOfBootLoader(*wb->device, ui);
         wb->firmware = std::make_unique<FirmwareUpdater>(*wb->device, ui);
         ui.messages.clear();
         ui.statusTexts.clear();

@@ -130,6 +130,7 @@ struct Bench {
         recorder = t.get();
         wb->transport = std::move(t);
         wb->device = std::make_unique<zf::DeviceLink>(*wb->transport, *wb->clock, ui, wb->settings);
+        zf::warnOfBootLoader(*wb->device, ui);
         wb->firmware = std::make_unique<zf::FirmwareUpdater>(*wb->device, ui);
     }
     // The script so far, with the settings byte in front, cut to keep seeds small.

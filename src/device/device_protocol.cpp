@@ -19,9 +19,6 @@ constexpr std::size_t kInfoExtBytes = 32;
 constexpr int kSerialMinBytes = 19;
 constexpr int kHandshakeStillInBoot = 3;
 
-constexpr char kBootModeWarning[] =
-    "Warning!\nZefar controller run in BOOT mode!\nRepair firmware, please!";
-
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
@@ -394,7 +391,7 @@ int DeviceLink::handshake() {
         if (n != static_cast<int>(kInfoBytes)) return 1;
     }
     if (info[0] == 0 && info[1] == 0 && info[2] == 0 && info[3] == 0) {
-        platform_.messageBox(kBootModeWarning, kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+        if (bootLoaderFound) bootLoaderFound();
         if (firmwareUpdate) firmwareUpdate(1);
         if (const int r = probeAppMode(); r != 0) return r;
         // The probe only sees that a counted block came back, which the boot loader sends as

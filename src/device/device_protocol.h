@@ -137,6 +137,9 @@ public:
 
     UsbLink usbLink;
 
+    // The handshake found the controller in its boot loader; called before the forced update.
+    // The link shows nothing itself: the owner tells the user (see session/workbench.h).
+    std::function<void()> bootLoaderFound;
     // Runs the firmware update (argument: forced). Set by whoever owns the updater; the
     // handshake calls it when the controller sits in its boot loader.
     std::function<int(int)> firmwareUpdate;

@@ -21,6 +21,8 @@ namespace zf {
 namespace {
 
 constexpr char kFirmwareImageName[] = "zefar_firmware.bin";
+constexpr char kBootModeWarning[] =
+    "Warning!\nZefar controller run in BOOT mode!\nRepair firmware, please!";
 constexpr char kFlasherName[] = "flasher.bin";
 
 bool knownScenario(std::string_view name) {
@@ -136,6 +138,7 @@ void Workbench::startDevice() {
         transport = std::make_unique<LibusbTransport>(ids);
     }
     device = std::make_unique<DeviceLink>(*transport, *clock, platform, settings);
+    warnOfBootLoader(*device, platform);
     firmware = std::make_unique<FirmwareUpdater>(*device, platform);
 
     // The carried files: in the data directory, then the share directory, then beside the
@@ -272,6 +275,12 @@ int Workbench::openController(bool showError) {
     }
     if (firmware) firmware->updateFirmware(0);
     return 0;
+}
+
+void warnOfBootLoader(DeviceLink& link, Platform& platform) {
+    link.bootLoaderFound = [&platform] {
+        platform.messageBox(kBootModeWarning, kAppCaption, MsgButtons::Ok, MsgIcon::Error);
+    };
 }
 
 WaveformModel logicWaveformModel(Workbench& wb) {

@@ -122,6 +122,10 @@ private:
     bool started_ = false;
 };
 
+// Has the link tell the user, with an error box, when it finds the controller in its boot
+// loader ("Warning! ... BOOT mode ..."), just before the forced firmware update.
+void warnOfBootLoader(DeviceLink& link, Platform& platform);
+
 // What the logic view works on: the Workbench's logic buffer, settings, view state and channels.
 WaveformModel logicWaveformModel(Workbench& wb);
 

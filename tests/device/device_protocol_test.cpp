@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "device/device_link_fixture.h"
+#include "session/workbench.h"
 
 namespace zf {
 namespace {
@@ -383,8 +387,9 @@ TEST_F(ProtocolTest, HandshakeNeedsAnOpenLink) {
     EXPECT_TRUE(t.writes.empty());
 }
 
-// A controller in its boot loader: the warning first, then the update; the link becomes Ready
-// only when the controller really runs its application afterwards.
+// A controller in its boot loader: the warning first (shown by the owner the link reports to,
+// wired as the Workbench does), then the update; the link becomes Ready only when the
+// controller really runs its application afterwards.
 TEST_F(ProtocolTest, BootModeWarnsUpdatesAndChecksAgain) {
     struct Case {
         const char* name;
@@ -402,6 +407,7 @@ TEST_F(ProtocolTest, BootModeWarnsUpdatesAndChecksAgain) {
         test::ScriptedTransport tr{clock};
         RecorderPlatform pf;
         DeviceLink l{tr, clock, pf, settings};
+        warnOfBootLoader(l, pf);
         Controller c;
         c.version = 0;
         tr.responder = std::ref(c);
@@ -421,6 +427,22 @@ TEST_F(ProtocolTest, BootModeWarnsUpdatesAndChecksAgain) {
                   "Warning!\nZefar controller run in BOOT mode!\nRepair firmware, please!");
         EXPECT_EQ(pf.messages[0].icon, MsgIcon::Error);
     }
+}
+
+// The link reports the boot loader upward and shows no message of its own.
+TEST_F(ProtocolTest, BootModeIsReportedNotShown) {
+    Controller c;
+    c.version = 0;
+    t.responder = std::ref(c);
+    std::vector<std::string> calls;
+    link.bootLoaderFound = [&] { calls.push_back("found"); };
+    link.firmwareUpdate = [&](int) {
+        calls.push_back("update");
+        return 0;
+    };
+    EXPECT_EQ(link.connect(0), 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"found", "update"}));
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(ProtocolTest, ConnectCannotRecurseThroughTheUpdate) {

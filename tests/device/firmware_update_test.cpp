@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "device/device_link_fixture.h"
+#include "session/workbench.h"
 #include "temp_dir.h"
 
 namespace zf {
@@ -229,6 +230,7 @@ struct UpdateTest : test::DeviceLinkFixture {
     void SetUp() override {
         t.responder = std::ref(ctl);
         t.countFn = [this] { return ctl.count(); };
+        warnOfBootLoader(link, platform);  // as the Workbench wires its link
         updater.flasher = makeFlasherModule();
         ASSERT_EQ(updater.image.load(makeFirmwareImage(0x0102, 40000)), 0);
     }
@@ -446,6 +448,7 @@ TEST_F(UpdateTest, BootLoaderFailuresLeaveTheLinkNotReady) {
         RecorderPlatform pf;
         DeviceLink l{tr, clock, pf, settings};
         FirmwareUpdater up{l, pf};
+        warnOfBootLoader(l, pf);
         UpdatableController ctl{clock};
         ctl.version = 0;
         c.fault(ctl, tr);

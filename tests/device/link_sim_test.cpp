@@ -9,13 +9,17 @@
 #include "device/device_protocol.h"
 #include "device/firmware_update.h"
 #include "device/sim/sim_controller.h"
+#include "session/workbench.h"
 #include "support/recorder_platform.h"
 
 namespace zf {
 namespace {
 
 struct LinkSim : ::testing::Test {
-    LinkSim() { makeNewSettings(settings); }
+    LinkSim() {
+        makeNewSettings(settings);
+        warnOfBootLoader(link, ui);  // as the Workbench wires its link
+    }
     SimulatedClock clock;
     std::unique_ptr<SimController> sim = makeSimulator("", clock);
     RecorderPlatform ui;
