@@ -11,15 +11,35 @@
 namespace zf {
 
 enum class EventKind : std::uint8_t {
-    Start,      // bus start condition (also a repeated START); a character's start edge
-    Stop,       // bus stop condition
-    Bit,        // one bit: value 0 or 1, aux = its place (I2C from 1; a character's start bit 0)
-    Byte,       // a word on the bus: value, bits, kEventNack; aux = the sample its label goes on
-    Read,       // a memory read: value = data, aux = address
-    Write,      // a memory write: value = data, aux = address
-    Character,  // an asynchronous character: value, bits, error flags; aux = where its label
-                // may begin
-    Gap,        // the line was quiet longer than the decoder's timeout
+    Start,       // bus start condition (also a repeated START); a character's start edge
+    Stop,        // bus stop condition
+    Bit,         // one bit: value 0 or 1, aux = its place (I2C from 1; a character's start bit 0)
+    Byte,        // a word on the bus: value, bits, kEventNack; aux = the sample its label goes on
+    Read,        // a memory read: value = data, aux = address
+    Write,       // a memory write: value = data, aux = address
+    Character,   // an asynchronous character: value, bits, error flags; aux = where its label
+                 // may begin
+    Gap,         // the line was quiet longer than the decoder's timeout
+    Word,        // a word of `bits` bits (1..32); row = the line it came on (DI 0, DO 1)
+    Pulse,       // one period of a pulse-width line, rise to rise: value = the bit its length
+                 // means, aux = where its high part ends
+    Reset,       // a 1-Wire reset pulse
+    Presence,    // a device answering a reset
+    Command,     // a command byte (1-Wire ROM and function commands): as Byte
+    Violation,   // the line broke its code: a cell without its mid-bit change, a change too
+                 // soon, a pulse that fits no time slot
+    StuffError,  // a sixth equal bit where a stuff bit belongs
+    FrameStart,  // a frame's start of frame
+    Identifier,  // a frame's identifier; aux 1 for the second part of an extended one
+    Srr,         // substitute remote request bit
+    Ide,         // identifier extension bit
+    Rtr,         // remote transmission request bit
+    Control,     // control field: data length code, command bits
+    Crc,         // CRC field: value = received, aux = computed, kEventCrcError when they differ
+    CrcDelimiter,
+    Ack,        // acknowledge field
+    EndOfData,  // VAN end of data
+    FrameEnd,   // end of frame
     Count
 };
 
@@ -29,6 +49,10 @@ enum EventFlag : std::uint8_t {
     kEventParityError = 2,   // Character
     kEventFramingError = 4,  // Character: the stop bit was low
     kEventBreak = 8,         // Character: a whole frame low, stop bit included
+    kEventCrcError = 16,     // Crc: the received CRC is not the computed one
+    kEventIncomplete = 32,   // a field or byte cut short (an error, a gap, the capture's end):
+                             // bits = the bits it got
+    kEventCodeBit = 64,      // Bit: a bit the line code adds, carrying no data
 };
 
 struct DecoderEvent {

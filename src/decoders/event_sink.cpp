@@ -5,6 +5,7 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_output.h"
+#include "decoders/generic_decoders.h"
 
 namespace zf {
 
@@ -42,6 +43,7 @@ void endCharacterLine(DecoderOutput& out, const DecoderRun& run, std::uint32_t v
 
 EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
     if (job.kind == DecoderKind::Rs232) detectStop_ = (job.param("detect_stop") & 1) != 0;
+    if (job.kind == DecoderKind::SerialSync) syncDual_ = serialSyncDual(job);
 }
 
 void EventSink::baudRate(unsigned long baud) {
@@ -49,8 +51,11 @@ void EventSink::baudRate(unsigned long baud) {
 }
 
 std::string_view eventKindName(EventKind kind) {
-    static constexpr std::string_view kNames[] = {"start", "stop",  "bit",       "byte",
-                                                  "read",  "write", "character", "gap"};
+    static constexpr std::string_view kNames[] = {
+        "start",       "stop",          "bit",        "byte",  "read",     "write",   "character",
+        "gap",         "word",          "pulse",      "reset", "presence", "command", "violation",
+        "stuff_error", "sof",           "identifier", "srr",   "ide",      "rtr",     "control",
+        "crc",         "crc_delimiter", "ack",        "eod",   "eof"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(EventKind::Count));
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(kNames) ? kNames[i] : std::string_view("?");
@@ -75,7 +80,7 @@ void EventSink::header() {
         case DecoderKind::Rs232Duplex:
             if (job_.baseDecoder == 0) out.decoderPrint("; RS232 duplex decoder\r\n");
             break;
-        default: break;
+        default: busHeader(); break;
     }
 }
 
@@ -84,6 +89,7 @@ bool EventSink::wantsBits() const {
         case DecoderKind::I2cGeneric:
         case DecoderKind::Rs232Duplex: return job_.run.bin;
         case DecoderKind::Rs232: return job_.run.bin && job_.baseDecoder == 0;
+        case DecoderKind::SerialSync: return job_.run.bin;
         default: return false;
     }
 }
@@ -94,6 +100,9 @@ void EventSink::format(const DecoderEvent& e) {
         case DecoderKind::Eeprom24: formatEeprom24(e); break;
         case DecoderKind::Rs232: formatRs232(e); break;
         case DecoderKind::Rs232Duplex: formatRs232Duplex(e); break;
+        case DecoderKind::SerialSync: formatSerialSync(e); break;
+        case DecoderKind::PulseWidth: formatPulseWidth(e); break;
+        case DecoderKind::ParallelBus: formatParallelBus(e); break;
         default: break;
     }
 }

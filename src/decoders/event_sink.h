@@ -35,6 +35,11 @@ private:
     void formatRs232(const DecoderEvent& e);
     void formatRs232Duplex(const DecoderEvent& e);
     void characterValue(const DecoderEvent& e);
+    // The bus, line-code and word decoders (event_sink_buses.cpp).
+    void busHeader();
+    void formatSerialSync(const DecoderEvent& e);
+    void formatPulseWidth(const DecoderEvent& e);
+    void formatParallelBus(const DecoderEvent& e);
 
     DecoderJob& job_;
     std::vector<DecoderEvent>* events_;
@@ -43,6 +48,8 @@ private:
     bool detectStop_ = false;      // RS232: "Detect STOP"
     std::int32_t lastShown_ = -1;  // RS232 duplex: the channel whose name was printed last
     std::string bitText_[2];       // RS232 duplex: each line's bits until its character ends
+    bool syncDual_ = false;        // Serial Sync: a DO word follows each DI word
+    std::string syncRemark_;       // Serial Sync: the hex texts of the words of one clock run
 };
 
 }  // namespace zf

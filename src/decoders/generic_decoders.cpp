@@ -8,7 +8,9 @@
 
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_declaration.h"
+#include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
+#include "decoders/event_sink.h"
 
 namespace zf {
 
@@ -17,15 +19,6 @@ namespace {
 constexpr std::uint64_t kByteLanes = 0x0101010101010101ull;
 
 std::uint32_t clampWordBits(std::uint32_t n) { return std::clamp(n, kMinWordBits, kMaxWordBits); }
-
-// " %02X " and its siblings: as many digits as a word of n bits needs, at least four for wide
-// words. Returns the text length.
-int hexWordText(char* dst, std::size_t size, std::uint32_t n, std::uint32_t value) {
-    if (n <= 4) return std::snprintf(dst, size, " %01X ", value);
-    if (n <= 8) return std::snprintf(dst, size, " %02X ", value);
-    if (n <= 12) return std::snprintf(dst, size, " %03X ", value);
-    return std::snprintf(dst, size, " %04X ", value);
-}
 
 // --- Serial Sync ---
 
@@ -37,42 +30,28 @@ struct SerialSyncWord {
     void clear() { di = dout = mi = mo = 0; }
 };
 
-// One word's values in the enabled views; adds its hex text to the remark.
-void printSyncValue(DecoderJob& job, std::uint32_t n, std::uint32_t value, std::string& remark) {
-    const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
-    if (run.hex) {
-        char text[24];
-        hexWordText(text, sizeof text, n, value);
-        out.decoderText(text);
-        if (!remark.empty()) remark += ' ';
-        remark += text;
-    }
-    if (run.dec) out.decoderPrint("%03u ", value);
-    if (run.ascii && (value & 0xFFu) >= 32)
-        out.decoderPrint("'%c'", static_cast<int>(value & 0xFFu));
+DecoderEvent syncBit(std::uint32_t p, std::uint32_t bit, std::uint32_t place, std::uint8_t row) {
+    DecoderEvent e;
+    e.kind = EventKind::Bit;
+    e.start = e.end = p;
+    e.value = bit;
+    e.aux = place;
+    e.bits = 1;
+    e.row = row;
+    return e;
 }
 
-// --- Parallel bus ---
-
-// value as 8 characters '0'/'1', most significant first.
-char* putBits8(char* p, std::uint32_t value) {
-    for (int i = 7; i >= 0; --i) *p++ = ((value >> i) & 1u) ? '1' : '0';
-    return p;
-}
-
-char* putHex2(char* p, std::uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    *p++ = kDigits[(value >> 4) & 15u];
-    *p++ = kDigits[value & 15u];
-    return p;
-}
-
-char* putDec3(char* p, std::uint32_t value) {
-    *p++ = static_cast<char>('0' + value / 100 % 10);
-    *p++ = static_cast<char>('0' + value / 10 % 10);
-    *p++ = static_cast<char>('0' + value % 10);
-    return p;
+DecoderEvent syncWord(const SerialSyncWord& w, std::uint32_t value, std::uint32_t n,
+                      std::uint32_t p, std::uint8_t row) {
+    DecoderEvent e;
+    e.kind = EventKind::Word;
+    e.start = w.labelPos;
+    e.end = p;
+    e.aux = w.labelPos;
+    e.value = value;
+    e.bits = static_cast<std::uint8_t>(n);
+    e.row = row;
+    return e;
 }
 
 }  // namespace
@@ -107,9 +86,14 @@ std::uint32_t nextMaskedChange(const SampleBuffer& buffer, std::uint32_t from, s
     return end;
 }
 
+bool serialSyncDual(const DecoderJob& job) {
+    const std::int32_t doChannel = job.channels[3].channel;
+    return job.channels.mask(3) != 0 && doChannel != job.channels[2].channel &&
+           job.channelNames[static_cast<std::size_t>(doChannel)].enabled != 0;
+}
+
 int decodeSerialSync(DecoderJob& job) {
     const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
     SampleBuffer& buf = job.buffer;
     const std::uint32_t csMode = job.param("cs");
     const bool lsbFirst = job.param("direction") == 1;
@@ -121,11 +105,11 @@ int decodeSerialSync(DecoderJob& job) {
     const std::uint32_t clkMask = job.channels.mask(1);
     const std::uint32_t diMask = job.channels.mask(2);
     const std::uint32_t doMask = job.channels.mask(3);
-    const std::int32_t doChannel = job.channels[3].channel;
-    const bool dual = doMask != 0 && job.channels[3].channel != job.channels[2].channel &&
-                      job.channelNames[static_cast<std::size_t>(doChannel)].enabled != 0;
+    const bool dual = serialSyncDual(job);
 
-    if (run.showHeader) out.decoderPrint("; Serial Sync. decoder");
+    EventSink sink(job);
+    sink.header();
+    const bool bitEvents = sink.wantsBits();
 
     // Positions runStart+1 up to and including runEnd: the last change is a change like any other.
     const std::uint32_t end = scanLimit(buf, std::uint64_t{run.runEnd} + 1);
@@ -133,6 +117,7 @@ int decodeSerialSync(DecoderJob& job) {
     const std::uint8_t* s = buf.samples.get();
     std::uint32_t prev = s[run.runStart] & sampleMask;
     SerialSyncWord word;
+    bool selected = true;  // until a change shows the chip deselected
     for (std::uint32_t p = nextMaskedChange(buf, run.runStart + 1, end, sampleMask, prev); p < end;
          p = nextMaskedChange(buf, p + 1, end, sampleMask, prev)) {
         const std::uint32_t cur = s[p] & sampleMask;
@@ -140,23 +125,30 @@ int decodeSerialSync(DecoderJob& job) {
         prev = cur;
         const bool csHigh = (cur & csMask) != 0;
         if ((csMode == 1 && csHigh) || (csMode == 2 && !csHigh)) {
+            // Deselected: a word begun is dropped.
             word.clear();
-            out.decoderEndLine();
+            if (selected) {
+                DecoderEvent e;
+                e.kind = EventKind::Stop;
+                e.start = e.end = p;
+                sink.emit(e);
+                selected = false;
+            }
             continue;
         }
+        selected = true;
         if (((cur ^ was) & clkMask) == 0) continue;
         const bool rising = (cur & clkMask) != 0;
         if (word.mi == 0) word.labelPos = p;
         if (rising != following) {
             const std::uint32_t bit = (cur & diMask) != 0;
+            if (bitEvents) sink.emit(syncBit(p, bit, word.mi, 0));
             word.di = 2 * word.di + bit;
             ++word.mi;
-            if (run.bin && !dual) {
-                out.decoderPrint("%u", bit);
-                if (!run.hex) buf.formatRemark(p, "%u", bit);
-            }
         } else {
-            word.dout = 2 * word.dout + ((cur & doMask) != 0);
+            const std::uint32_t bit = (cur & doMask) != 0;
+            if (bitEvents && dual) sink.emit(syncBit(p, bit, word.mo, 1));
+            word.dout = 2 * word.dout + bit;
             ++word.mo;
         }
         if (word.mi + word.mo < 2 * n) continue;
@@ -164,11 +156,8 @@ int decodeSerialSync(DecoderJob& job) {
             word.di = reverseBits(word.di, word.mi);
             word.dout = reverseBits(word.dout, word.mi);
         }
-        std::string remark;
-        printSyncValue(job, n, word.di, remark);
-        if (dual) printSyncValue(job, n, word.dout, remark);
-        if (!remark.empty()) buf.setRemark(word.labelPos, remark);
-        if (!run.hexOnly) out.decoderEndLine();
+        sink.emit(syncWord(word, word.di, n, p, 0));
+        if (dual) sink.emit(syncWord(word, word.dout, n, p, 1));
         word.clear();
     }
     return 0;
@@ -176,10 +165,10 @@ int decodeSerialSync(DecoderJob& job) {
 
 int decodePulseWidth(DecoderJob& job) {
     const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
     SampleBuffer& buf = job.buffer;
     if (run.runEnd < 4) return 1;
-    if (run.showHeader) out.decoderPrint(";Vantix Pulse width decoder\r\n");
+    EventSink sink(job);
+    sink.header();
     const std::uint32_t width = job.param("width");
     const std::uint32_t n = clampWordBits(job.param("data_size"));
     const bool msbFirst = job.param("direction") == 0;
@@ -192,6 +181,7 @@ int decodePulseWidth(DecoderJob& job) {
     std::uint32_t lastEdge = run.runStart;
     std::uint32_t high = 0;
     std::uint32_t value = 0, count = 0;
+    std::uint32_t wordStart = 0;
     for (std::uint32_t p = nextMaskedChange(buf, run.runStart + 1, end, mask, prev); p < end;
          p = nextMaskedChange(buf, p + 1, end, mask, prev)) {
         prev = s[p] & mask;
@@ -208,18 +198,26 @@ int decodePulseWidth(DecoderJob& job) {
         }
         const std::uint32_t period = (p - lastEdge) + high;
         const std::uint32_t bit = period >= width ? 1 : 0;
-        if (run.bin) {
-            out.decoderPrint("%u", bit);
-            buf.setMark(lastEdge, static_cast<std::uint8_t>('0' + bit));
-        }
+        // The period began where its high part did.
+        DecoderEvent pulse;
+        pulse.kind = EventKind::Pulse;
+        pulse.start = lastEdge - high;
+        pulse.end = p;
+        pulse.value = bit;
+        pulse.aux = lastEdge;
+        pulse.bits = 1;
+        sink.emit(pulse);
+        if (count == 0) wordStart = pulse.start;
         value |= bit << count;
         if (++count == n) {
             if (msbFirst) value = reverseBits(value, n);
-            if (run.hex) out.decoderPrint(" %02XH", value);
-            // Only a printable byte: a wider value would put its low byte, maybe a NUL, in the text.
-            if (run.ascii && value >= 32 && value <= 255)
-                out.decoderPrint(" %c", static_cast<int>(value));
-            out.decoderPrint("\r\n");
+            DecoderEvent w;
+            w.kind = EventKind::Word;
+            w.start = wordStart;
+            w.end = p;
+            w.value = value;
+            w.bits = static_cast<std::uint8_t>(n);
+            sink.emit(w);
             value = 0;
             count = 0;
         }
@@ -231,9 +229,9 @@ int decodePulseWidth(DecoderJob& job) {
 
 int decodeParallelBus(DecoderJob& job) {
     const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
     SampleBuffer& buf = job.buffer;
-    if (run.showHeader) out.decoderPrint("; Parallel bus decoder\r\n");
+    EventSink sink(job);
+    sink.header();
 
     const std::uint32_t sampleMask = buf.channelMask & 0xFFu;
     // Bus value of every masked sample, after the channel table (a signal may sit on any channel).
@@ -249,37 +247,15 @@ int decodeParallelBus(DecoderJob& job) {
     if (run.runStart >= end) return 0;
     const std::uint8_t* s = buf.samples.get();
     std::uint32_t prev = s[run.runStart] & sampleMask;
+    DecoderEvent e;
+    e.kind = EventKind::Word;
+    e.bits = 8;
     for (std::uint32_t p = nextMaskedChange(buf, run.runStart + 1, end, sampleMask, prev); p < end;
          p = nextMaskedChange(buf, p + 1, end, sampleMask, prev)) {
         prev = s[p] & sampleMask;
-        const std::uint32_t value = busValue[prev];
-        // One line per change, built here: this runs for every change of a busy bus.
-        char line[40];
-        char* q = line;
-        if (run.bin) {
-            q = putBits8(q, value);
-            *q++ = ' ';
-        }
-        if (run.hex) {
-            char hex[3];
-            putHex2(hex, value);
-            hex[2] = '\0';
-            q = putHex2(q, value);
-            buf.setRemark(p, hex);
-        }
-        if (run.dec) {
-            *q++ = ' ';
-            q = putDec3(q, value);
-        }
-        if (run.ascii && value >= 32) {
-            *q++ = ' ';
-            *q++ = '\'';
-            *q++ = static_cast<char>(value);
-            *q++ = '\'';
-        }
-        *q++ = '\r';
-        *q++ = '\n';
-        out.decoderText(std::string_view(line, static_cast<std::size_t>(q - line)));
+        e.start = e.end = p;
+        e.value = busValue[prev];
+        sink.emit(e);
     }
     return 0;
 }

@@ -23,6 +23,9 @@ std::uint32_t nextMaskedChange(const SampleBuffer& buffer, std::uint32_t from, s
 // The end a scan may run to: want, but never past the buffer's capacity.
 std::uint32_t scanLimit(const SampleBuffer& buffer, std::uint64_t want);
 
+// Serial Sync reads DO as a second line: it has a channel of its own, and that channel is on.
+bool serialSyncDual(const DecoderJob& job);
+
 int decodeSerialSync(DecoderJob& job);
 int decodePulseWidth(DecoderJob& job);
 int decodeParallelBus(DecoderJob& job);

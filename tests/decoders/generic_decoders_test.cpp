@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "event_lines.h"
 
 namespace zf {
 namespace {
@@ -390,6 +391,76 @@ TEST(ParallelBusTest, MovedChannelHeaderAndRunStart) {
     b.decoders.channelTable[0].channel = 0;
     b.channels[5].enabled = 0;
     EXPECT_EQ(b.run(15), "; Parallel bus decoder\r\n01\r\n");
+}
+
+// The events of the word decoders: where each bit, pulse and word lies and what it holds.
+// Serial Sync words (serialWords: CS low at 10, clock rising at 17 + 8i, falling 3 later, CS
+// high again 37 after it fell) come one per line, DO after DI; a deselect ends the clock run.
+TEST(WordDecoders, Events) {
+    using K = EventKind;
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        bool bin;
+        bool doEnabled;
+        std::vector<std::uint8_t> samples;
+        std::vector<DecoderEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {"Serial Sync, both lines, bits",
+         kSerialSync,
+         true,
+         true,
+         serialWords({0xA}, {0x5}, 4).samples,
+         {ev(K::Bit, 17, 17, 1, 0, 1), ev(K::Bit, 20, 20, 0, 0, 1, 0, 1),
+          ev(K::Bit, 25, 25, 0, 1, 1), ev(K::Bit, 28, 28, 1, 1, 1, 0, 1),
+          ev(K::Bit, 33, 33, 1, 2, 1), ev(K::Bit, 36, 36, 0, 2, 1, 0, 1),
+          ev(K::Bit, 41, 41, 0, 3, 1), ev(K::Bit, 44, 44, 1, 3, 1, 0, 1),
+          ev(K::Word, 17, 44, 0xA, 17, 4), ev(K::Word, 17, 44, 0x5, 17, 4, 0, 1),
+          ev(K::Stop, 47, 47, 0)}},
+        {"Serial Sync, DI alone, two words",
+         kSerialSync,
+         false,
+         false,
+         serialWords({0xA, 0x3}, {0, 0}, 4).samples,
+         {ev(K::Word, 17, 44, 0xA, 17, 4), ev(K::Stop, 47, 47, 0), ev(K::Word, 64, 91, 0x3, 64, 4),
+          ev(K::Stop, 94, 94, 0)}},
+        // Periods of 120 (a 1) and 80 samples (a 0) against the width of 100, rise to rise.
+        {"pulse width",
+         kPulseWidth,
+         false,
+         true,
+         pulseBits({1, 0, 1}, true).samples,
+         {ev(K::Pulse, 0, 120, 1, 60, 1), ev(K::Pulse, 120, 200, 0, 160, 1),
+          ev(K::Pulse, 200, 320, 1, 260, 1), ev(K::Word, 0, 320, 5, 0, 3)}},
+        {"parallel bus",
+         kParallelBus,
+         false,
+         true,
+         {0, 0, 0, 0x41, 0x41, 0x0A},
+         {ev(K::Word, 3, 3, 0x41, 0, 8), ev(K::Word, 5, 5, 0x0A, 0, 8)}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Bench b;
+        b.select(k.chip);
+        if (k.chip == kSerialSync) {
+            b.param(kSerialSync, 0, 1);
+            b.param(kSerialSync, 3, 4);
+        } else if (k.chip == kPulseWidth) {
+            b.param(kPulseWidth, 1, 3);
+        }
+        b.channels[3].enabled = k.doEnabled;
+        b.views(true, false, false, k.bin);
+        b.load(k.samples);
+        b.decoders.recordEvents = true;
+        const std::string text = b.run();
+        EXPECT_EQ(eventLines(b.decoders.events), eventLines(k.events));
+        // The same text with the events kept as without.
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(), text);
+        EXPECT_TRUE(b.decoders.events.empty());
+    }
 }
 
 TEST(MaskedScanTest, FindsEachChangeAndStopsAtTheEnd) {

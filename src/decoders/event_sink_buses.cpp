@@ -1,0 +1,138 @@
+// The formatter of the bus, line-code and word decoders (Serial Sync, pulse width, parallel bus,
+// 1-Wire, Manchester, Bi-Phase, CAN, VAN): their events as the text and remarks those decoders
+// have always written.
+#include <cstdio>
+
+#include "capture/sample_buffer.h"
+#include "decoders/decoder_output.h"
+#include "decoders/event_sink.h"
+
+namespace zf {
+
+namespace {
+
+// " %02X " and its siblings: as many digits as a word of n bits needs, at least four for wide
+// words. Returns the text length.
+int hexWordText(char* dst, std::size_t size, std::uint32_t n, std::uint32_t value) {
+    if (n <= 4) return std::snprintf(dst, size, " %01X ", value);
+    if (n <= 8) return std::snprintf(dst, size, " %02X ", value);
+    if (n <= 12) return std::snprintf(dst, size, " %03X ", value);
+    return std::snprintf(dst, size, " %04X ", value);
+}
+
+// value as 8 characters '0'/'1', most significant first.
+char* putBits8(char* p, std::uint32_t value) {
+    for (int i = 7; i >= 0; --i) *p++ = ((value >> i) & 1u) ? '1' : '0';
+    return p;
+}
+
+char* putHex2(char* p, std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    *p++ = kDigits[(value >> 4) & 15u];
+    *p++ = kDigits[value & 15u];
+    return p;
+}
+
+char* putDec3(char* p, std::uint32_t value) {
+    *p++ = static_cast<char>('0' + value / 100 % 10);
+    *p++ = static_cast<char>('0' + value / 10 % 10);
+    *p++ = static_cast<char>('0' + value % 10);
+    return p;
+}
+
+}  // namespace
+
+void EventSink::busHeader() {
+    DecoderOutput& out = job_.output;
+    switch (job_.kind) {
+        case DecoderKind::SerialSync: out.decoderPrint("; Serial Sync. decoder"); break;
+        case DecoderKind::PulseWidth: out.decoderPrint(";Vantix Pulse width decoder\r\n"); break;
+        case DecoderKind::ParallelBus: out.decoderPrint("; Parallel bus decoder\r\n"); break;
+        default: break;
+    }
+}
+
+// One word of Serial Sync in the enabled views; its hex text joins the word's remark. Both
+// lines' words of one clock run make one line and one remark.
+void EventSink::formatSerialSync(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    switch (e.kind) {
+        case EventKind::Stop: out.decoderEndLine(); break;
+        case EventKind::Bit:
+            if (e.row != 0 || syncDual_) break;
+            out.decoderPrint("%u", e.value);
+            if (!run.hex) job_.buffer.formatRemark(e.start, "%u", e.value);
+            break;
+        case EventKind::Word: {
+            if (e.row == 0) syncRemark_.clear();
+            if (run.hex) {
+                char text[24];
+                hexWordText(text, sizeof text, e.bits, e.value);
+                out.decoderText(text);
+                if (!syncRemark_.empty()) syncRemark_ += ' ';
+                syncRemark_ += text;
+            }
+            if (run.dec) out.decoderPrint("%03u ", e.value);
+            if (run.ascii && (e.value & 0xFFu) >= 32)
+                out.decoderPrint("'%c'", static_cast<int>(e.value & 0xFFu));
+            if (syncDual_ && e.row == 0) break;  // the DO word follows
+            if (!syncRemark_.empty()) job_.buffer.setRemark(e.aux, syncRemark_);
+            if (!run.hexOnly) out.decoderEndLine();
+            break;
+        }
+        default: break;
+    }
+}
+
+void EventSink::formatPulseWidth(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    if (e.kind == EventKind::Pulse) {
+        if (run.bin) {
+            out.decoderPrint("%u", e.value);
+            job_.buffer.setMark(e.aux, static_cast<std::uint8_t>('0' + e.value));
+        }
+    } else if (e.kind == EventKind::Word) {
+        if (run.hex) out.decoderPrint(" %02XH", e.value);
+        // Only a printable byte: a wider value would put its low byte, maybe a NUL, in the text.
+        if (run.ascii && e.value >= 32 && e.value <= 255)
+            out.decoderPrint(" %c", static_cast<int>(e.value));
+        out.decoderPrint("\r\n");
+    }
+}
+
+// One line per bus value, built here: this runs for every change of a busy bus.
+void EventSink::formatParallelBus(const DecoderEvent& e) {
+    if (e.kind != EventKind::Word) return;
+    const DecoderRun& run = job_.run;
+    const std::uint32_t value = e.value & 0xFFu;
+    char line[40];
+    char* q = line;
+    if (run.bin) {
+        q = putBits8(q, value);
+        *q++ = ' ';
+    }
+    if (run.hex) {
+        char hex[3];
+        putHex2(hex, value);
+        hex[2] = '\0';
+        q = putHex2(q, value);
+        job_.buffer.setRemark(e.start, hex);
+    }
+    if (run.dec) {
+        *q++ = ' ';
+        q = putDec3(q, value);
+    }
+    if (run.ascii && value >= 32) {
+        *q++ = ' ';
+        *q++ = '\'';
+        *q++ = static_cast<char>(value);
+        *q++ = '\'';
+    }
+    *q++ = '\r';
+    *q++ = '\n';
+    job_.output.decoderText(std::string_view(line, static_cast<std::size_t>(q - line)));
+}
+
+}  // namespace zf
