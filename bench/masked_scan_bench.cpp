@@ -19,7 +19,7 @@ struct Capture {
 
     Capture() {
         buf.create(kSamples);
-        buf.recordLength = kSamples;
+        buf.setRecordLength(kSamples);
     }
 };
 

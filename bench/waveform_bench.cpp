@@ -52,7 +52,7 @@ struct View {
                     v ^= static_cast<std::uint8_t>(1u << c);
             buffer.setSample(i, v);
         }
-        buffer.recordLength = samples;
+        buffer.setRecordLength(samples);
         for (std::uint32_t p = 100; p < samples; p += 997) buffer.formatRemark(p, "R%u", p);
         layout(st, model, width, kClientHeight);
         // The cursor, a selection and a trigger mark, as a user has them.

@@ -20,9 +20,9 @@ struct Image {
 };
 
 Image imageOf(const zf::SampleBuffer& b) {
-    return {{b.samples.get(), b.samples.get() + b.areaSize()},
-            {b.remarks.get(), b.remarks.get() + b.areaSize()},
-            b.recordLength};
+    return {{b.sampleData(), b.sampleData() + b.areaSize()},
+            {b.remarkData(), b.remarkData() + b.areaSize()},
+            b.recordLength()};
 }
 
 // The sample bits a save keeps.
@@ -46,7 +46,7 @@ void run(zf::fuzz::CaptureHarness& h, CaptureKind kind, const std::uint8_t* data
 
     const Image before = imageOf(b);
     const int result = zf::openCaptureFile(wb, kind, h.file(name));
-    if (b.capacity != zf::kBufferCapacity || b.recordLength > b.capacity) std::abort();
+    if (b.capacity() != zf::kBufferCapacity || b.recordLength() > b.capacity()) std::abort();
     for (const auto& c : wb.channels)
         if (c.name.size() > zf::kMaxChannelNameBytes) std::abort();
     if (result != 0) {
@@ -64,11 +64,11 @@ void run(zf::fuzz::CaptureHarness& h, CaptureKind kind, const std::uint8_t* data
     if (zf::saveCapture(wb, kind, h.file(copy), zf::CaptureFormat::Native) != 0) std::abort();
     h.answer(false);
     if (zf::openCaptureFile(wb, kind, h.file(copy)) != 0) std::abort();
-    if (b.recordLength > loaded.recordLength) std::abort();
+    if (b.recordLength() > loaded.recordLength) std::abort();
     for (std::uint32_t i = 0; i < loaded.recordLength; ++i)
-        if (((b.samples[i] ^ loaded.samples[i]) & mask) != 0) std::abort();
+        if (((b.getSample(i) ^ loaded.samples[i]) & mask) != 0) std::abort();
     if (kind == CaptureKind::Logic &&
-        std::memcmp(b.remarks.get(), loaded.remarks.data(), b.capacity + 1) != 0)
+        std::memcmp(b.remarkData(), loaded.remarks.data(), b.capacity() + 1) != 0)
         std::abort();
 }
 

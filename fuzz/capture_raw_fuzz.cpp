@@ -17,16 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool cancel = (size & 1) != 0;
     h.answer(cancel);
-    const std::uint32_t before = wb.logicBuffer.recordLength;
+    const std::uint32_t before = wb.logicBuffer.recordLength();
     const int result = zf::openCaptureFile(wb, zf::CaptureKind::Logic, path);
     const std::size_t taken = std::min<std::size_t>(size, zf::kBufferCapacity);
     zf::SampleBuffer& b = wb.logicBuffer;
-    if (b.recordLength > b.capacity) std::abort();
+    if (b.recordLength() > b.capacity()) std::abort();
     if (result != 0) {
         // Only the length question may refuse a raw file.
-        if (!cancel || size <= zf::kBufferCapacity || b.recordLength != before) std::abort();
+        if (!cancel || size <= zf::kBufferCapacity || b.recordLength() != before) std::abort();
     } else {
-        if (b.recordLength != taken || std::memcmp(b.samples.get(), data, taken) != 0) std::abort();
+        if (b.recordLength() != taken || std::memcmp(b.sampleData(), data, taken) != 0)
+            std::abort();
         if (wb.settings.channelCount < 8) std::abort();
     }
 
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.answer(false);
     if (zf::loadCapture(wb, zf::CaptureKind::Logic, path, small, header, limit) != 0) std::abort();
     const std::size_t count = std::min<std::size_t>(size, limit);
-    if (header.recordLength != size || small.capacity < count) std::abort();
-    if (count > 0 && std::memcmp(small.samples.get(), data, count) != 0) std::abort();
+    if (header.recordLength != size || small.capacity() < count) std::abort();
+    if (count > 0 && std::memcmp(small.sampleData(), data, count) != 0) std::abort();
     if (size > limit && h.ui.messages.size() != 1) std::abort();
     return 0;
 }

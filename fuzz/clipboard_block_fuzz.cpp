@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zf::Workbench& wb = workbench();
     // A fresh buffer each run: a paste may have grown it.
     wb.logicBuffer.create(zf::kBufferCapacity);
-    wb.logicBuffer.recordLength = 1000;
+    wb.logicBuffer.setRecordLength(1000);
     wb.viewState = zf::ViewState{};
     wb.viewState.cursorPos = static_cast<std::uint32_t>(data[0] | data[1] << 8);
     for (unsigned ch = 0; ch < 8; ++ch) wb.channels[ch].enabled = (data[2] >> ch) & 1u;
@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t cursor = wb.viewState.cursorPos;
     const int result = zf::pasteAtCursor(wb);
     const zf::SampleBuffer& buf = wb.logicBuffer;
-    if (buf.recordLength > buf.capacity) std::abort();
+    if (buf.recordLength() > buf.capacity()) std::abort();
     if (result == 0) {
         const zf::ViewState& v = wb.viewState;
         if (v.selStart != static_cast<std::int32_t>(cursor) || v.selEnd <= v.selStart) std::abort();
-        if (static_cast<std::uint32_t>(v.selEnd) > buf.capacity) std::abort();
+        if (static_cast<std::uint32_t>(v.selEnd) > buf.capacity()) std::abort();
         if (v.cursorPos != static_cast<std::uint32_t>(v.selEnd)) std::abort();
     } else if (wb.viewState.selShown != 0 || wb.viewState.cursorPos != cursor) {
         std::abort();

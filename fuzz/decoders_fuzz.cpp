@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wb.decoders.channelTable[k].channel = static_cast<std::int8_t>(data[34 + k]);
 
     zf::SampleBuffer& b = wb.logicBuffer;
-    const std::size_t n = std::min<std::size_t>(size - kHead, b.capacity);
+    const std::size_t n = std::min<std::size_t>(size - kHead, b.capacity());
     b.clearAll();
     b.writeSamples(0, data + kHead, n);
-    b.recordLength = static_cast<std::uint32_t>(n);
+    b.setRecordLength(static_cast<std::uint32_t>(n));
     b.extendLast(static_cast<std::uint32_t>(n));
     env.state.run.runStart = 0;
     std::string out;

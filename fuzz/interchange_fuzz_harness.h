@@ -28,7 +28,7 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
     }();
     SampleBuffer buffer(platform, settings);
     buffer.create(256);
-    buffer.recordLength = 256;
+    buffer.setRecordLength(256);
     buffer.setSample(0, 0xa5);
     ChannelDescriptors channels{};
     resetChannels(channels);
@@ -40,7 +40,7 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
     const InterchangeResult r = importText(text, rate, kMaxSamples, buffer, channels);
     if (r.ok) {
         if (r.length == 0 || r.length > kMaxSamples) std::abort();
-        if (buffer.recordLength != r.length) std::abort();
+        if (buffer.recordLength() != r.length) std::abort();
         if (r.channelCount == 0 || r.channelCount > 8) std::abort();
         for (const auto& ch : channels)
             if (ch.name.size() > kMaxImportedNameLength) std::abort();
@@ -56,7 +56,8 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
         for (std::uint32_t i = 0; i < r.length; ++i)
             if (copy.getSample(i) != (buffer.getSample(i) & mask)) std::abort();
     } else {
-        if (r.error.empty() || buffer.recordLength != 256 || buffer.capacity != 256) std::abort();
+        if (r.error.empty() || buffer.recordLength() != 256 || buffer.capacity() != 256)
+            std::abort();
         if (buffer.getSample(0) != 0xa5 || channels[0].name != "C1") std::abort();
     }
     return 0;

@@ -160,8 +160,8 @@ void captureSeeds(Bench& b) {
     const Bytes samples = scenarioSamples("i2c-eeprom", 2000);
     wb.logicBuffer.clearAll();
     wb.logicBuffer.writeSamples(0, samples.data(), samples.size());
-    wb.logicBuffer.recordLength = static_cast<std::uint32_t>(samples.size());
-    for (std::uint32_t p = 100; p < 140; ++p) wb.logicBuffer.remarks[p] = 0x41;
+    wb.logicBuffer.setRecordLength(static_cast<std::uint32_t>(samples.size()));
+    for (std::uint32_t p = 100; p < 140; ++p) wb.logicBuffer.writableRemarks()[p] = 0x41;
     wb.settings.showRemarks = 1;
     wb.settings.channelCount = 2;
     wb.settings.logicRate = 1000000;
@@ -174,7 +174,7 @@ void captureSeeds(Bench& b) {
     }();
     wb.scopeBuffer.clearAll();
     wb.scopeBuffer.writeSamples(0, analog.data(), analog.size());
-    wb.scopeBuffer.recordLength = static_cast<std::uint32_t>(analog.size());
+    wb.scopeBuffer.setRecordLength(static_cast<std::uint32_t>(analog.size()));
 
     struct Out {
         zf::CaptureKind kind;
@@ -199,7 +199,7 @@ void captureSeeds(Bench& b) {
     zf::SampleBuffer c(b.ui, wb.settings);
     c.create(512);
     c.writeSamples(0, counter.data(), counter.size());
-    c.recordLength = static_cast<std::uint32_t>(counter.size());
+    c.setRecordLength(static_cast<std::uint32_t>(counter.size()));
     zf::ChannelDescriptors names{};
     zf::resetChannels(names);
     put("vcd_import", "counter.vcd", zf::exportVcd(c, names, 8, 3000000));
@@ -258,8 +258,8 @@ void decoderSeeds(Bench& b) {
         zf::SampleBuffer& lb = wb.logicBuffer;
         lb.clearAll();
         lb.writeSamples(0, samples.data(), samples.size());
-        lb.recordLength = static_cast<std::uint32_t>(samples.size());
-        lb.extendLast(lb.recordLength);
+        lb.setRecordLength(static_cast<std::uint32_t>(samples.size()));
+        lb.extendLast(lb.recordLength());
         wb.settings.logicRate = 1000000;
         wb.settings.viewHex = 1;
         wb.settings.viewAscii = 1;

@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.ui.cancelAfterPolls = -1;
     const zf::SampleBuffer& b = wb.logicBuffer;
     if (r < zf::kRecordOk || r > zf::kRecordCancelled) std::abort();
-    if (b.recordLength > b.capacity || b.capacity != zf::kBufferCapacity) std::abort();
+    if (b.recordLength() > b.capacity() || b.capacity() != zf::kBufferCapacity) std::abort();
     if (r == zf::kRecordOk) {
         if (report.length == 0 || report.length > s.bufferSize) std::abort();
-        if (b.recordLength == 0 || b.recordLength > report.length) std::abort();
+        if (b.recordLength() == 0 || b.recordLength() > report.length) std::abort();
     } else if (report.length != 0) {
         std::abort();
     }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.ui.cancelAfterPolls = -1;
     (void)r;
     const zf::SampleBuffer& b = wb.scopeBuffer;
-    if (b.recordLength > b.capacity || b.capacity != zf::kBufferCapacity) std::abort();
+    if (b.recordLength() > b.capacity() || b.capacity() != zf::kBufferCapacity) std::abort();
     (void)scope.measureText();
     (void)scope.bufferText();
     wb.device->closeLink();

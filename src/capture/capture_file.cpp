@@ -61,8 +61,8 @@ std::uint64_t packedBytes(unsigned w, std::uint64_t n) {
 // The last position in 1..n-1 whose sample differs from its predecessor; 0 when none. Only the
 // record counts: whatever lies past it is not part of the capture.
 std::uint32_t lastChangeWithin(const SampleBuffer& buffer, std::uint32_t n) {
-    if (!buffer.samples) return 0;
-    const std::uint8_t* s = buffer.samples.get();
+    if (!buffer.hasStorage()) return 0;
+    const std::uint8_t* s = buffer.sampleData();
     for (std::uint32_t i = n; i-- > 1;)
         if (s[i] != s[i - 1]) return i;
     return 0;
@@ -311,11 +311,11 @@ CaptureReadError parseRawCapture(std::span<const std::uint8_t> file, std::uint64
 bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFirst,
                   ChannelDescriptors& channels, std::string& description) {
     // Nothing here can fail but the growing, which comes first.
-    if (in.count > buffer.capacity || (!buffer.samples && in.count > 0)) {
+    if (in.count > buffer.capacity() || (!buffer.hasStorage() && in.count > 0)) {
         if (buffer.grow(in.count) != 0) return false;
     }
     if (clearFirst) buffer.clearAll();
-    std::uint8_t* s = buffer.samples.get();
+    std::uint8_t* s = buffer.writableSamples();
     if (in.packWidth == 0) {
         if (in.count > 0) std::memcpy(s, in.sampleData.data(), in.count);
     } else if (in.count > 0) {
@@ -325,7 +325,7 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
         // The rest of the last packed byte is expanded too (up to the capacity), then its value
         // runs on to the end of the buffer.
         const std::size_t end =
-            std::min(in.sampleData.size() * k, static_cast<std::size_t>(buffer.capacity));
+            std::min(in.sampleData.size() * k, static_cast<std::size_t>(buffer.capacity()));
         for (std::size_t p = 0; p < end; ++p)
             s[p] = static_cast<std::uint8_t>((in.sampleData[p / k] >> ((p % k) * w)) & m);
         buffer.extendLast(static_cast<std::uint32_t>(end));
@@ -356,7 +356,7 @@ std::string exportExchange(CaptureFormat format, const SampleBuffer& buffer,
 bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
                        const CaptureFileInfo& info, CaptureHeader& h,
                        std::vector<std::uint8_t>& image) {
-    const std::uint32_t record = std::min(buffer.recordLength, buffer.capacity);
+    const std::uint32_t record = buffer.recordLength();
     // The run of equal samples closing the record is not stored; loading restores it.
     const std::uint32_t length = record == 0 ? 0 : lastChangeWithin(buffer, record) + 1;
     h = CaptureHeader{};
@@ -405,7 +405,7 @@ bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureForm
             appendBytes(image, kHeaderEnd, 2);
             const std::size_t at = image.size();
             if (w == 0) {
-                if (length > 0) appendBytes(image, buffer.samples.get(), length);
+                if (length > 0) appendBytes(image, buffer.sampleData(), length);
             } else {
                 const auto bytes = static_cast<std::size_t>(packedBytes(w, length));
                 image.resize(at + bytes);
@@ -414,7 +414,7 @@ bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureForm
             }
             image.insert(image.end(), remarks.begin(), remarks.end());
         } else if (length > 0) {
-            appendBytes(image, buffer.samples.get(), length);
+            appendBytes(image, buffer.sampleData(), length);
         }
     } catch (const std::bad_alloc&) {
         return false;

@@ -10,38 +10,38 @@
 namespace zf {
 
 void takeSamples(const SampleBuffer& buffer, CaptureSnapshot& out) {
-    out.capacity = buffer.samples && buffer.remarks ? buffer.capacity : 0;
-    out.recordLength = buffer.recordLength;
+    out.capacity = buffer.hasStorage() ? buffer.capacity() : 0;
+    out.recordLength = buffer.recordLength();
     if (out.capacity == 0) {
         out.samples.clear();
         out.remarks.clear();
         return;
     }
     const std::size_t n = buffer.areaSize();
-    out.samples.assign(buffer.samples.get(), buffer.samples.get() + n);
-    out.remarks.assign(buffer.remarks.get(), buffer.remarks.get() + n);
+    out.samples.assign(buffer.sampleData(), buffer.sampleData() + n);
+    out.remarks.assign(buffer.remarkData(), buffer.remarkData() + n);
 }
 
 bool restoreSamples(SampleBuffer& buffer, const CaptureSnapshot& in) {
     if (in.capacity == 0) {
-        if (buffer.samples) buffer.clearAll();
-        buffer.recordLength = 0;
+        if (buffer.hasStorage()) buffer.clearAll();
+        buffer.setRecordLength(0);
         return true;
     }
-    if (in.capacity > buffer.capacity || !buffer.samples || !buffer.remarks) {
+    if (in.capacity > buffer.capacity() || !buffer.hasStorage()) {
         if (buffer.grow(in.capacity) != 0) return false;
     }
     // A buffer grown since keeps its size; what lies past the snapshot's arrays is cleared.
     const std::size_t n = std::min(in.samples.size(), buffer.areaSize());
-    std::memcpy(buffer.samples.get(), in.samples.data(), n);
-    std::memcpy(buffer.remarks.get(), in.remarks.data(), n);
+    std::memcpy(buffer.writableSamples(), in.samples.data(), n);
+    std::memcpy(buffer.writableRemarks(), in.remarks.data(), n);
     if (buffer.areaSize() > n) {
         // The snapshot's last sample runs on, as a shorter record's tail always does.
         const std::uint8_t last = in.samples[in.capacity - 1];
-        std::memset(buffer.samples.get() + n, last, buffer.areaSize() - n);
-        std::memset(buffer.remarks.get() + n, 0, buffer.areaSize() - n);
+        std::memset(buffer.writableSamples() + n, last, buffer.areaSize() - n);
+        std::memset(buffer.writableRemarks() + n, 0, buffer.areaSize() - n);
     }
-    buffer.recordLength = std::min(in.recordLength, buffer.capacity);
+    buffer.setRecordLength(in.recordLength);
     return true;
 }
 

@@ -238,8 +238,7 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
                       std::uint32_t channelCount, std::uint32_t rate) {
     if (rate == 0) return {};
     const std::uint32_t count = std::clamp<std::uint32_t>(channelCount, 1, kChannelCount);
-    const std::uint32_t length =
-        buffer.samples ? std::min(buffer.recordLength, buffer.capacity) : 0;
+    const std::uint32_t length = buffer.recordLength();
     const auto mask = static_cast<std::uint8_t>((1u << count) - 1);
 
     std::string out = "time_s,sample";

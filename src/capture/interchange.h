@@ -65,15 +65,15 @@ inline InterchangeResult commitImage(std::span<const std::uint8_t> image, Sample
         return r;
     }
     const auto length = static_cast<std::uint32_t>(image.size());
-    if (length > out.capacity || !out.samples || !out.remarks) {
-        if (out.grow(length) != 0 || !out.samples || !out.remarks) {
+    if (length > out.capacity() || !out.hasStorage()) {
+        if (out.grow(length) != 0 || !out.hasStorage()) {
             r.error = "not enough memory for " + std::to_string(length) + " samples";
             return r;
         }
     }
     out.clearRemarks();
     out.writeSamples(0, image.data(), image.size());
-    out.recordLength = length;
+    out.setRecordLength(length);
     out.extendLast(length);
     r.ok = true;
     r.length = length;

@@ -77,8 +77,8 @@ bool encodeRemarks(std::span<const std::uint8_t> area, std::vector<std::uint8_t>
 }
 
 bool encodeRemarks(const SampleBuffer& buffer, std::vector<std::uint8_t>& out) {
-    if (!buffer.remarks) return true;
-    return encodeRemarks(std::span<const std::uint8_t>(buffer.remarks.get(), buffer.remarksEnd()),
+    if (!buffer.hasStorage()) return true;
+    return encodeRemarks(std::span<const std::uint8_t>(buffer.remarkData(), buffer.remarksEnd()),
                          out);
 }
 
@@ -94,7 +94,7 @@ RemarkDecodeResult decodeRemarks(SampleBuffer& buffer, std::span<const std::uint
     // Check the whole stream first: a refused stream must leave the remarks as they were.
     const RemarkDecodeResult check = walk(data, [](std::uint64_t, std::uint8_t, std::uint64_t) {});
     if (!check.ok) return check;
-    const std::uint64_t limit = static_cast<std::uint64_t>(buffer.capacity) + 1;
+    const std::uint64_t limit = static_cast<std::uint64_t>(buffer.capacity()) + 1;
     return walk(data, [&](std::uint64_t at, std::uint8_t value, std::uint64_t count) {
         for (std::uint64_t p = at; p < at + count && p < limit; ++p)
             buffer.setMark(static_cast<std::uint32_t>(p), value);

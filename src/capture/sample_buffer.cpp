@@ -55,40 +55,42 @@ void SampleBuffer::allocationError(std::string_view caption) {
 // Creation and storage
 
 void SampleBuffer::create(std::uint32_t newCapacity) {
+    ++changes_;
     channelMask = 255;
     dataBits = 8;
-    capacity = 0;
-    recordLength = 0;
-    remarks.reset();
-    samples.reset();
+    capacity_ = 0;
+    recordLength_ = 0;
+    remarks_.reset();
+    samples_.reset();
     if (newCapacity > kMaxCapacity) {
         allocationError("Error");
         return;
     }
     const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
-    samples = allocateBytes(size);
-    if (samples) remarks = allocateBytes(size);
-    if (!samples || !remarks) {
+    samples_ = allocateBytes(size);
+    if (samples_) remarks_ = allocateBytes(size);
+    if (!samples_ || !remarks_) {
         // A buffer with one array would pass every capacity check and then write through the
         // missing one: leave none.
-        samples.reset();
+        samples_.reset();
         allocationError("Error");
         return;
     }
-    capacity = newCapacity;
+    capacity_ = newCapacity;
     clearAll();
 }
 
 void SampleBuffer::release() {
-    samples.reset();
-    remarks.reset();
+    ++changes_;
+    samples_.reset();
+    remarks_.reset();
     // The checked operations look at `capacity`: keep them off the freed arrays.
-    capacity = 0;
-    recordLength = 0;
+    capacity_ = 0;
+    recordLength_ = 0;
 }
 
 int SampleBuffer::grow(std::uint32_t newCapacity) {
-    if (samples && remarks && newCapacity <= capacity) return 0;
+    if (samples_ && remarks_ && newCapacity <= capacity_) return 0;
     if (newCapacity > kMaxCapacity) {
         allocationError(kAppCaption);
         return 1;
@@ -102,21 +104,30 @@ int SampleBuffer::grow(std::uint32_t newCapacity) {
     }
     // The new tail stays zero-filled: no stale bytes may read as remark text.
     const std::size_t keep = std::min(areaSize(), size);
-    if (samples) std::memcpy(newSamples.get(), samples.get(), keep);
-    if (remarks) std::memcpy(newRemarks.get(), remarks.get(), keep);
-    samples = std::move(newSamples);
-    remarks = std::move(newRemarks);
-    capacity = newCapacity;
+    if (samples_) std::memcpy(newSamples.get(), samples_.get(), keep);
+    if (remarks_) std::memcpy(newRemarks.get(), remarks_.get(), keep);
+    samples_ = std::move(newSamples);
+    remarks_ = std::move(newRemarks);
+    capacity_ = newCapacity;
+    ++changes_;
     return 0;
 }
 
+void SampleBuffer::setRecordLength(std::uint32_t n) {
+    n = std::min(n, capacity_);
+    if (n == recordLength_) return;
+    recordLength_ = n;
+    ++changes_;
+}
+
 void SampleBuffer::clearAll() {
-    if (samples) std::memset(samples.get(), 0, capacity + kSampleClearBeyond);
+    if (samples_) std::memset(samples_.get(), 0, capacity_ + kSampleClearBeyond);
     clearRemarks();
 }
 
 void SampleBuffer::clearRemarks() {
-    if (remarks) std::memset(remarks.get(), 0, capacity + kRemarkClearBeyond);
+    ++changes_;
+    if (remarks_) std::memset(remarks_.get(), 0, capacity_ + kRemarkClearBeyond);
 }
 
 int SampleBuffer::setChannels(std::uint32_t n) {
@@ -132,18 +143,19 @@ int SampleBuffer::setChannels(std::uint32_t n) {
 // Sample access
 
 int SampleBuffer::getBit(std::uint32_t p, unsigned ch) const {
-    if (!samples || capacity == 0 || ch > 7) return 0;
-    if (p >= capacity) p = capacity - 1;
-    return (samples[p] >> ch) & 1;
+    if (!samples_ || capacity_ == 0 || ch > 7) return 0;
+    if (p >= capacity_) p = capacity_ - 1;
+    return (samples_[p] >> ch) & 1;
 }
 
 void SampleBuffer::setBit(std::uint32_t p, unsigned ch, int level) {
-    if (!samples || p >= areaSize() || ch > 7) return;
+    if (!samples_ || p >= areaSize() || ch > 7) return;
+    ++changes_;
     const auto bit = static_cast<std::uint8_t>(1u << ch);
     if (level != 0)
-        samples[p] |= bit;
+        samples_[p] |= bit;
     else
-        samples[p] &= static_cast<std::uint8_t>(~bit);
+        samples_[p] &= static_cast<std::uint8_t>(~bit);
 }
 
 void SampleBuffer::buildGatherTable() const {
@@ -159,65 +171,69 @@ void SampleBuffer::buildGatherTable() const {
 }
 
 void SampleBuffer::scatterBits(std::uint32_t p, std::uint32_t v) {
-    if (!samples || p >= areaSize()) return;
+    if (!samples_ || p >= areaSize()) return;
+    ++changes_;
     unsigned m = channelMask & 0xFFu;
     unsigned out = 0;
     for (unsigned n = 0; m != 0 && n < 32; ++n, m &= m - 1) {
         if ((v >> n) & 1u) out |= m & (~m + 1);
     }
-    samples[p] = static_cast<std::uint8_t>(out);
+    samples_[p] = static_cast<std::uint8_t>(out);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Remarks
 
 std::uint8_t SampleBuffer::getMark(std::uint32_t p) const {
-    if (!remarks || p > capacity) return 0;
-    return remarks[p];
+    if (!remarks_ || p > capacity_) return 0;
+    return remarks_[p];
 }
 
 std::string SampleBuffer::remarkText(std::uint32_t p) const {
-    if (!remarks || p > capacity) return {};
-    const char* text = reinterpret_cast<const char*>(remarks.get()) + p;
+    if (!remarks_ || p > capacity_) return {};
+    const char* text = reinterpret_cast<const char*>(remarks_.get()) + p;
     return std::string(text, strnlen(text, areaSize() - p));
 }
 
 void SampleBuffer::setMark(std::uint32_t p, std::uint8_t b) {
-    if (!remarks || !remarksShown() || p > capacity) return;
-    remarks[p] = b;
+    if (!remarks_ || !remarksShown() || p > capacity_) return;
+    ++changes_;
+    remarks_[p] = b;
 }
 
 void SampleBuffer::setRemark(std::uint32_t p, std::string_view text) {
-    if (!remarks || !remarksShown() || p > capacity) return;
+    if (!remarks_ || !remarksShown() || p > capacity_) return;
+    ++changes_;
     text = text.substr(0, text.find('\0'));
     // A text running past the area is cut so that its NUL still lies inside.
     const std::size_t length = std::min(text.size(), areaSize() - p - 1);
-    std::memcpy(remarks.get() + p, text.data(), length);
-    remarks[p + length] = 0;
+    std::memcpy(remarks_.get() + p, text.data(), length);
+    remarks_[p + length] = 0;
 }
 
 void SampleBuffer::formatRemark(std::uint32_t p, const char* format, ...) {
-    if (!remarks || format == nullptr || p > capacity) return;
+    if (!remarks_ || format == nullptr || p > capacity_) return;
+    ++changes_;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reinterpret_cast<char*>(remarks.get()) + p, areaSize() - p, format, args);
+    std::vsnprintf(reinterpret_cast<char*>(remarks_.get()) + p, areaSize() - p, format, args);
     va_end(args);
 }
 
 std::uint32_t SampleBuffer::remarkStart(std::uint32_t p) const {
-    if (!remarks || p > capacity) return 0;
-    if (remarks[p] == 0) return p;
+    if (!remarks_ || p > capacity_) return 0;
+    if (remarks_[p] == 0) return p;
     while (p > 0) {
-        if (remarks[p - 1] == 0) return p;
+        if (remarks_[p - 1] == 0) return p;
         --p;
     }
     return 0;
 }
 
 std::uint32_t SampleBuffer::remarksEnd() const {
-    if (!remarks) return 0;
-    for (std::size_t i = static_cast<std::size_t>(capacity) + 1; i-- > 0;) {
-        if (remarks[i] != 0) return static_cast<std::uint32_t>(i + 1);
+    if (!remarks_) return 0;
+    for (std::size_t i = static_cast<std::size_t>(capacity_) + 1; i-- > 0;) {
+        if (remarks_[i] != 0) return static_cast<std::uint32_t>(i + 1);
     }
     return 0;
 }
@@ -226,30 +242,34 @@ std::uint32_t SampleBuffer::remarksEnd() const {
 // Block operations
 
 void SampleBuffer::copyWithin(std::uint32_t dst, std::uint32_t src, std::uint32_t n) {
-    if (!samples || dst >= capacity || src >= capacity) return;
+    if (!samples_ || dst >= capacity_ || src >= capacity_) return;
     // Neither range may run past the capture.
-    n = std::min({n, capacity - dst, capacity - src});
-    std::memmove(samples.get() + dst, samples.get() + src, n);
-    if (remarksShown() && remarks) std::memmove(remarks.get() + dst, remarks.get() + src, n);
+    n = std::min({n, capacity_ - dst, capacity_ - src});
+    ++changes_;
+    std::memmove(samples_.get() + dst, samples_.get() + src, n);
+    if (remarksShown() && remarks_) std::memmove(remarks_.get() + dst, remarks_.get() + src, n);
 }
 
 void SampleBuffer::writeSamples(std::uint32_t p, const std::uint8_t* data, std::size_t n) {
-    if (!samples || data == nullptr || p >= capacity) return;
-    n = std::min<std::size_t>(n, capacity - p);
-    std::memmove(samples.get() + p, data, n);
-    if (remarksShown() && remarks) std::memset(remarks.get() + p, 0, n);
+    if (!samples_ || data == nullptr || p >= capacity_) return;
+    n = std::min<std::size_t>(n, capacity_ - p);
+    ++changes_;
+    std::memmove(samples_.get() + p, data, n);
+    if (remarksShown() && remarks_) std::memset(remarks_.get() + p, 0, n);
 }
 
 void SampleBuffer::extendLast(std::uint32_t p) {
-    if (!samples || p > capacity) return;
-    const std::uint8_t v = p == 0 ? samples[0] : samples[p - 1];
-    std::memset(samples.get() + p, v, capacity + kFillBeyond - p);
+    if (!samples_ || p > capacity_) return;
+    ++changes_;
+    const std::uint8_t v = p == 0 ? samples_[0] : samples_[p - 1];
+    std::memset(samples_.get() + p, v, capacity_ + kFillBeyond - p);
 }
 
 void SampleBuffer::reverse(std::uint32_t n) {
-    if (!samples) return;
-    n = std::min(n, capacity);
-    std::reverse(samples.get(), samples.get() + n);
+    if (!samples_) return;
+    n = std::min(n, capacity_);
+    ++changes_;
+    std::reverse(samples_.get(), samples_.get() + n);
 }
 
 std::uint32_t SampleBuffer::expandPacked(unsigned w, std::uint32_t n) {
@@ -257,26 +277,27 @@ std::uint32_t SampleBuffer::expandPacked(unsigned w, std::uint32_t n) {
     const std::size_t k = 8 / w;
     const unsigned m = (1u << w) - 1;
     const std::size_t b = (static_cast<std::size_t>(n) + k - 1) / k;
-    if (capacity < n) {
+    if (capacity_ < n) {
         platform_.messageBox("Buffer too small!", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
         return 1;
     }
-    if (!samples) return 0;
+    if (!samples_) return 0;
     // The expansion overwrites the packed bytes from the front, so it reads from a copy.
     auto packed = allocateBytes(b + 1);
     if (!packed) {
         allocationError(kAppCaption);
         return 1;
     }
-    std::memcpy(packed.get(), samples.get(), b);
+    std::memcpy(packed.get(), samples_.get(), b);
+    ++changes_;
     for (std::size_t i = 0; i < b; ++i) {
         for (std::size_t j = 0; j < k; ++j) {
-            samples[i * k + j] = static_cast<std::uint8_t>((packed[i] >> (j * w)) & m);
+            samples_[i * k + j] = static_cast<std::uint8_t>((packed[i] >> (j * w)) & m);
         }
     }
     // The rest of the last packed byte is expanded too; its value then runs to the end.
-    if (k * b <= capacity) extendLast(static_cast<std::uint32_t>(k * b));
-    return std::min(capacity, n);
+    if (k * b <= capacity_) extendLast(static_cast<std::uint32_t>(k * b));
+    return std::min(capacity_, n);
 }
 
 std::uint32_t SampleBuffer::expandIfPacked(unsigned w, unsigned flag, std::uint32_t n) {
@@ -287,15 +308,15 @@ std::uint32_t SampleBuffer::expandIfPacked(unsigned w, unsigned flag, std::uint3
 }
 
 std::uint32_t SampleBuffer::pack(unsigned w, std::uint32_t n, std::span<std::uint8_t> out) const {
-    if (!isPackWidth(w) || !samples || out.data() == nullptr) return 0;
+    if (!isPackWidth(w) || !samples_ || out.data() == nullptr) return 0;
     const std::size_t k = 8 / w;
     const unsigned m = (1u << w) - 1;
-    n = std::min(n, capacity);
+    n = std::min(n, capacity_);
     const std::size_t bytes = std::min((static_cast<std::size_t>(n) + k - 1) / k, out.size());
     for (std::size_t i = 0; i < bytes; ++i) {
         unsigned v = 0;
         // The last byte may take fill samples past n; they lie inside the guard area.
-        for (std::size_t j = 0; j < k; ++j) v |= (samples[i * k + j] & m) << (j * w);
+        for (std::size_t j = 0; j < k; ++j) v |= (samples_[i * k + j] & m) << (j * w);
         out[i] = static_cast<std::uint8_t>(v);
     }
     return static_cast<std::uint32_t>(bytes);
@@ -309,9 +330,9 @@ std::uint32_t SampleBuffer::packTo(unsigned w, unsigned flag, std::uint32_t n,
         return 0;
     }
     if (w == 1 || w == 2 || w == 4) return pack(w, n, out);
-    if (w != 8 || !samples) return 0;
-    const std::size_t count = std::min<std::size_t>({n, capacity, out.size()});
-    std::memcpy(out.data(), samples.get(), count);
+    if (w != 8 || !samples_) return 0;
+    const std::size_t count = std::min<std::size_t>({n, capacity_, out.size()});
+    std::memcpy(out.data(), samples_.get(), count);
     return static_cast<std::uint32_t>(count);
 }
 
@@ -319,9 +340,9 @@ std::uint32_t SampleBuffer::packTo(unsigned w, unsigned flag, std::uint32_t n,
 // Scans
 
 std::uint32_t SampleBuffer::lastChangeUnder(std::uint8_t mask) const {
-    if (!samples || capacity < 2 || mask == 0) return 0;
-    const std::uint8_t* s = samples.get();
-    std::size_t i = capacity - 1;  // highest position still to compare with its predecessor
+    if (!samples_ || capacity_ < 2 || mask == 0) return 0;
+    const std::uint8_t* s = samples_.get();
+    std::size_t i = capacity_ - 1;  // highest position still to compare with its predecessor
     if constexpr (std::endian::native == std::endian::little) {
         // Eight positions at a time: bytes i-7..i against i-8..i-1.
         const std::uint64_t wordMask = 0x0101010101010101ull * mask;
@@ -347,10 +368,9 @@ std::uint32_t SampleBuffer::lastMaskedChange() const {
 
 std::uint32_t SampleBuffer::changingChannels() const {
     const auto mask = static_cast<std::uint8_t>(channelMask & 0xFFu);
-    if (!samples || mask == 0) return 0;
-    // A record claimed longer than the buffer is read only as far as the buffer goes.
-    const std::size_t length = std::min(recordLength, capacity);
-    const std::uint8_t* s = samples.get();
+    if (!samples_ || mask == 0) return 0;
+    const std::size_t length = recordLength_;
+    const std::uint8_t* s = samples_.get();
     std::uint8_t all = mask;
     std::uint8_t any = 0;
     std::size_t i = 0;

@@ -41,11 +41,38 @@ public:
     // Returns the channel count to use: n, or 8 (after a message) when n is larger.
     int setChannels(std::uint32_t n);
 
+    // --- the record ---
+    std::uint32_t capacity() const { return capacity_; }
+    std::uint32_t recordLength() const { return recordLength_; }
+    // Never above `capacity`: a longer length is cut to it.
+    void setRecordLength(std::uint32_t n);
+    // Both arrays are there, or neither (before `create`, after `release` or a failed one).
+    bool hasStorage() const { return samples_ != nullptr; }
+    // Counts every change to the arrays, the record length and the storage, so that a view can
+    // tell whether what it drew from is still current.
+    std::uint64_t changeCount() const { return changes_; }
+
     // --- sample access: unchecked on purpose, callers walk whole captures per sample ---
-    std::uint8_t getSample(std::uint32_t p) const { return samples[p]; }
-    void setSample(std::uint32_t p, std::uint32_t v) { samples[p] = static_cast<std::uint8_t>(v); }
+    // The arrays themselves (`areaSize()` bytes each, nullptr without storage), for scans.
+    const std::uint8_t* sampleData() const { return samples_.get(); }
+    const std::uint8_t* remarkData() const { return remarks_.get(); }
+    // Write access for block work; taking it counts as a change. Take it for one operation and
+    // do not keep it: `grow`, `create` and `release` replace the arrays.
+    std::uint8_t* writableSamples() {
+        ++changes_;
+        return samples_.get();
+    }
+    std::uint8_t* writableRemarks() {
+        ++changes_;
+        return remarks_.get();
+    }
+    std::uint8_t getSample(std::uint32_t p) const { return samples_[p]; }
+    void setSample(std::uint32_t p, std::uint32_t v) {
+        ++changes_;
+        samples_[p] = static_cast<std::uint8_t>(v);
+    }
     std::uint8_t maskedSample(std::uint32_t p) const {
-        return static_cast<std::uint8_t>(samples[p] & channelMask);
+        return static_cast<std::uint8_t>(samples_[p] & channelMask);
     }
     // Positions at or beyond `capacity` read the last sample.
     int getBit(std::uint32_t p, unsigned ch) const;
@@ -54,9 +81,9 @@ public:
     // The channels selected by `channelMask`, lowest first, packed into the low bits. Decoders
     // call it per sample, so it reads a table kept for the current mask.
     std::uint32_t gatherBits(std::uint32_t p) const {
-        if (!samples || p >= areaSize()) return 0;
+        if (!samples_ || p >= areaSize()) return 0;
         if (channelMask != gatherMask_) buildGatherTable();
-        return gatherTable_[samples[p]];
+        return gatherTable_[samples_[p]];
     }
     // The inverse of gatherBits; unselected channels are written as 0.
     void scatterBits(std::uint32_t p, std::uint32_t v);
@@ -96,13 +123,9 @@ public:
     bool remarksShown() const { return settings_.showRemarks != 0; }
 
     // Size of each array: `capacity` plus the guard area.
-    std::size_t areaSize() const { return static_cast<std::size_t>(capacity) + kGuardBytes; }
+    std::size_t areaSize() const { return static_cast<std::size_t>(capacity_) + kGuardBytes; }
 
-    std::unique_ptr<std::uint8_t[]> samples;
-    std::unique_ptr<std::uint8_t[]> remarks;
     std::uint32_t channelMask = 255;
-    std::uint32_t capacity = 0;
-    std::uint32_t recordLength = 0;
     std::uint32_t dataBits = 8;
 
 protected:
@@ -117,6 +140,11 @@ private:
 
     Platform& platform_;
     const SettingsRecord& settings_;
+    std::unique_ptr<std::uint8_t[]> samples_;
+    std::unique_ptr<std::uint8_t[]> remarks_;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t recordLength_ = 0;
+    std::uint64_t changes_ = 0;
     // gatherBits for every sample value under gatherMask_; all zero is right for mask 0.
     mutable std::uint32_t gatherMask_ = 0;
     mutable std::array<std::uint8_t, 256> gatherTable_{};

@@ -19,7 +19,7 @@ std::uint32_t remarkCount(const SampleBuffer& b) {
     std::uint32_t n = 0;
     const std::uint32_t end = b.remarksEnd();
     for (std::uint32_t p = 0; p < end; ++p)
-        if (b.remarks[p] != 0 && (p == 0 || b.remarks[p - 1] == 0)) ++n;
+        if (b.remarkData()[p] != 0 && (p == 0 || b.remarkData()[p - 1] == 0)) ++n;
     return n;
 }
 
@@ -33,7 +33,7 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
     std::printf("format: %s\n", fileTypeName(fileTypeOf(path)));
     std::printf("rate: %u\n", c.rate);
     std::printf("channels: %u\n", c.channels);
-    std::printf("length: %u\n", c.buffer->recordLength);
+    std::printf("length: %u\n", c.buffer->recordLength());
     std::printf("remarks: %u\n", remarkCount(*c.buffer));
     std::string names;
     for (std::uint32_t i = 0; i < c.channels && i < kChannelCount; ++i)

@@ -78,8 +78,8 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
     const CaptureKind kind = type == CaptureFileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
     if (loadCapture(wb, kind, path, *out.buffer, header, kCliMaxSamples, &loadedAs) != 0)
         return kExitError;
-    out.buffer->recordLength = std::min<std::uint32_t>(header.recordLength, out.buffer->capacity);
-    out.buffer->extendLast(out.buffer->recordLength);
+    out.buffer->setRecordLength(header.recordLength);
+    out.buffer->extendLast(out.buffer->recordLength());
     if (loadedAs == CaptureFormat::Native) {
         out.channels = header.channels ? header.channels : 1;
         out.mode = header.mode;

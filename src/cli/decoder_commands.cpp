@@ -116,7 +116,7 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     s.logicRate = c.rate;
     s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
     // A long capture is decoded whole: the run length follows the record.
-    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength);
+    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength());
 
     s.chipIndex = *chip;
     syncChipSelection(s, wb.decoders.catalogue);

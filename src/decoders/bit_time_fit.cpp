@@ -19,8 +19,8 @@ std::vector<std::uint32_t> collectPulses(const SampleBuffer& buffer, std::uint32
                                          std::uint32_t end, std::uint8_t mask, PulseLevels levels,
                                          std::size_t maxPulses) {
     std::vector<std::uint32_t> pulses;
-    const std::uint8_t* s = buffer.samples.get();
-    end = std::min(end, buffer.capacity);
+    const std::uint8_t* s = buffer.sampleData();
+    end = std::min(end, buffer.capacity());
     if (!s || firstEdge >= end || mask == 0) return pulses;
     std::uint32_t edge = firstEdge;
     std::uint8_t level = s[edge] & mask;
@@ -73,8 +73,8 @@ double fitBitTime(std::vector<std::uint32_t> pulses, std::uint32_t maxMultiple) 
 double refineByCharacters(const SampleBuffer& buffer, std::uint32_t firstFall, std::uint32_t end,
                           std::uint8_t mask, double t, std::uint32_t gridBits,
                           std::size_t maxCharacters) {
-    const std::uint8_t* s = buffer.samples.get();
-    end = std::min(end, buffer.capacity);
+    const std::uint8_t* s = buffer.sampleData();
+    end = std::min(end, buffer.capacity());
     if (!s || t < 1.0 || gridBits == 0 || mask == 0 || firstFall >= end) return t;
     for (int round = 0; round < 2; ++round) {
         double width = 0, bits = 0;

@@ -231,7 +231,7 @@ void CanDecoder::completeField(const CanField& f, std::uint32_t bit) {
 std::uint32_t busIdleFrom(const SampleBuffer& buf, std::uint32_t from, std::uint32_t end,
                           std::uint32_t mask, double bitTime) {
     constexpr double kIdleBits = 10.5;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     std::uint32_t p = from;
     while (p < end) {
         if ((s[p] & mask) == 0) {
@@ -293,7 +293,7 @@ int decodeCan(DecoderJob& job) {
     CanDecoder can(job, listView);
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (run.runStart >= limit) return 0;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     const double half = 0.5 * bt.time;
     std::uint32_t p = busIdleFrom(buf, run.runStart, limit, mask, bt.time);
     if (p >= limit) return 0;

@@ -27,12 +27,12 @@ struct ScanRange {
 inline ScanRange scanRangeOf(const DecoderJob& job, bool inclusive) {
     ScanRange r;
     const SampleBuffer& b = job.buffer;
-    if (!b.samples) return r;
+    if (!b.hasStorage()) return r;
     // The frame keeps both within the buffer; a caller that does not gets clamped here, so no
     // read ever leaves the sample area (capacity plus its guard).
-    const std::uint32_t start = std::min(job.run.runStart, b.capacity);
-    const std::uint32_t end = std::min(job.run.runEnd, b.capacity);
-    r.samples = b.samples.get();
+    const std::uint32_t start = std::min(job.run.runStart, b.capacity());
+    const std::uint32_t end = std::min(job.run.runEnd, b.capacity());
+    r.samples = b.sampleData();
     r.first = start;
     r.lookLimit = end;
     r.last = inclusive ? end : (end > 0 ? end - 1 : 0);

@@ -36,7 +36,7 @@ void runScript(DecoderEnv& env, int scriptMode) {
     if (!hooks.run) return;
     const SettingsRecord& s = env.settings;
     const DecoderRun& r = env.state.run;
-    const std::uint32_t size = env.logicBuffer.recordLength;
+    const std::uint32_t size = env.logicBuffer.recordLength();
     if (hooks.setRegister) {
         hooks.setRegister(ScriptRegister::Size, size);
         hooks.setRegister(ScriptRegister::MaxSize, kScriptMaxSize);
@@ -199,7 +199,7 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     r.enabledMask = enabledChannelsMask(s, env.channels);
     // A start beyond the buffer (a stale cursor, a command-line position) reads the guard area
     // at most, never past it.
-    r.runStart = std::min(r.runStart, env.logicBuffer.capacity);
+    r.runStart = std::min(r.runStart, env.logicBuffer.capacity());
     r.runLength = s.bufferSize;
     env.logicBuffer.setMask(r.enabledMask);
     r.sampleRate = s.logicRate == 0 ? 1 : static_cast<std::uint32_t>(s.logicRate);

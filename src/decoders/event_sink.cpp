@@ -20,11 +20,11 @@ constexpr std::uint32_t kScriptStop = 0x20000;
 // remarks kept from earlier runs (hidden remarks are not cleared) could otherwise fill the area
 // and make every search walk to its end, far from the character.
 void labelCharacter(SampleBuffer& buf, std::uint32_t from, std::uint32_t p, std::uint32_t value) {
-    if (!buf.remarks) return;
+    if (!buf.hasStorage()) return;
     std::uint32_t q = from;
-    const std::uint32_t last = std::min(p, buf.capacity);
+    const std::uint32_t last = std::min(p, buf.capacity());
     // The area reaches past the capacity, so q + 1 is always inside.
-    const std::uint8_t* marks = buf.remarks.get();
+    const std::uint8_t* marks = buf.remarkData();
     while (q <= last && (marks[q] != 0 || marks[q + 1] != 0)) ++q;
     if (q <= last) buf.formatRemark(q, "%02X", value);
 }

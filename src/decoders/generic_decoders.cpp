@@ -57,8 +57,8 @@ DecoderEvent syncWord(const SerialSyncWord& w, std::uint32_t value, std::uint32_
 }  // namespace
 
 std::uint32_t scanLimit(const SampleBuffer& buffer, std::uint64_t want) {
-    if (!buffer.samples) return 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(want, buffer.capacity));
+    if (!buffer.hasStorage()) return 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(want, buffer.capacity()));
 }
 
 std::uint32_t nextMaskedChange(const SampleBuffer& buffer, std::uint32_t from, std::uint32_t limit,
@@ -68,7 +68,7 @@ std::uint32_t nextMaskedChange(const SampleBuffer& buffer, std::uint32_t from, s
     const auto m = static_cast<std::uint8_t>(mask & 0xFFu);
     const auto ref = static_cast<std::uint8_t>(prev & m);
     if (m == 0) return end;  // nothing selected never changes
-    const std::uint8_t* s = buffer.samples.get();
+    const std::uint8_t* s = buffer.sampleData();
     std::uint32_t i = from;
     if constexpr (std::endian::native == std::endian::little) {
         const std::uint64_t wordMask = kByteLanes * m;
@@ -114,7 +114,7 @@ int decodeSerialSync(DecoderJob& job) {
     // Positions runStart+1 up to and including runEnd: the last change is a change like any other.
     const std::uint32_t end = scanLimit(buf, std::uint64_t{run.runEnd} + 1);
     if (run.runStart >= end) return 0;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     std::uint32_t prev = s[run.runStart] & sampleMask;
     SerialSyncWord word;
     bool selected = true;  // until a change shows the chip deselected
@@ -176,7 +176,7 @@ int decodePulseWidth(DecoderJob& job) {
 
     const std::uint32_t end = scanLimit(buf, std::uint64_t{run.runEnd} + 3ull * width);
     if (run.runStart >= end) return 0;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     std::uint32_t prev = s[run.runStart] & mask;
     std::uint32_t lastEdge = run.runStart;
     std::uint32_t high = 0;
@@ -245,7 +245,7 @@ int decodeParallelBus(DecoderJob& job) {
 
     const std::uint32_t end = scanLimit(buf, std::uint64_t{run.runEnd} + 1);
     if (run.runStart >= end) return 0;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     std::uint32_t prev = s[run.runStart] & sampleMask;
     DecoderEvent e;
     e.kind = EventKind::Word;

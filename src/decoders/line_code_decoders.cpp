@@ -172,7 +172,7 @@ int decodeManchester(DecoderJob& job) {
         out.decoderPrint("; Baudrate %lu\r\n", static_cast<unsigned long>(shown));
     }
 
-    const LineReader line{buf.samples.get(), buf.capacity, mask};
+    const LineReader line{buf.sampleData(), buf.capacity(), mask};
     const std::uint32_t start = nextMaskedChange(buf, run.runStart, run.runEnd, mask, 0);
     const std::uint64_t limit = std::uint64_t{e} + kManchesterTail;
     const std::uint32_t halfT = t >> 1;
@@ -229,10 +229,10 @@ int decodeManchester(DecoderJob& job) {
         const std::uint64_t sample = next + halfT;
         if (change <= p) {
             change = limit;  // past the capacity the line keeps its level
-            if (p + 1 < buf.capacity) {
+            if (p + 1 < buf.capacity()) {
                 const std::uint32_t c = nextMaskedChange(buf, static_cast<std::uint32_t>(p + 1),
-                                                         buf.capacity, mask, cur);
-                if (c < buf.capacity) change = c;
+                                                         buf.capacity(), mask, cur);
+                if (c < buf.capacity()) change = c;
             }
         }
         p = std::min(sample > p ? sample : limit, std::min(change, limit));
@@ -269,7 +269,7 @@ int decodeBiPhase(DecoderJob& job) {
     // Edges end at the last change; a slow rate must not carry the scan past the record.
     const std::uint32_t limit = scanLimit(buf, std::uint64_t{e} + t);
     if (start >= limit) return 0;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     BiPhaseBits bits(job, t);
     bits.lastEdge = start + 1;
     std::uint32_t prev = s[start] & mask;

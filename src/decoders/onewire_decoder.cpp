@@ -40,13 +40,13 @@ int decodeOneWire(DecoderJob& job) {
         out.decoderPrint("Error: Sample Speed too low\r\n");
         return 1;
     }
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     if (!s) return 0;
 
     const std::uint8_t data = static_cast<std::uint8_t>(job.channels.mask(0) & buf.channelMask);
     const std::uint64_t samplesPerMs = run.sampleRate / 1000;  // at least 100 here
     const auto stop = static_cast<std::uint32_t>(
-        std::min(std::uint64_t{run.runEnd} + kTailSamples, std::uint64_t{buf.capacity}));
+        std::min(std::uint64_t{run.runEnd} + kTailSamples, std::uint64_t{buf.capacity()}));
     if (run.runStart >= stop) return 0;
 
     // Times are positions x 1000, so that one integer division gives microseconds.

@@ -113,7 +113,7 @@ std::uint8_t lineMask(const DecoderJob& job, std::size_t signal) {
 std::uint32_t scanLimit(const DecoderJob& job, std::uint32_t end, std::uint64_t wholeBitTime) {
     const std::uint64_t tail = std::uint64_t{end} + kTailBits * wholeBitTime;
     return static_cast<std::uint32_t>(
-        std::min({tail, std::uint64_t{job.run.runLength}, std::uint64_t{job.buffer.capacity}}));
+        std::min({tail, std::uint64_t{job.run.runLength}, std::uint64_t{job.buffer.capacity()}}));
 }
 
 // The "%02X" label of a character is put from about four bit times back, so that it stands
@@ -159,8 +159,8 @@ DecoderEvent bitEvent(std::uint32_t p, unsigned bit, std::uint32_t index, const 
 
 // Checks common to both decoders; the last change bounded by what the buffer holds.
 bool tooLittle(const DecoderJob& job, std::uint32_t& end) {
-    end = std::min(job.run.runEnd, job.buffer.capacity);
-    return !job.buffer.samples || job.run.runStart >= end || end - job.run.runStart < kMinSpan;
+    end = std::min(job.run.runEnd, job.buffer.capacity());
+    return !job.buffer.hasStorage() || job.run.runStart >= end || end - job.run.runStart < kMinSpan;
 }
 
 // One receive line of the duplex decoder.
@@ -220,8 +220,8 @@ void stepDuplex(DuplexReceiver& rx, EventSink& sink, bool bitEvents, std::uint8_
 
 float estimateBitTime(const SampleBuffer& buffer, std::uint32_t start, std::uint32_t end,
                       std::uint8_t mask, std::uint32_t gridBits) {
-    const std::uint8_t* s = buffer.samples.get();
-    end = std::min(end, buffer.capacity);
+    const std::uint8_t* s = buffer.sampleData();
+    end = std::min(end, buffer.capacity());
     if (!s || start >= end) return 1.0f;
     const std::uint8_t m = static_cast<std::uint8_t>(mask & buffer.channelMask);
     std::uint32_t p = skipUnchanged(s, start, end, m, 0);  // past a low stretch at the start
@@ -263,7 +263,7 @@ int decodeRs232(DecoderJob& job) {
         timeout = t >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(t);
     }
 
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     const std::uint32_t first = run.runStart >= 2 ? run.runStart - 2 : 0;
     // The tail is counted in whole bits rounded up: a character that ends the capture with a
     // run of 1 bits still has its stop bit sampled at a fractional bit time.
@@ -379,10 +379,10 @@ int decodeRs232Duplex(DecoderJob& job) {
     for (DuplexReceiver& r : rx) {
         r.clock = BitClock(bt.time, run.runStart);
         // Low at the start: inside a character, so wait for the stop level as after a lost stop.
-        r.waitIdle = run.runStart < buf.capacity && (buf.samples[run.runStart] & r.mask) == 0;
+        r.waitIdle = run.runStart < buf.capacity() && (buf.getSample(run.runStart) & r.mask) == 0;
     }
 
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     const std::uint32_t scanEnd =
         scanLimit(job, end, static_cast<std::uint64_t>(std::ceil(bt.time)));
     const std::uint8_t watched = static_cast<std::uint8_t>((rx[0].enabled ? rx[0].mask : 0) |

@@ -213,7 +213,7 @@ int decodeVan(DecoderJob& job) {
     // Frames are found from the start of the capture, whatever point the run was started from.
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (limit == 0) return 0;
-    const std::uint8_t* s = buf.samples.get();
+    const std::uint8_t* s = buf.sampleData();
     const double half = 0.5 * bt.time;
     std::uint32_t p = 0;
     std::uint32_t prev = s[0] & mask;

@@ -123,7 +123,7 @@ void BufferSetupModel::apply(SettingsRecord& settings, SampleBuffer& logicBuffer
     const std::uint32_t request = parseSizeText(sizeText);
     settings.bufferRequest = request;
     settings.bufferSize = request == 0 ? kBufferCapacity : request;
-    logicBuffer.recordLength = std::min<std::uint32_t>(settings.bufferSize, logicBuffer.capacity);
+    logicBuffer.setRecordLength(settings.bufferSize);
     const int index = std::clamp(channelIndex, 0, static_cast<int>(kChannelItems.size()) - 1);
     settings.channelCount =
         static_cast<std::uint32_t>(logicBuffer.setChannels(1u << static_cast<unsigned>(index)));
@@ -256,13 +256,13 @@ RemarkModel RemarkModel::open(const SampleBuffer& buffer, std::uint32_t position
 }
 
 bool RemarkModel::next(const SampleBuffer& buffer, ViewState& view) {
-    if (!buffer.remarks || position >= buffer.capacity) return false;
+    if (!buffer.hasStorage() || position >= buffer.capacity()) return false;
     std::uint32_t p = position;
-    while (p < buffer.capacity && buffer.remarks[p] != 0) ++p;
+    while (p < buffer.capacity() && buffer.remarkData()[p] != 0) ++p;
     // Any non-zero byte starts the next remark: a text that begins with a UTF-8 sequence is
     // found at its start, not at its first ASCII letter.
-    for (; p < buffer.capacity; ++p) {
-        if (buffer.remarks[p] != 0) {
+    for (; p < buffer.capacity(); ++p) {
+        if (buffer.remarkData()[p] != 0) {
             position = p;
             text = buffer.remarkText(p);
             view.viewStart = p;
@@ -273,10 +273,10 @@ bool RemarkModel::next(const SampleBuffer& buffer, ViewState& view) {
 }
 
 int RemarkModel::apply(SampleBuffer& buffer, const SettingsRecord& settings) const {
-    if (!buffer.remarks || position > buffer.capacity) return 1;
+    if (!buffer.hasStorage() || position > buffer.capacity()) return 1;
     if (settings.showRemarks == 0) return 0;  // remarks are hidden and left alone
-    for (std::size_t i = position; i < buffer.areaSize() && buffer.remarks[i] != 0; ++i)
-        buffer.remarks[i] = 0;
+    for (std::size_t i = position; i < buffer.areaSize() && buffer.remarkData()[i] != 0; ++i)
+        buffer.writableRemarks()[i] = 0;
     buffer.setRemark(position, text);
     return 0;
 }

@@ -130,8 +130,7 @@ void ScopeModel::activateScope(bool on) {
         if (hooks.showRunning) hooks.showRunning(true);
         status("Scope");
         if (wb_.settings.bufferRequest == 0)
-            wb_.scopeBuffer.recordLength =
-                std::min(wb_.viewState.fitLength, wb_.scopeBuffer.capacity);
+            wb_.scopeBuffer.setRecordLength(wb_.viewState.fitLength);
         if (hooks.layout) hooks.layout();
         if (hooks.timer) hooks.timer(true);
         running_ = true;
@@ -187,12 +186,12 @@ std::uint32_t ScopeModel::requestLength(std::uint32_t count) const {
     if (n == 0) n = wb_.viewState.fitLength;
     // The reply lands straight in the buffer, and the two positions after the record are
     // written too: never ask for more than the buffer holds.
-    return std::min(n, wb_.scopeBuffer.capacity);
+    return std::min(n, wb_.scopeBuffer.capacity());
 }
 
 int ScopeModel::recordScope(std::uint32_t count) {
     SampleBuffer& buf = wb_.scopeBuffer;
-    if (!wb_.device || !buf.samples || buf.capacity == 0) return kScopeFailed;
+    if (!wb_.device || !buf.hasStorage() || buf.capacity() == 0) return kScopeFailed;
     DeviceLink& link = *wb_.device;
     const ScopeTrigger trigger = scopeTriggerBytes(wb_.settings.scopeTrigger);
     const std::uint32_t n = requestLength(count);
@@ -201,17 +200,17 @@ int ScopeModel::recordScope(std::uint32_t count) {
     const auto request = scopeRequest(trigger, n, wb_.settings.scopeRate);
     if (link.queueBytes(request.data(), request.size()) != 0 || link.flushQueue() != 0)
         return kScopeFailed;
-    const int r = link.readReply(buf.samples.get(), n, kScopeReplyTimeoutMs);
+    const int r = link.readReply(buf.writableSamples(), n, kScopeReplyTimeoutMs);
     if (r != static_cast<int>(n)) {
         // Abandons the recording on the controller.
         link.sendByte(cmd::NOP);
         return kScopeFailed;
     }
-    buf.recordLength = n;
+    buf.setRecordLength(n);
     if (n > 0) {
         // The trace reads one sample past the end; n + 1 lies inside the guard area.
-        buf.samples[n] = buf.samples[n - 1];
-        buf.samples[n + 1] = buf.samples[n - 1];
+        buf.setSample(n, buf.getSample(n - 1));
+        buf.setSample(n + 1, buf.getSample(n - 1));
     }
     if (hooks.repaint) hooks.repaint();
     return kScopeOk;
@@ -240,10 +239,10 @@ std::string ScopeModel::cursorText() const {
 
 std::uint8_t ScopeModel::sampleAt(std::uint32_t p) const {
     const SampleBuffer& buf = wb_.scopeBuffer;
-    if (!buf.samples || buf.capacity == 0) return 0;
+    if (!buf.hasStorage() || buf.capacity() == 0) return 0;
     // The cursor is shared with the logic view and may lie far past this buffer.
-    if (p >= buf.areaSize()) p = buf.capacity - 1;
-    return buf.samples[p];
+    if (p >= buf.areaSize()) p = buf.capacity() - 1;
+    return buf.getSample(p);
 }
 
 std::string ScopeModel::voltageText() const {
@@ -279,9 +278,9 @@ void ScopeModel::newCapture() {
 
 void ScopeModel::invert() {
     SampleBuffer& buf = wb_.scopeBuffer;
-    if (buf.samples)
-        for (std::uint32_t p = 0; p < buf.capacity; ++p)
-            buf.samples[p] = static_cast<std::uint8_t>(255 - buf.samples[p]);
+    if (buf.hasStorage())
+        for (std::uint32_t p = 0; p < buf.capacity(); ++p)
+            buf.setSample(p, static_cast<std::uint8_t>(255 - buf.getSample(p)));
     refreshView();
 }
 

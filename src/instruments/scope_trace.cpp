@@ -124,9 +124,9 @@ int scopeGridSpacing(const SettingsRecord& settings) {
 }
 
 std::uint8_t scopeTraceSample(const SampleBuffer& buffer, std::uint64_t p) {
-    if (!buffer.samples || buffer.capacity == 0) return 0;
-    if (p >= buffer.areaSize()) p = buffer.capacity - 1;
-    return buffer.samples[static_cast<std::size_t>(p)];
+    if (!buffer.hasStorage() || buffer.capacity() == 0) return 0;
+    if (p >= buffer.areaSize()) p = buffer.capacity() - 1;
+    return buffer.getSample(static_cast<std::size_t>(p));
 }
 
 void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st) {
@@ -143,7 +143,7 @@ void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st
     const std::uint64_t first = view.viewStart;
     const std::uint64_t k = st.visibleSamples;
     const Color gridColor = set.colors[kGridColor];
-    const std::uint32_t record = buf.recordLength;
+    const std::uint32_t record = buf.recordLength();
 
     // 1..2. Background.
     canvas.fillRect(0, 0, width, height, set.colors[kBackgroundColor]);
@@ -166,10 +166,10 @@ void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st
     }
 
     // 5. Trace.
-    if (s - kScopePlotLeft > 4 && buf.samples && buf.capacity > 0) {
+    if (s - kScopePlotLeft > 4 && buf.hasStorage() && buf.capacity() > 0) {
         const Color wave = set.colors[kWaveColor];
         const std::uint64_t stopAt =
-            std::max<std::uint64_t>(buf.capacity, kBufferCapacity) + kPastEnd;
+            std::max<std::uint64_t>(buf.capacity(), kBufferCapacity) + kPastEnd;
         if (zoom < kZoomOne) {
             const std::uint32_t per = 128 / zoom;
             int px = kScopePlotLeft;
@@ -224,13 +224,13 @@ void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st
     }
 
     // 7. Remarks.
-    if (set.showRemarks && buf.remarks) {
+    if (set.showRemarks && buf.hasStorage()) {
         const int top = set.timeScale ? kScopeTimeScaleTop + kScopeTimeScaleHeight + 1
                                       : kScopeTraceRows + 3;
         const Color marker = gridColor ^ kRemarkMarkerXor;
         const std::uint64_t end =
-            std::min<std::uint64_t>(first + k, std::uint64_t{buf.capacity} + 1);
-        const std::uint8_t* area = buf.remarks.get();
+            std::min<std::uint64_t>(first + k, std::uint64_t{buf.capacity()} + 1);
+        const std::uint8_t* area = buf.remarkData();
         std::uint64_t freeFrom = 0;  // the previous text covers positions before this
         for (std::uint64_t p = first; p < end; ++p) {
             if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;

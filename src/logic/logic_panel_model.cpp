@@ -75,14 +75,14 @@ void placeCursor(ViewState& view, std::uint32_t pos) {
 }
 
 std::string LogicPanelModel::goToPosition(std::string_view typed) {
-    placeCursor(view_, std::min(parsePosition(typed), buffer_.recordLength));
+    placeCursor(view_, std::min(parsePosition(typed), buffer_.recordLength()));
     return cursorText();
 }
 
 std::string LogicPanelModel::cursorText() const { return formatText("%u", view_.cursorPos); }
 
 std::string LogicPanelModel::recordLengthText() const {
-    return formatText("%u", buffer_.recordLength);
+    return formatText("%u", buffer_.recordLength());
 }
 
 }  // namespace zf

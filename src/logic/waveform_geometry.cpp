@@ -133,18 +133,14 @@ std::int64_t pixelsAcross(ViewZoom zoom, std::int64_t samples) {
     return d >= 0 ? d / one : -((-d + one - 1) / one);
 }
 
-std::uint32_t recordEnd(const SampleBuffer& buffer) {
-    return std::min(buffer.recordLength, buffer.capacity);
-}
-
 std::uint32_t markLimit(const SampleBuffer& buffer) {
     // Marks are signed 32-bit: keep them representable whatever the buffer claims.
-    return std::min<std::uint32_t>(recordEnd(buffer), 0x7FFFFFFF);
+    return std::min<std::uint32_t>(buffer.recordLength(), 0x7FFFFFFF);
 }
 
 std::uint8_t sampleOrLast(const SampleBuffer& buffer, std::uint32_t p) {
-    if (!buffer.samples || buffer.capacity == 0) return 0;
-    return buffer.samples[std::min(p, buffer.capacity - 1)];
+    if (!buffer.hasStorage() || buffer.capacity() == 0) return 0;
+    return buffer.getSample(std::min(p, buffer.capacity() - 1));
 }
 
 std::uint32_t usedChannelCount(const SettingsRecord& settings) {
@@ -170,7 +166,7 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
     m.view.visibleSamples = st.visibleSamples;
     m.view.fitLength = std::min(st.visibleSamples, maxRecordLength(m.settings));
 
-    const std::uint32_t n = recordEnd(m.buffer);
+    const std::uint32_t n = m.buffer.recordLength();
     if (n > st.visibleSamples) {
         m.view.maxStart = n - st.visibleSamples;
         if (n > kLongRecord) {
@@ -386,7 +382,7 @@ void zoomAt(WaveformState& st, WaveformModel& m, ViewZoom zoom, int anchorX) {
 
 ViewZoom leastZoom(const WaveformState& st, const WaveformModel& m) {
     return std::min(ViewZoom::stored(kMinZoom),
-                    fitViewZoom(st.plotWidth, std::max<std::uint32_t>(recordEnd(m.buffer), 1)));
+                    fitViewZoom(st.plotWidth, std::max<std::uint32_t>(m.buffer.recordLength(), 1)));
 }
 
 int zoomAnchor(const WaveformState& st, const WaveformModel& m) {
@@ -419,7 +415,7 @@ bool wheelZoom(WaveformState& st, WaveformModel& m, int delta, int x) {
 
 void zoomToFit(WaveformState& st, WaveformModel& m) {
     setViewZoom(m.settings, m.view,
-                fitViewZoom(st.plotWidth, std::max<std::uint32_t>(recordEnd(m.buffer), 1)));
+                fitViewZoom(st.plotWidth, std::max<std::uint32_t>(m.buffer.recordLength(), 1)));
     m.view.viewStart = 0;
     relayout(st, m);
 }

@@ -159,8 +159,6 @@ std::uint64_t samplesAcross(ViewZoom zoom, std::uint64_t pixels);
 std::int64_t pixelsAcross(ViewZoom zoom, std::int64_t samples);
 
 // --- record bounds ----------------------------------------------------------------------------
-// Samples of the record the buffer really holds: a claimed length beyond it is cut.
-std::uint32_t recordEnd(const SampleBuffer& buffer);
 // Largest position the cursor and the selection marks may take: one past the record's last
 // sample (where a paste appends), and never beyond the buffer.
 std::uint32_t markLimit(const SampleBuffer& buffer);

@@ -15,8 +15,8 @@ int levelAt(const SampleBuffer& buffer, std::uint32_t p, unsigned ch) {
 
 // Highest sample a level drawing may write: inside the buffer, whatever the pointer says.
 bool drawLimit(const SampleBuffer& buffer, std::uint32_t& limit) {
-    if (!buffer.samples || buffer.capacity == 0) return false;
-    limit = buffer.capacity - 1;
+    if (!buffer.hasStorage() || buffer.capacity() == 0) return false;
+    limit = buffer.capacity() - 1;
     return true;
 }
 
@@ -121,7 +121,7 @@ ViewUpdate keyAction(WaveformModel& m, WaveformState& st, ViewKey key) {
 // The channel's samples in the selection, or in the whole record without one.
 void channelRange(const WaveformModel& m, std::uint32_t& from, std::uint32_t& to) {
     const ViewState& v = m.view;
-    const std::uint32_t end = recordEnd(m.buffer);
+    const std::uint32_t end = m.buffer.recordLength();
     from = 0;
     to = end;
     if (v.selShown && v.selStart >= 0 && v.selEnd >= 0) {
@@ -133,14 +133,15 @@ void channelRange(const WaveformModel& m, std::uint32_t& from, std::uint32_t& to
 ViewUpdate channelEdit(WaveformModel& m, WaveformState& st, std::uint32_t id) {
     ViewUpdate u;
     if (st.contextChannel == 0 || st.contextChannel > usedChannelCount(m.settings)) return u;
-    if (!m.buffer.samples) return u;
+    if (!m.buffer.hasStorage()) return u;
     const unsigned ch = st.contextChannel - 1;
     std::uint32_t from = 0;
     std::uint32_t to = 0;
     channelRange(m, from, to);
     const auto bit = static_cast<std::uint8_t>(1u << ch);
+    std::uint8_t* samples = m.buffer.writableSamples();
     for (std::uint32_t p = from; p < to; ++p) {
-        std::uint8_t& s = m.buffer.samples[p];
+        std::uint8_t& s = samples[p];
         if (id == kMenuFill0) s = static_cast<std::uint8_t>(s & ~bit);
         if (id == kMenuFill1) s = static_cast<std::uint8_t>(s | bit);
         if (id == kMenuInvert) s = static_cast<std::uint8_t>(s ^ bit);
@@ -422,7 +423,7 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
             const std::uint32_t hi = std::max(from, v.cursorPos);
             for (std::uint32_t p = lo; p <= hi; ++p) m.buffer.setBit(p, ch, level);
             // The drawn samples belong to the record, which still ends inside the buffer.
-            if (hi >= m.buffer.recordLength) m.buffer.recordLength = hi + 1;
+            if (hi >= m.buffer.recordLength()) m.buffer.setRecordLength(hi + 1);
             st.lastDrawX = x;
             st.lastDrawY = y;
             u.repaint = true;
@@ -535,7 +536,7 @@ ViewUpdate editRemark(WaveformModel& m, WaveformState&, std::uint32_t p) {
     ViewUpdate u;
     if (!m.settings.showRemarks) return u;
     u.command = ViewCommand::EditRemark;
-    u.position = m.buffer.remarkStart(std::min(p, m.buffer.capacity));
+    u.position = m.buffer.remarkStart(std::min(p, m.buffer.capacity()));
     return u;
 }
 
@@ -555,13 +556,13 @@ ViewUpdate insertSample(WaveformModel& m, WaveformState& st) {
     SampleBuffer& buf = m.buffer;
     const std::uint64_t b = buf.lastChange();
     // Room means a free position after the last change, in the buffer and within its setting.
-    if (!buf.samples || b + 1 >= m.settings.bufferSize || b + 1 >= buf.capacity) {
+    if (!buf.hasStorage() || b + 1 >= m.settings.bufferSize || b + 1 >= buf.capacity()) {
         m.platform.messageBox(kNoRoomText, kAppCaption, MsgButtons::Ok, MsgIcon::None);
         return u;
     }
     const std::uint32_t c = m.view.cursorPos;
     if (c < b) buf.copyWithin(c + 1, c, static_cast<std::uint32_t>(b - c));
-    buf.recordLength = std::min(buf.recordLength + 1, buf.capacity);
+    buf.setRecordLength(buf.recordLength() + 1);
     buf.setMark(c + 1, 0);
     relayout(st, m);
     u.repaint = true;

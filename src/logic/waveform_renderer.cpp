@@ -18,12 +18,12 @@ constexpr int kTimeScaleHeight = 14;
 constexpr int kRemarkRowHeight = 16;
 constexpr int kMaxGridSpacing = 1 << 20;
 // Views over more samples than this are not compared sample by sample between frames (that
-// would cost as much as drawing them): their samples and remarks count as unchanged until
-// contentChanged().
+// would cost as much as drawing them): they are redrawn whole when the buffer's change count
+// moved.
 constexpr std::uint32_t kCompareLimit = 1u << 17;
 // Whether the view shows more of the buffer than is compared between frames.
 bool longView(const WaveformModel& m, const WaveformState& st) {
-    const std::uint32_t cap = m.buffer.capacity;
+    const std::uint32_t cap = m.buffer.capacity();
     return std::min<std::uint64_t>(st.visibleSamples, cap - std::min(m.view.viewStart, cap)) >
            kCompareLimit;
 }
@@ -36,22 +36,22 @@ constexpr std::uint32_t kSummaryFrom = 4 * SampleSummary::kBlock;
 // when it does not. Long stretches fold from the summary when there is one.
 void foldSamples(const SampleBuffer& buf, const SampleSummary* summary, std::uint32_t s,
                  std::uint32_t count, std::uint8_t& orv, std::uint8_t& andv) {
-    const std::uint8_t last = buf.samples[buf.capacity - 1];
+    const std::uint8_t last = buf.getSample(buf.capacity() - 1);
     orv = 0;
     andv = 0xFF;
     const std::uint64_t end = std::uint64_t{s} + count;
-    if (end > buf.capacity) {
+    if (end > buf.capacity()) {
         orv = last;
         andv = last;
     }
-    if (s >= buf.capacity) return;
-    const auto e = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, buf.capacity));
+    if (s >= buf.capacity()) return;
+    const auto e = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, buf.capacity()));
     std::uint8_t o = 0;
     std::uint8_t a = 0xFF;
     if (summary && e - s >= kSummaryFrom)
-        summary->fold(buf.samples.get(), s, e, o, a);
+        summary->fold(buf.sampleData(), s, e, o, a);
     else
-        foldBytes(buf.samples.get() + s, e - s, o, a);
+        foldBytes(buf.sampleData() + s, e - s, o, a);
     orv = static_cast<std::uint8_t>(orv | o);
     andv = static_cast<std::uint8_t>(andv & a);
 }
@@ -210,9 +210,9 @@ WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const Wa
         k.enabled[i] = m.channels[i].enabled;
         k.marks[i] = m.channels[i].viewMark;
     }
-    k.samples = m.buffer.samples.get();
-    k.capacity = m.buffer.capacity;
-    k.recordEnd = recordEnd(m.buffer);
+    k.samples = m.buffer.sampleData();
+    k.capacity = m.buffer.capacity();
+    k.recordEnd = m.buffer.recordLength();
     k.rowTops = st.rowTops;
     k.triggerPos = m.view.triggerPos;
     return k;
@@ -227,24 +227,24 @@ void WaveformRenderer::copySamples(const WaveformModel& m, const WaveformState& 
     out.clear();
     last = 0;
     const SampleBuffer& buf = m.buffer;
-    if (!buf.samples || buf.capacity == 0 || longView(m, st)) return;
-    last = buf.samples[buf.capacity - 1];
+    if (!buf.hasStorage() || buf.capacity() == 0 || longView(m, st)) return;
+    last = buf.getSample(buf.capacity() - 1);
     const std::uint64_t start = m.view.viewStart;
     const std::uint64_t end = std::min<std::uint64_t>(
-        start + st.visibleSamples + samplesAcross(m.zoom(), 1) + 2, buf.capacity);
-    if (start < end) out.assign(buf.samples.get() + start, buf.samples.get() + end);
+        start + st.visibleSamples + samplesAcross(m.zoom(), 1) + 2, buf.capacity());
+    if (start < end) out.assign(buf.sampleData() + start, buf.sampleData() + end);
 }
 
 void WaveformRenderer::copyRemarks(const WaveformModel& m, const WaveformState& st,
                                    std::vector<std::uint8_t>& out) {
     out.clear();
     const SampleBuffer& buf = m.buffer;
-    if (!m.settings.showRemarks || !buf.remarks || longView(m, st)) return;
+    if (!m.settings.showRemarks || !buf.hasStorage() || longView(m, st)) return;
     // A text starting in view runs on to the right: keep a guard's worth of its tail too.
     const std::uint64_t start = m.view.viewStart;
     const std::uint64_t end = std::min<std::uint64_t>(
         start + st.visibleSamples + SampleBuffer::kGuardBytes, buf.areaSize());
-    if (start < end) out.assign(buf.remarks.get() + start, buf.remarks.get() + end);
+    if (start < end) out.assign(buf.remarkData() + start, buf.remarkData() + end);
 }
 
 void WaveformRenderer::takeReference(const Canvas& canvas, const WaveformModel& m,
@@ -254,12 +254,14 @@ void WaveformRenderer::takeReference(const Canvas& canvas, const WaveformModel& 
     cursor_ = cursorLine(m, st);
     copySamples(m, st, samples_, lastSample_);
     copyRemarks(m, st, remarks_);
+    drawnChanges_ = m.buffer.changeCount();
     valid_ = true;
 }
 
 RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
                                       const WaveformState& st) {
     RenderResult r;
+    if (longView(m, st) && m.buffer.changeCount() != drawnChanges_) contentChanged();
     if (!valid_ || !(keyOf(canvas, m, st) == key_)) {
         paintAll(canvas, m, st);
         r.full = true;
@@ -307,7 +309,7 @@ RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
     }
     if (last != lastSample_) {
         // The buffer's last sample is also what every position past it shows.
-        const std::int64_t fromEnd = std::int64_t{m.buffer.capacity} - 1 - m.view.viewStart;
+        const std::int64_t fromEnd = std::int64_t{m.buffer.capacity()} - 1 - m.view.viewStart;
         first = first < 0 ? fromEnd : std::min(first, fromEnd);
         lastDiff = std::numeric_limits<std::int32_t>::max();
     }
@@ -423,7 +425,7 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     const Color gridColor = set.colors[kGridColor];
     const int cw = std::max(st.charWidth, 1);
     // Nothing is drawn past the record's end: x of the first position after it.
-    const std::uint32_t n = recordEnd(buf);
+    const std::uint32_t n = buf.recordLength();
     const int endX = static_cast<int>(std::clamp<std::int64_t>(
         pixelOf(view, zoom, n), kPlotLeft, std::max(st.clientWidth, kPlotLeft)));
 
@@ -468,7 +470,7 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     }
 
     // 6. Traces, over the record only.
-    if (st.plotWidth >= 5 && buf.samples && buf.capacity > 0 && n > 0) {
+    if (st.plotWidth >= 5 && buf.hasStorage() && buf.capacity() > 0 && n > 0) {
         std::uint32_t enabled = 0;
         for (int c = 0; c < channels; ++c)
             if (m.channels[static_cast<std::size_t>(c)].enabled) enabled |= 1u << c;
@@ -476,10 +478,11 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
         // Columns over many samples fold from the summary, built on first use.
         const SampleSummary* summary = nullptr;
         if (samplesAcross(zoom, 1) >= kSummaryFrom) {
-            if (!summary_.built() || summarySamples_ != buf.samples.get() ||
-                summary_.count() != buf.capacity) {
-                summary_.build(buf.samples.get(), buf.capacity);
-                summarySamples_ = buf.samples.get();
+            if (!summary_.built() || summarySamples_ != buf.sampleData() ||
+                summary_.count() != buf.capacity() || summaryChanges_ != buf.changeCount()) {
+                summary_.build(buf.sampleData(), buf.capacity());
+                summarySamples_ = buf.sampleData();
+                summaryChanges_ = buf.changeCount();
             }
             summary = &summary_;
         }
@@ -599,22 +602,23 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     }
 
     // 8. Remarks.
-    if (set.showRemarks && buf.remarks) {
+    if (set.showRemarks && buf.hasStorage()) {
         const int top = timeScale ? plotH + 2 + kTimeScaleHeight + 1 : plotH + 3;
         const Color marker = set.colors[kGridColor] ^ kRemarkMarkerXor;
         const Color remarkColor = readableOn(kRemarkTextColor, background);
         const std::uint64_t end = std::min<std::uint64_t>(
-            std::uint64_t{view.viewStart} + st.visibleSamples, std::uint64_t{buf.capacity} + 1);
-        const std::uint8_t* area = buf.remarks.get();
+            std::uint64_t{view.viewStart} + st.visibleSamples, std::uint64_t{buf.capacity()} + 1);
+        const std::uint8_t* area = buf.remarkData();
         std::uint64_t freeFrom = 0;  // the previous text covers positions before this
         std::int64_t textFreeX = std::numeric_limits<std::int64_t>::min();
         // Over a long stretch only the positions that hold remark bytes are visited.
         const bool indexed = longView(m, st);
-        if (indexed && (!remarkIndexBuilt_ || remarkIndexArea_ != area ||
-                        remarkIndexSize_ != buf.areaSize())) {
+        if (indexed &&
+            (!remarkIndexBuilt_ || remarkIndexArea_ != area || remarkIndexSize_ != buf.areaSize() ||
+             remarkIndexChanges_ != buf.changeCount())) {
             remarkIndex_.clear();
             const std::size_t size =
-                std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity} + 1);
+                std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity()} + 1);
             for (std::size_t i = 0; i < size;) {
                 if (i + 8 <= size) {
                     std::uint64_t w;
@@ -629,6 +633,7 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
             }
             remarkIndexBuilt_ = true;
             remarkIndexArea_ = area;
+            remarkIndexChanges_ = buf.changeCount();
             remarkIndexSize_ = buf.areaSize();
         }
         std::size_t next =

@@ -74,8 +74,8 @@ public:
                       int x1);
     // The next render() redraws everything (e.g. the widget lost its image).
     void invalidate() { valid_ = false; }
-    // The capture's samples or remarks changed: besides redrawing, the summaries of long views
-    // are built again. Views over many samples notice a change only through this.
+    // Drops everything drawn from the capture: the next render() redraws all and builds the
+    // summaries again. render() also does this by itself when the buffer's change count moved.
     void contentChanged() {
         valid_ = false;
         summary_.clear();
@@ -120,6 +120,9 @@ private:
 
     bool valid_ = false;
     ViewKey key_;
+    // The buffer's change count when the picture was taken as reference: views too long to be
+    // compared sample by sample are redrawn whole when it moved.
+    std::uint64_t drawnChanges_ = 0;
     Selection selection_;
     std::int64_t cursor_ = -1;
     std::vector<std::uint8_t> samples_;
@@ -133,9 +136,11 @@ private:
     // Zoomed-out drawing: summaries of the buffer's samples and where its remarks are.
     SampleSummary summary_;
     const std::uint8_t* summarySamples_ = nullptr;
+    std::uint64_t summaryChanges_ = 0;
     std::vector<std::uint32_t> remarkIndex_;
     bool remarkIndexBuilt_ = false;
     const std::uint8_t* remarkIndexArea_ = nullptr;
+    std::uint64_t remarkIndexChanges_ = 0;
     std::size_t remarkIndexSize_ = 0;
 };
 

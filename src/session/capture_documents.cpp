@@ -136,9 +136,9 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
         return 1;
     }
     if (r.truncated && !askLoadLonger(wb)) return 1;
-    if (clearFirst && buffer.samples) buffer.clearAll();
+    if (clearFirst && buffer.hasStorage()) buffer.clearAll();
     const InterchangeResult stored = interchange_detail::commitImage(
-        std::span<const std::uint8_t>(image.samples.get(), r.length), buffer);
+        std::span<const std::uint8_t>(image.sampleData(), r.length), buffer);
     if (!stored.ok) {
         show(wb, stored.error, MsgIcon::Error);
         return 1;
@@ -245,15 +245,15 @@ int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path) {
     // capture the user had.
     if (loadInto(wb, kind, path, buffer, header, kLoadSamplesWithoutAsking, &loadedAs, true) != 0)
         return 1;
-    buffer.recordLength = std::min<std::uint32_t>(header.recordLength, buffer.capacity);
-    buffer.extendLast(buffer.recordLength);
+    buffer.setRecordLength(header.recordLength);
+    buffer.extendLast(buffer.recordLength());
     std::uint32_t rate = header.rate;
     rate = std::clamp<std::uint32_t>(rate, 1, kMaxRate);
     rateOf(wb, kind) = rate;
     if (kind == CaptureKind::Logic) {
         SettingsRecord& s = wb.settings;
-        if (s.bufferSize < buffer.recordLength)
-            s.bufferSize = std::min<std::uint32_t>(buffer.recordLength, kBufferCapacity);
+        if (s.bufferSize < buffer.recordLength())
+            s.bufferSize = std::min<std::uint32_t>(buffer.recordLength(), kBufferCapacity);
         // A raw file carries no mode: the one in effect stays.
         if (loadedAs == CaptureFormat::Native) s.captureMode = header.mode;
         if (s.channelCount < header.channels) s.channelCount = header.channels;

@@ -81,10 +81,11 @@ int resampleBuffer(Workbench& wb, SampleBuffer& buf, LeU32& rate, std::uint32_t 
 // already been reported by the loader.
 int loadTemporary(Workbench& wb, const std::string& path, SampleBuffer& tmp, std::uint32_t& count) {
     tmp.create(kEditLength);
-    if (!tmp.samples) return 1;
+    if (!tmp.hasStorage()) return 1;
     CaptureHeader header{};
     if (loadCapture(wb, CaptureKind::Logic, path, tmp, header, kEditLength) != 0) return 1;
-    count = std::min({static_cast<std::uint32_t>(header.recordLength), kEditLength, tmp.capacity});
+    count =
+        std::min({static_cast<std::uint32_t>(header.recordLength), kEditLength, tmp.capacity()});
     tmp.extendLast(count);
     return 0;
 }

@@ -38,7 +38,7 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
         s.bufferSize = kWideLimit;
     }
     // The reply lands straight in the buffer: never ask for more than it holds.
-    len = std::min(len, wb.logicBuffer.capacity);
+    len = std::min(len, wb.logicBuffer.capacity());
 
     std::unique_ptr<ProgressWindow> progress = wb.platform.openProgress("Record");
     if (progress) {
@@ -101,15 +101,15 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
             wb.platform.setStatus("Record cancelled");
             return outcome;
         }
-        if (len > 0) std::memcpy(wb.logicBuffer.samples.get(), incoming.data(), len);
+        if (len > 0) std::memcpy(wb.logicBuffer.writableSamples(), incoming.data(), len);
 
         // The controller delivers the newest sample first.
         wb.logicBuffer.reverse(len);
         wb.logicBuffer.extendLast(len);
-        wb.logicBuffer.recordLength = wb.logicBuffer.lastChange() + 1;
+        wb.logicBuffer.setRecordLength(wb.logicBuffer.lastChange() + 1);
         // A triggered recording starts at the trigger.
         wb.viewState.triggerPos = s.logicTrigger != 0 && len > 0 ? 0 : -1;
-        if (hooks.showRecordLength) hooks.showRecordLength(wb.logicBuffer.recordLength);
+        if (hooks.showRecordLength) hooks.showRecordLength(wb.logicBuffer.recordLength());
         if (hooks.repaint) hooks.repaint();
         if (s.decoderAutorun) {
             DecoderEnv env = decoderEnv(wb);

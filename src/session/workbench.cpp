@@ -191,7 +191,7 @@ void Workbench::startUp(bool saveNewSettings) {
 
     if (settings.bufferSize == 0) settings.bufferSize = kBufferCapacity;
     for (SampleBuffer* b : {&logicBuffer, &scopeBuffer})
-        if (b->recordLength == 0) b->recordLength = settings.bufferSize;
+        if (b->recordLength() == 0) b->setRecordLength(settings.bufferSize);
 
     settingsLoad = loadSettings(settings, paths.settingsFile, saveNewSettings);
     if (settingsLoad.status == SettingsLoad::Unreadable)

@@ -32,24 +32,24 @@ protected:
     static void setRecord(SampleBuffer& b, std::uint32_t length, const Pattern& pattern) {
         for (std::uint32_t i = 0; i < length; ++i) b.setSample(i, pattern(i));
         b.extendLast(length);
-        b.recordLength = length;
+        b.setRecordLength(length);
     }
     void setRecord(std::uint32_t length, const Pattern& pattern) {
         setRecord(buf, length, pattern);
     }
     // The whole buffer from one pattern, guard area untouched.
     void setWholeBuffer(const Pattern& pattern) {
-        for (std::uint32_t i = 0; i < buf.capacity; ++i) buf.setSample(i, pattern(i));
+        for (std::uint32_t i = 0; i < buf.capacity(); ++i) buf.setSample(i, pattern(i));
     }
     Bytes samples(std::uint32_t from, std::uint32_t n) const {
-        return Bytes(buf.samples.get() + from, buf.samples.get() + from + n);
+        return Bytes(buf.sampleData() + from, buf.sampleData() + from + n);
     }
-    Bytes wholeBuffer() const { return samples(0, buf.capacity); }
+    Bytes wholeBuffer() const { return samples(0, buf.capacity()); }
     // Positions whose remark byte is set.
     std::vector<std::uint32_t> remarkBytes() const {
         std::vector<std::uint32_t> out;
         for (std::uint32_t p = 0; p < buf.areaSize(); ++p)
-            if (buf.remarks[p] != 0) out.push_back(p);
+            if (buf.remarkData()[p] != 0) out.push_back(p);
         return out;
     }
 
@@ -89,7 +89,7 @@ TEST_F(BufferEditsTest, SelectionsCoveringNoSampleOfTheRecordGiveNoRange) {
         if (!c.sel.shown || c.range) continue;
         const Bytes before = wholeBuffer();
         EXPECT_EQ(cropRecord(buf, c.sel), EditStatus::Unchanged) << c.name;
-        EXPECT_EQ(buf.recordLength, 1000u) << c.name;
+        EXPECT_EQ(buf.recordLength(), 1000u) << c.name;
         EXPECT_EQ(wholeBuffer(), before) << c.name;
     }
 }
@@ -97,14 +97,14 @@ TEST_F(BufferEditsTest, SelectionsCoveringNoSampleOfTheRecordGiveNoRange) {
 TEST_F(BufferEditsTest, RemoveTakesTheRangeOutAndMovesTheTailDown) {
     setRecord(1000, mod251);
     removeRange(buf, {100, 200});
-    EXPECT_EQ(buf.recordLength, 900u);
+    EXPECT_EQ(buf.recordLength(), 900u);
     EXPECT_EQ(buf.getSample(100), mod251(200));
     EXPECT_EQ(buf.getSample(99), mod251(99));
     EXPECT_EQ(buf.getSample(899), mod251(999));
     EXPECT_EQ(buf.getSample(900), mod251(999));  // the tail repeats the new last sample
     // The last sample of the record can be removed like any other.
     removeRange(buf, {800, 900});
-    EXPECT_EQ(buf.recordLength, 800u);
+    EXPECT_EQ(buf.recordLength(), 800u);
     EXPECT_EQ(buf.getSample(800), buf.getSample(799));
 }
 
@@ -127,16 +127,16 @@ TEST_F(BufferEditsTest, RemoveAndCropLeaveNoRemarksBehindTheRecord) {
 TEST_F(BufferEditsTest, CropKeepsOnlyTheSelection) {
     setRecord(1000, mod251);
     ASSERT_EQ(cropRecord(buf, {true, 10, 20}), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 10u);
+    EXPECT_EQ(buf.recordLength(), 10u);
     for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(buf.getSample(i), mod251(10 + i));
     EXPECT_EQ(buf.getSample(10), mod251(19));
 }
 
 TEST_F(BufferEditsTest, CropWithoutSelectionTrimsToTheLastChange) {
     setRecord(40, [](std::uint32_t i) { return static_cast<std::uint8_t>(i < 30 ? i : 30); });
-    buf.recordLength = 1000;
+    buf.setRecordLength(1000);
     ASSERT_EQ(cropRecord(buf, {}), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 31u);
+    EXPECT_EQ(buf.recordLength(), 31u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -154,7 +154,7 @@ TEST_F(BufferEditsTest, CopyTakesTheRangeOrPacksTheEnabledChannels) {
 
 TEST_F(BufferEditsTest, PasteSpreadsBitsOntoTheEnabledChannels) {
     setWholeBuffer([](std::uint32_t) { return 0xFF; });
-    buf.recordLength = 1000;
+    buf.setRecordLength(1000);
     Bytes block(10);
     for (std::uint32_t i = 0; i < 10; ++i) block[i] = static_cast<std::uint8_t>(i & 3);
     const auto placed = pasteSamples(buf, 50, block, 0b101);
@@ -186,12 +186,12 @@ TEST_F(BufferEditsTest, PastePlacesWhatFits) {
         setRecord(1000, [](std::uint32_t) { return 0; });
         const Bytes before = wholeBuffer();
         const auto placed = pasteSamples(buf, c.at, Bytes(c.size, 0x5A), 255);
-        EXPECT_EQ(buf.capacity, c.capacity) << c.name;
-        EXPECT_LE(buf.recordLength, buf.capacity) << c.name;
+        EXPECT_EQ(buf.capacity(), c.capacity) << c.name;
+        EXPECT_LE(buf.recordLength(), buf.capacity()) << c.name;
         if (!c.end) {
             EXPECT_FALSE(placed) << c.name;
             EXPECT_EQ(wholeBuffer(), before) << c.name;
-            EXPECT_EQ(buf.recordLength, 1000u) << c.name;
+            EXPECT_EQ(buf.recordLength(), 1000u) << c.name;
             continue;
         }
         ASSERT_TRUE(placed) << c.name;
@@ -210,14 +210,14 @@ TEST_F(BufferEditsTest, InvertAndClockWorkOnTheirMaskOnly) {
     ASSERT_EQ(invertSamples(buf, 0x21), EditStatus::Done);
     for (std::uint32_t i : {0u, 1u, 99u, 100u, 32767u})
         EXPECT_EQ(buf.getSample(i), (i < 100 ? i : 0) ^ 0x21) << i;
-    EXPECT_EQ(buf.recordLength, buf.lastChange() + 1);
+    EXPECT_EQ(buf.recordLength(), buf.lastChange() + 1);
 
     setWholeBuffer([](std::uint32_t) { return 0xA5; });
     ASSERT_EQ(fillClockSamples(buf, 0b10, 1000), EditStatus::Done);
     for (std::uint32_t i : {0u, 1u, 2u, 998u, 999u})
         EXPECT_EQ(buf.getSample(i), (i & 1) ? 0xA7 : 0xA5) << i;
     EXPECT_EQ(buf.getSample(1000), 0xA5);
-    EXPECT_EQ(buf.recordLength, buf.lastChange() + 1);
+    EXPECT_EQ(buf.recordLength(), buf.lastChange() + 1);
     // A length beyond the buffer stops at its end.
     EXPECT_EQ(fillClockSamples(buf, 1, 100000), EditStatus::Done);
 }
@@ -230,7 +230,7 @@ TEST_F(BufferEditsTest, FillCounterCountsOnTheEnabledChannels) {
                                                             ((i & 4) << 1) | ((i & 8) << 4));
         EXPECT_EQ(buf.getSample(i), want) << i;
     }
-    EXPECT_EQ(buf.recordLength, 256u);
+    EXPECT_EQ(buf.recordLength(), 256u);
     EXPECT_EQ(buf.getSample(300), buf.getSample(255));
 }
 
@@ -240,7 +240,7 @@ TEST_F(BufferEditsTest, FillCounterCountsOnTheEnabledChannels) {
 TEST_F(BufferEditsTest, ExpandDoublesEverySample) {
     setRecord(11, [](std::uint32_t i) { return static_cast<std::uint8_t>(i + 1); });
     ASSERT_EQ(expandSamples(buf, 0xFF, false), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 22u);
+    EXPECT_EQ(buf.recordLength(), 22u);
     for (std::uint32_t k = 0; k <= 10; ++k) {
         EXPECT_EQ(buf.getSample(2 * k), k + 1) << k;
         EXPECT_EQ(buf.getSample(2 * k + 1), k + 1) << k;
@@ -252,9 +252,9 @@ TEST_F(BufferEditsTest, ExpandOfALongRecordAsksFirstAndDoublesWhatFitsWhenAllowe
     const Bytes before = wholeBuffer();
     EXPECT_EQ(expandSamples(buf, 0xFF, false), EditStatus::AskFirst);
     EXPECT_EQ(wholeBuffer(), before);
-    EXPECT_EQ(buf.recordLength, 20001u);
+    EXPECT_EQ(buf.recordLength(), 20001u);
     ASSERT_EQ(expandSamples(buf, 0xFF, true), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 32768u);
+    EXPECT_EQ(buf.recordLength(), 32768u);
     EXPECT_EQ(buf.getSample(32766), static_cast<std::uint8_t>(16383));
     EXPECT_EQ(buf.getSample(32767), static_cast<std::uint8_t>(16383));
 }
@@ -286,8 +286,8 @@ TEST_F(BufferEditsTest, CompressShortensRunsAndKeepsEveryChange) {
         setRecord(static_cast<std::uint32_t>(c.record.size()),
                   [&](std::uint32_t i) { return c.record[i]; });
         ASSERT_EQ(compressSamples(buf), EditStatus::Done) << c.name;
-        EXPECT_EQ(buf.recordLength, c.expected.size()) << c.name;
-        EXPECT_EQ(samples(0, buf.recordLength), c.expected) << c.name;
+        EXPECT_EQ(buf.recordLength(), c.expected.size()) << c.name;
+        EXPECT_EQ(samples(0, buf.recordLength()), c.expected) << c.name;
         // The freed positions hold the last sample.
         for (std::size_t i = c.expected.size(); i < c.record.size(); ++i)
             EXPECT_EQ(buf.getSample(static_cast<std::uint32_t>(i)), c.expected.back()) << c.name;
@@ -297,7 +297,7 @@ TEST_F(BufferEditsTest, CompressShortensRunsAndKeepsEveryChange) {
 TEST_F(BufferEditsTest, CompressOfARecordTooShortToShortenDoesNothing) {
     setRecord(1, [](std::uint32_t) { return 3; });
     EXPECT_EQ(compressSamples(buf), EditStatus::Unchanged);
-    EXPECT_EQ(buf.recordLength, 1u);
+    EXPECT_EQ(buf.recordLength(), 1u);
 }
 
 TEST_F(BufferEditsTest, CompressKeepsRemarksApartAndLeavesNoCopies) {
@@ -331,7 +331,7 @@ TEST_F(BufferEditsTest, ResampleStretchesOrShrinksTheRecord) {
     for (const Case& c : cases) {
         setRecord(100, ramp);
         ASSERT_EQ(resampleSamples(buf, c.oldRate, c.newRate, false), EditStatus::Done) << c.name;
-        EXPECT_EQ(buf.recordLength, c.length) << c.name;
+        EXPECT_EQ(buf.recordLength(), c.length) << c.name;
         for (std::uint32_t i = 0; i < c.length; ++i) {
             const auto from = static_cast<std::uint32_t>(i / c.factor);
             ASSERT_EQ(buf.getSample(i), ramp(from)) << c.name << " at " << i;
@@ -364,7 +364,7 @@ TEST_F(BufferEditsTest, ResampleRefusals) {
         EXPECT_EQ(resampleSamples(buf, c.oldRate, c.newRate, true), EditStatus::Unchanged)
             << c.name;
         EXPECT_EQ(wholeBuffer(), before) << c.name;
-        EXPECT_EQ(buf.recordLength, 100u) << c.name;
+        EXPECT_EQ(buf.recordLength(), 100u) << c.name;
     }
 }
 
@@ -374,7 +374,7 @@ TEST_F(BufferEditsTest, ResampleNeverReadsPastTheBuffer) {
     setWholeBuffer([](std::uint32_t i) { return static_cast<std::uint8_t>(i / 10000 + 1); });
     buf.setSample(32767, 0xEE);
     ASSERT_EQ(resampleSamples(buf, 10000000, 1000, false), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 5u);
+    EXPECT_EQ(buf.recordLength(), 5u);
     EXPECT_EQ(samples(0, 5), (Bytes{1, 2, 3, 4, 0xEE}));
 }
 
@@ -398,8 +398,8 @@ TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirstAndKeepsWhatFitsWhenAllo
             << c.name;
         EXPECT_EQ(wholeBuffer(), before) << c.name;
         EXPECT_EQ(resampleSamples(buf, c.oldRate, c.newRate, true), c.allowed) << c.name;
-        EXPECT_EQ(buf.recordLength, c.length) << c.name;
-        EXPECT_LE(buf.recordLength, buf.capacity) << c.name;
+        EXPECT_EQ(buf.recordLength(), c.length) << c.name;
+        EXPECT_LE(buf.recordLength(), buf.capacity()) << c.name;
     }
 }
 
@@ -434,14 +434,14 @@ TEST_F(JoinAppendTest, JoinMergesTheFileIntoTheChannelsKept) {
     for (std::uint32_t i = 0; i < 20; ++i) content[i] = static_cast<std::uint8_t>((i + 1) << 2);
     for (const Case& c : cases) {
         setWholeBuffer([](std::uint32_t) { return 0xFF; });
-        buf.recordLength = c.recordLength;
+        buf.setRecordLength(c.recordLength);
         ASSERT_EQ(joinSamples(buf, file, load(content), 0b11), EditStatus::Done) << c.name;
-        EXPECT_EQ(buf.recordLength, c.length) << c.name;
+        EXPECT_EQ(buf.recordLength(), c.length) << c.name;
         for (std::uint32_t i = 0; i < c.length; ++i) {
             const std::uint8_t from = content[std::min<std::uint32_t>(i, 19)];
             ASSERT_EQ(buf.getSample(i), 0x03 | from) << c.name << " at " << i;
         }
-        if (c.length < buf.capacity) {
+        if (c.length < buf.capacity()) {
             EXPECT_EQ(buf.getSample(c.length), buf.getSample(c.length - 1)) << c.name;
         }
     }
@@ -453,7 +453,7 @@ TEST_F(JoinAppendTest, JoinKeepsARecordLongerThanTheStandardLength) {
     ASSERT_EQ(buf.grow(65536), 0);
     setRecord(40000, [](std::uint32_t) { return 0; });
     ASSERT_EQ(joinSamples(buf, file, load({0x10, 0x20}), 255), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 40000u);
+    EXPECT_EQ(buf.recordLength(), 40000u);
     EXPECT_EQ(buf.getSample(32767), 0x20);
     EXPECT_EQ(buf.getSample(39999), 0x20);
 }
@@ -461,7 +461,7 @@ TEST_F(JoinAppendTest, JoinKeepsARecordLongerThanTheStandardLength) {
 TEST_F(JoinAppendTest, AppendPutsTheFileAfterTheRecord) {
     setRecord(10, [](std::uint32_t i) { return static_cast<std::uint8_t>(i + 1); });
     ASSERT_EQ(appendSamples(buf, file, load({0xA0, 0xA1, 0xA2, 0xA3, 0xA4})), EditStatus::Done);
-    EXPECT_EQ(buf.recordLength, 15u);
+    EXPECT_EQ(buf.recordLength(), 15u);
     EXPECT_EQ(samples(8, 9), (Bytes{9, 10, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA4, 0xA4}));
 }
 
@@ -478,12 +478,12 @@ TEST_F(JoinAppendTest, AppendBeyondTheStandardLengthIsCut) {
     Bytes content(20);
     for (std::uint32_t i = 0; i < 20; ++i) content[i] = static_cast<std::uint8_t>(0x40 + i);
     for (const Case& c : cases) {
-        if (buf.capacity < c.capacity) {
+        if (buf.capacity() < c.capacity) {
             ASSERT_EQ(buf.grow(c.capacity), 0);
         }
         setRecord(c.recordLength, [](std::uint32_t) { return 1; });
         ASSERT_EQ(appendSamples(buf, file, load(content)), EditStatus::DoneShortened) << c.name;
-        EXPECT_EQ(buf.recordLength, c.length) << c.name;
+        EXPECT_EQ(buf.recordLength(), c.length) << c.name;
         const std::uint32_t kept = std::min(c.length - c.recordLength, 20u);
         for (std::uint32_t i = 0; i < c.recordLength; ++i)
             ASSERT_EQ(buf.getSample(i), 1) << c.name << " at " << i;

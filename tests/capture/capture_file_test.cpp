@@ -32,7 +32,7 @@ protected:
             buf.setSample(i, static_cast<std::uint8_t>((i * 37 + i / 3) & 0x0F));
         buf.setSample(699, buf.getSample(698) ^ 1);  // the record ends on a change
         buf.extendLast(700);
-        buf.recordLength = 700;
+        buf.setRecordLength(700);
         buf.setRemark(0, "AB");
         buf.setRemark(300, "C");
         channels[0].name = "SCL";
@@ -64,7 +64,7 @@ protected:
 TEST_F(CaptureImageTest, NativeImagesComeBackWhole) {
     for (const std::uint32_t count : {1u, 2u, 4u, 8u}) {
         if (count < 4)
-            for (std::uint32_t i = 0; i < buf.capacity; ++i)
+            for (std::uint32_t i = 0; i < buf.capacity(); ++i)
                 buf.setSample(i, buf.getSample(i) & ((1u << count) - 1));
         const Bytes file = image(CaptureKind::Logic, count);
         CaptureContents parsed;
@@ -92,7 +92,7 @@ TEST_F(CaptureImageTest, NativeImagesComeBackWhole) {
         EXPECT_EQ(names[1].viewMark, count >= 2 ? 1u : 0u);
 
         // Built again from what was read, the image is the same byte for byte.
-        back.recordLength = 700;
+        back.setRecordLength(700);
         CaptureFileInfo info{count, 1, 2000000, description, &names};
         CaptureHeader header{};
         Bytes again;

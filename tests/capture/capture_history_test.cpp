@@ -25,7 +25,7 @@ protected:
         CaptureSnapshot before = snap();
         for (std::uint32_t i = 0; i < length; ++i) buf.setSample(i, value);
         buf.extendLast(length);
-        buf.recordLength = length;
+        buf.setRecordLength(length);
         history.recorded(std::move(before));
     }
     bool undo() {
@@ -50,11 +50,11 @@ TEST_F(CaptureHistoryTest, UndoAndRedoWalkThroughTheChanges) {
     edit(3, 30);
     ASSERT_TRUE(undo());
     EXPECT_EQ(buf.getSample(0), 2);
-    EXPECT_EQ(buf.recordLength, 20u);
+    EXPECT_EQ(buf.recordLength(), 20u);
     ASSERT_TRUE(undo());
     ASSERT_TRUE(undo());
     EXPECT_EQ(buf.getSample(0), 0);
-    EXPECT_EQ(buf.recordLength, 0u);
+    EXPECT_EQ(buf.recordLength(), 0u);
     EXPECT_EQ(buf.remarkText(3), "keep");
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(undo());
@@ -62,7 +62,7 @@ TEST_F(CaptureHistoryTest, UndoAndRedoWalkThroughTheChanges) {
     ASSERT_TRUE(redo());
     ASSERT_TRUE(redo());
     EXPECT_EQ(buf.getSample(25), 2);
-    EXPECT_EQ(buf.recordLength, 20u);
+    EXPECT_EQ(buf.recordLength(), 20u);
     // A new change forgets what could have been redone.
     edit(9, 5);
     EXPECT_FALSE(history.canRedo());
@@ -106,17 +106,17 @@ TEST_F(CaptureHistoryTest, RestoresACaptureOfAnotherSize) {
     CaptureSnapshot before = snap();
     ASSERT_EQ(buf.grow(65536), 0);
     for (std::uint32_t i = 0; i < 65536; ++i) buf.setSample(i, 7);
-    buf.recordLength = 65536;
+    buf.setRecordLength(65536);
     history.recorded(std::move(before));
     ASSERT_TRUE(undo());
-    EXPECT_EQ(buf.recordLength, 10u);
+    EXPECT_EQ(buf.recordLength(), 10u);
     EXPECT_EQ(buf.getSample(9), 1);
     // The grown part holds the restored record's last sample, as any tail does.
     EXPECT_EQ(buf.getSample(40000), 1);
     ASSERT_TRUE(redo());
-    EXPECT_EQ(buf.capacity, 65536u);
+    EXPECT_EQ(buf.capacity(), 65536u);
     EXPECT_EQ(buf.getSample(65535), 7);
-    EXPECT_EQ(buf.recordLength, 65536u);
+    EXPECT_EQ(buf.recordLength(), 65536u);
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ protected:
             const auto v = static_cast<std::uint8_t>(rnd());
             for (std::uint32_t k = 0; k < run && i < length; ++k) buf.setSample(i++, v);
         }
-        buf.recordLength = length;
+        buf.setRecordLength(length);
     }
 
     std::vector<std::uint8_t> sampleArea() const {
-        return {buf.samples.get(), buf.samples.get() + buf.areaSize()};
+        return {buf.sampleData(), buf.sampleData() + buf.areaSize()};
     }
 
     RecorderPlatform platform;
@@ -66,14 +66,17 @@ TEST_F(CsvTest, ExportWritesOneRowPerChangeAndTheLastSample) {
     channels[0].name = "SDA line";
     channels[1].name = "a,\"b\"";
     channels[2].name = "";
-    for (std::uint8_t v : {0, 0, 1, 0xf9, 3, 3, 3}) buf.setSample(buf.recordLength++, v);
+    for (std::uint8_t v : {0, 0, 1, 0xf9, 3, 3, 3}) {
+        buf.setSample(buf.recordLength(), v);
+        buf.setRecordLength(buf.recordLength() + 1);
+    }
     EXPECT_EQ(exportCsv(buf, channels, 3, 2000000),
               "time_s,sample,SDA line,a__b_,C3\n"
               "0,0,0,0,0\n"
               "1e-06,2,1,0,0\n"
               "2e-06,4,1,1,0\n"
               "3e-06,6,1,1,0\n");
-    buf.recordLength = 3;  // the last sample is a change: no extra row
+    buf.setRecordLength(3);  // the last sample is a change: no extra row
     EXPECT_EQ(exportCsv(buf, channels, 1, 1000), "time_s,sample,SDA line\n0,0,0\n0.002,2,1\n");
     EXPECT_EQ(exportCsv(buf, channels, 1, 0), "");
 }
@@ -104,7 +107,7 @@ TEST_F(CsvTest, RoundTripKeepsSamplesNamesAndLength) {
                 for (std::uint32_t i = 0; i < length; ++i)
                     wrong += back.getSample(i) != (buf.getSample(i) & mask);
                 EXPECT_EQ(wrong, 0u);
-                EXPECT_EQ(back.getSample(back.capacity + 1023), buf.getSample(length - 1) & mask);
+                EXPECT_EQ(back.getSample(back.capacity() + 1023), buf.getSample(length - 1) & mask);
                 EXPECT_EQ(names[0].name, "first signal");
             }
         }
@@ -153,7 +156,7 @@ TEST_F(CsvTest, ImportsHandWrittenForms) {
         const InterchangeResult r = importCsv(c.text, c.rate, 100000, buf, channels);
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(r.length, c.samples.size());
-        EXPECT_EQ(buf.recordLength, r.length);
+        EXPECT_EQ(buf.recordLength(), r.length);
         for (std::uint32_t i = 0; i < r.length; ++i) EXPECT_EQ(buf.getSample(i), c.samples[i]) << i;
         ASSERT_EQ(r.channelCount, c.names.size());
         for (std::size_t ch = 0; ch < c.names.size(); ++ch)
@@ -203,7 +206,7 @@ TEST_F(CsvTest, MalformedFilesFailWithLineAndLeaveCaptureAlone) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error.substr(0, std::string_view(cases[n].error).size()), cases[n].error)
             << r.error;
-        EXPECT_EQ(buf.recordLength, 300u);
+        EXPECT_EQ(buf.recordLength(), 300u);
         EXPECT_TRUE(sampleArea() == before);
         EXPECT_EQ(channels[0].name, "kept");
     }
@@ -215,7 +218,7 @@ TEST_F(CsvTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.length, 10000u);
     EXPECT_FALSE(r.truncated);
-    EXPECT_GE(buf.capacity, 10000u);
+    EXPECT_GE(buf.capacity(), 10000u);
     EXPECT_EQ(buf.getSample(4999), 1);
     EXPECT_EQ(buf.getSample(5000), 0);
     EXPECT_EQ(buf.getSample(9999), 1);

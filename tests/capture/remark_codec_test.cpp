@@ -126,11 +126,10 @@ TEST_F(RemarkBufferTest, BufferDecodeHonoursTheViewOptionAndTheCapacity) {
     Bytes far;
     for (int i = 0; i < 4; ++i) far.insert(far.end(), {0x9F, 0xFF});
     far.insert(far.end(), {'Z', 'Z'});
-    const std::vector<std::uint8_t> before(buf.remarks.get() + 1001, buf.remarks.get() + 1100);
+    const std::vector<std::uint8_t> before(buf.remarkData() + 1001, buf.remarkData() + 1100);
     EXPECT_EQ(decodeRemarks(buf, far).positions, 1022u);
     EXPECT_EQ(buf.getMark(1000), 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(buf.remarks.get() + 1001, buf.remarks.get() + 1100),
-              before);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.remarkData() + 1001, buf.remarkData() + 1100), before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,14 +39,14 @@ protected:
 
     // Samples 1, 2, 3, ... at positions 0 .. capacity-1; the guard area left as it is.
     void fillCounting() {
-        for (std::uint32_t i = 0; i < buf.capacity; ++i) buf.setSample(i, i + 1);
+        for (std::uint32_t i = 0; i < buf.capacity(); ++i) buf.setSample(i, i + 1);
     }
 
     std::vector<std::uint8_t> sampleArea() const {
-        return {buf.samples.get(), buf.samples.get() + buf.areaSize()};
+        return {buf.sampleData(), buf.sampleData() + buf.areaSize()};
     }
     std::vector<std::uint8_t> remarkArea() const {
-        return {buf.remarks.get(), buf.remarks.get() + buf.areaSize()};
+        return {buf.remarkData(), buf.remarkData() + buf.areaSize()};
     }
 
     void expectOnlyMessage(std::string_view text, std::string_view caption) {
@@ -66,25 +67,25 @@ protected:
 
 TEST_F(SampleBufferTest, CreateResetsFieldsOfAReusedBuffer) {
     buf.setMask(3);
-    buf.recordLength = 40;
+    buf.setRecordLength(40);
     buf.dataBits = 4;
     buf.setSample(5, 9);
     buf.create(32);
-    EXPECT_EQ(buf.capacity, 32u);
+    EXPECT_EQ(buf.capacity(), 32u);
     EXPECT_EQ(buf.channelMask, 255u);
-    EXPECT_EQ(buf.recordLength, 0u);
+    EXPECT_EQ(buf.recordLength(), 0u);
     EXPECT_EQ(buf.dataBits, 8u);
     EXPECT_EQ(buf.getSample(5), 0);
     EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(SampleBufferTest, ClearAllAndClearRemarksKeepTheirExtents) {
-    std::memset(buf.samples.get(), 0xAA, buf.areaSize());
-    std::memset(buf.remarks.get(), 0xAA, buf.areaSize());
+    std::memset(buf.writableSamples(), 0xAA, buf.areaSize());
+    std::memset(buf.writableRemarks(), 0xAA, buf.areaSize());
     buf.clearRemarks();
-    EXPECT_EQ(buf.samples[0], 0xAA);  // samples untouched
-    EXPECT_EQ(buf.remarks[kCap + 1024], 0);
-    EXPECT_EQ(buf.remarks[kCap + 1025], 0xAA);
+    EXPECT_EQ(buf.getSample(0), 0xAA);  // samples untouched
+    EXPECT_EQ(buf.remarkData()[kCap + 1024], 0);
+    EXPECT_EQ(buf.remarkData()[kCap + 1025], 0xAA);
 
     buf.clearAll();
     auto s = sampleArea();
@@ -110,12 +111,12 @@ TEST_P(CreateFailureTest, LeavesAnEmptyBufferThatEveryCheckedOperationSurvives) 
     EXPECT_EQ(platform.messages[0].text, "Error Memory allocation!");
     EXPECT_EQ(platform.messages[0].caption, "Error");
     EXPECT_EQ(platform.messages[0].icon, MsgIcon::Error);
-    EXPECT_EQ(buf.capacity, 0u);
-    EXPECT_EQ(buf.samples.get(), nullptr);
-    EXPECT_EQ(buf.remarks.get(), nullptr);
+    EXPECT_EQ(buf.capacity(), 0u);
+    EXPECT_EQ(buf.sampleData(), nullptr);
+    EXPECT_EQ(buf.remarkData(), nullptr);
 
     // Start-up still sets the record length of a buffer it could not get.
-    buf.recordLength = 32768;
+    buf.setRecordLength(32768);
     const std::uint8_t data[4] = {1, 2, 3, 4};
     std::uint8_t out[8] = {};
     buf.clearAll();
@@ -146,22 +147,98 @@ INSTANTIATE_TEST_SUITE_P(EitherArray, CreateFailureTest, ::testing::Values(0, 1)
 
 TEST_F(SampleBufferTest, ReleaseLeavesNoCapacityBehind) {
     buf.release();
-    EXPECT_EQ(buf.samples.get(), nullptr);
-    EXPECT_EQ(buf.remarks.get(), nullptr);
-    EXPECT_EQ(buf.capacity, 0u);
+    EXPECT_EQ(buf.sampleData(), nullptr);
+    EXPECT_EQ(buf.remarkData(), nullptr);
+    EXPECT_EQ(buf.capacity(), 0u);
     showRemarks(true);
     buf.setRemark(0, "x");  // would write through a freed array if capacity had stayed
     buf.extendLast(0);
     EXPECT_EQ(buf.remarkText(0), "");
 }
 
+TEST_F(SampleBufferTest, RecordLengthNeverPassesTheCapacity) {
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        std::uint32_t length;
+    } steps[] = {
+        {"inside", [&] { buf.setRecordLength(40); }, 40},
+        {"the capacity", [&] { buf.setRecordLength(kCap); }, kCap},
+        {"beyond", [&] { buf.setRecordLength(kCap + 1); }, kCap},
+        {"far beyond", [&] { buf.setRecordLength(kMax32); }, kCap},
+        {"grown", [&] { ASSERT_EQ(buf.grow(2 * kCap), 0); }, kCap},
+        {"beyond the grown", [&] { buf.setRecordLength(kMax32); }, 2 * kCap},
+        {"created again", [&] { buf.create(kCap); }, 0},
+        {"released",
+         [&] {
+             buf.setRecordLength(10);
+             buf.release();
+         },
+         0},
+        {"without storage", [&] { buf.setRecordLength(10); }, 0},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(buf.recordLength(), s.length) << s.step;
+    }
+}
+
+// Views redraw from the change count, so every operation that changes the arrays, the record
+// length or the storage moves it, and reading never does.
+TEST_F(SampleBufferTest, EveryChangeMovesTheChangeCount) {
+    showRemarks(true);
+    std::uint8_t out[64];
+    const struct {
+        const char* op;
+        std::function<void()> run;
+        bool changes;
+    } ops[] = {
+        {"setSample", [&] { buf.setSample(3, 1); }, true},
+        {"setBit", [&] { buf.setBit(3, 2, 1); }, true},
+        {"scatterBits", [&] { buf.scatterBits(3, 1); }, true},
+        {"setMark", [&] { buf.setMark(3, 'x'); }, true},
+        {"setRemark", [&] { buf.setRemark(3, "ab"); }, true},
+        {"formatRemark", [&] { buf.formatRemark(3, "%d", 7); }, true},
+        {"copyWithin", [&] { buf.copyWithin(0, 8, 4); }, true},
+        {"writeSamples", [&] { buf.writeSamples(0, out, 4); }, true},
+        {"extendLast", [&] { buf.extendLast(10); }, true},
+        {"reverse", [&] { buf.reverse(10); }, true},
+        {"expandPacked", [&] { buf.expandPacked(4, 8); }, true},
+        {"writableSamples", [&] { buf.writableSamples()[0] = 9; }, true},
+        {"writableRemarks", [&] { buf.writableRemarks()[0] = 9; }, true},
+        {"setRecordLength", [&] { buf.setRecordLength(20); }, true},
+        {"same record length", [&] { buf.setRecordLength(20); }, false},
+        {"clearRemarks", [&] { buf.clearRemarks(); }, true},
+        {"clearAll", [&] { buf.clearAll(); }, true},
+        {"grow", [&] { ASSERT_EQ(buf.grow(2 * kCap), 0); }, true},
+        {"reads",
+         [&] {
+             (void)buf.getSample(3);
+             (void)buf.getBit(3, 0);
+             (void)buf.gatherBits(3);
+             (void)buf.remarkText(3);
+             (void)buf.lastChange();
+             (void)buf.changingChannels();
+             (void)buf.pack(4, 8, out);
+         },
+         false},
+        {"release", [&] { buf.release(); }, true},
+        {"create", [&] { buf.create(kCap); }, true},
+    };
+    for (const auto& o : ops) {
+        const std::uint64_t before = buf.changeCount();
+        o.run();
+        EXPECT_EQ(buf.changeCount() != before, o.changes) << o.op;
+    }
+}
+
 TEST_F(SampleBufferTest, GrowKeepsBothArraysAndZeroesTheNewPart) {
-    std::memset(buf.samples.get(), 0x55, buf.areaSize());
-    std::memset(buf.remarks.get(), 0x66, buf.areaSize());
+    std::memset(buf.writableSamples(), 0x55, buf.areaSize());
+    std::memset(buf.writableRemarks(), 0x66, buf.areaSize());
     const std::size_t oldArea = buf.areaSize();
 
     ASSERT_EQ(buf.grow(128), 0);
-    EXPECT_EQ(buf.capacity, 128u);
+    EXPECT_EQ(buf.capacity(), 128u);
     EXPECT_EQ(buf.areaSize(), 128u + SampleBuffer::kGuardBytes);
     auto s = sampleArea();
     auto r = remarkArea();
@@ -173,11 +250,11 @@ TEST_F(SampleBufferTest, GrowKeepsBothArraysAndZeroesTheNewPart) {
 }
 
 TEST_F(SampleBufferTest, GrowToNoMoreThanTheCapacityChangesNothing) {
-    const std::uint8_t* before = buf.samples.get();
+    const std::uint8_t* before = buf.sampleData();
     EXPECT_EQ(buf.grow(kCap), 0);
     EXPECT_EQ(buf.grow(1), 0);
-    EXPECT_EQ(buf.samples.get(), before);
-    EXPECT_EQ(buf.capacity, kCap);
+    EXPECT_EQ(buf.sampleData(), before);
+    EXPECT_EQ(buf.capacity(), kCap);
 }
 
 // allocationsLeft after create: 0 = the new sample array fails, 1 = the new remark array fails.
@@ -189,8 +266,8 @@ TEST_P(GrowFailureTest, KeepsThePreviousArraysAndCapacity) {
     StarvedBuffer buf(platform, settings);
     buf.create(kCap);
     buf.setSample(10, 0x42);
-    const std::uint8_t* samples = buf.samples.get();
-    const std::uint8_t* remarks = buf.remarks.get();
+    const std::uint8_t* samples = buf.sampleData();
+    const std::uint8_t* remarks = buf.remarkData();
 
     buf.allocationsLeft = GetParam();
     EXPECT_EQ(buf.grow(4096), 1);
@@ -198,9 +275,9 @@ TEST_P(GrowFailureTest, KeepsThePreviousArraysAndCapacity) {
     EXPECT_EQ(platform.messages[0].text, "Error Memory allocation!");
     EXPECT_EQ(platform.messages[0].caption, kAppCaption);
     EXPECT_EQ(platform.messages[0].icon, MsgIcon::Error);
-    EXPECT_EQ(buf.capacity, kCap);
-    EXPECT_EQ(buf.samples.get(), samples);
-    EXPECT_EQ(buf.remarks.get(), remarks);
+    EXPECT_EQ(buf.capacity(), kCap);
+    EXPECT_EQ(buf.sampleData(), samples);
+    EXPECT_EQ(buf.remarkData(), remarks);
     EXPECT_EQ(buf.getSample(10), 0x42);
 }
 
@@ -305,8 +382,8 @@ TEST_F(SampleBufferTest, RemarksBeyondTheCapacityAreNeitherReadNorWritten) {
     buf.setMark(kCap + 1, 'x');
     buf.setRemark(kCap + 1, "no");
     buf.formatRemark(kCap + 1, "%s", "no");
-    EXPECT_EQ(buf.remarks[kCap + 1], 0);
-    EXPECT_EQ(buf.remarks[kCap + 2], 0);
+    EXPECT_EQ(buf.remarkData()[kCap + 1], 0);
+    EXPECT_EQ(buf.remarkData()[kCap + 2], 0);
     buf.setRemark(kCap, "end");  // the last position still takes a text
     EXPECT_EQ(buf.remarkText(kCap), "end");
     EXPECT_EQ(buf.getMark(kCap + 1), 0);
@@ -332,7 +409,7 @@ TEST_F(SampleBufferTest, RemarksEndIsOnePastTheLastTextByteUpToTheCapacity) {
     buf.setRemark(0, "AB");
     buf.setRemark(30, "C");
     EXPECT_EQ(buf.remarksEnd(), 31u);
-    buf.remarks[kCap + 1] = 'z';  // beyond the capacity: not counted
+    buf.writableRemarks()[kCap + 1] = 'z';  // beyond the capacity: not counted
     EXPECT_EQ(buf.remarksEnd(), 31u);
     buf.setMark(kCap, 'e');
     EXPECT_EQ(buf.remarksEnd(), kCap + 1);
@@ -353,7 +430,7 @@ TEST_P(RemarkCutTest, KeepsTheTextInsideTheArea) {
     }
     const std::size_t room = buf.areaSize() - p - 1;
     EXPECT_EQ(buf.remarkText(p), std::string(room, 'x'));
-    EXPECT_EQ(buf.remarks[buf.areaSize() - 1], 0);
+    EXPECT_EQ(buf.remarkData()[buf.areaSize() - 1], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetAndFormat, RemarkCutTest,
@@ -453,7 +530,7 @@ TEST_F(SampleBufferTest, ExtendLastFillsThroughTheGuardArea) {
     };
     const Case cases[] = {{0, 0, 1}, {5, 5, 5}, {kCap, kCap, kCap}, {kCap + 1, kMax32, 0}};
     for (const auto& c : cases) {
-        std::memset(buf.samples.get(), 0xEE, buf.areaSize());
+        std::memset(buf.writableSamples(), 0xEE, buf.areaSize());
         fillCounting();
         auto expected = sampleArea();
         if (c.fillFrom != kMax32) {
@@ -468,7 +545,7 @@ TEST_F(SampleBufferTest, ReverseStaysInsideTheCapture) {
     fillCounting();
     buf.setSample(kCap, 0xEE);
     buf.reverse(5);
-    EXPECT_EQ(std::vector<std::uint8_t>(buf.samples.get(), buf.samples.get() + 6),
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.sampleData(), buf.sampleData() + 6),
               (std::vector<std::uint8_t>{5, 4, 3, 2, 1, 6}));
     buf.reverse(kCap + 100);  // more than the buffer holds: the whole capture
     EXPECT_EQ(buf.getSample(0), kCap);
@@ -480,7 +557,7 @@ TEST_F(SampleBufferTest, ReverseStaysInsideTheCapture) {
 // Packed images
 
 TEST_F(SampleBufferTest, ExpandPackedTwoBitsRepeatsTheLastExpandedValue) {
-    std::memset(buf.samples.get(), 0xEE, buf.areaSize());
+    std::memset(buf.writableSamples(), 0xEE, buf.areaSize());
     const std::uint8_t packed[] = {0xE4, 0x1B, 0x02};
     buf.writeSamples(0, packed, sizeof packed);
 
@@ -637,13 +714,13 @@ TEST_F(SampleBufferTest, PackToChoosesByWidthAndFlag) {
 
 TEST_F(SampleBufferTest, LastChangeFindsTheLaterOfTwoChangesAtEveryPosition) {
     for (std::uint32_t q = 1; q < kCap; ++q) {
-        std::memset(buf.samples.get(), 0x5A, kCap);
-        std::memset(buf.samples.get() + q, 0x5B, kCap - q);
+        std::memset(buf.writableSamples(), 0x5A, kCap);
+        std::memset(buf.writableSamples() + q, 0x5B, kCap - q);
         if (q >= 2) buf.setSample(q - 1, 0x5C);  // an earlier change right before it
         buf.setSample(kCap, 0x00);               // the guard area is not compared
         ASSERT_EQ(buf.lastChange(), q);
     }
-    std::memset(buf.samples.get(), 0x5A, kCap);
+    std::memset(buf.writableSamples(), 0x5A, kCap);
     EXPECT_EQ(buf.lastChange(), 0u);
 }
 
@@ -688,18 +765,18 @@ TEST(SampleBufferScan, ChangingChannels) {
     for (const auto& c : cases) {
         buf.clearAll();
         for (const auto& [from, value] : c.changes) {
-            for (std::uint32_t i = from; i < buf.capacity; ++i) buf.setSample(i, value);
+            for (std::uint32_t i = from; i < buf.capacity(); ++i) buf.setSample(i, value);
         }
-        buf.recordLength = c.length;
+        buf.setRecordLength(c.length);
         buf.setMask(c.mask);
         EXPECT_EQ(buf.changingChannels(), c.result) << c.name;
     }
 }
 
 TEST_F(SampleBufferTest, ChangingChannelsReadsNoFurtherThanTheCapacity) {
-    std::memset(buf.samples.get(), 0x01, kCap);
-    std::memset(buf.samples.get() + kCap, 0xFE, SampleBuffer::kGuardBytes);
-    buf.recordLength = 100000;
+    std::memset(buf.writableSamples(), 0x01, kCap);
+    std::memset(buf.writableSamples() + kCap, 0xFE, SampleBuffer::kGuardBytes);
+    buf.setRecordLength(100000);
     EXPECT_EQ(buf.changingChannels(), 0u);
 }
 

@@ -51,11 +51,11 @@ protected:
             for (std::uint32_t k = 0; k < run && i < length - 1; ++k) b.setSample(i++, v);
         }
         b.setSample(length - 1, ~b.getSample(length - 2));
-        b.recordLength = length;
+        b.setRecordLength(length);
     }
 
     std::vector<std::uint8_t> sampleArea(const SampleBuffer& b) const {
-        return {b.samples.get(), b.samples.get() + b.areaSize()};
+        return {b.sampleData(), b.sampleData() + b.areaSize()};
     }
 
     RecorderPlatform platform;
@@ -77,7 +77,10 @@ TEST_F(VcdTest, ExportWritesHeaderChangesAndEnd) {
     channels[0].name = "SDA line";
     channels[1].name = "";
     channels[2].name = "x$end";
-    for (std::uint8_t v : {0, 1, 1, 3, 3, 0b101}) buf.setSample(buf.recordLength++, v);
+    for (std::uint8_t v : {0, 1, 1, 3, 3, 0b101}) {
+        buf.setSample(buf.recordLength(), v);
+        buf.setRecordLength(buf.recordLength() + 1);
+    }
     buf.setSample(6, 0xff);  // beyond the record: not written
 
     const std::string text = exportVcd(buf, channels, 3, 1000000);
@@ -111,7 +114,7 @@ TEST_F(VcdTest, ExportTimeUnitIsCoarsestWholeOne) {
         {4294967295u, "$timescale 1 ps $end", "#233"},
     };
     buf.setSample(1, 1);
-    buf.recordLength = 3;
+    buf.setRecordLength(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const std::string text = exportVcd(buf, channels, 1, c.rate);
@@ -124,7 +127,7 @@ TEST_F(VcdTest, ExportTimeUnitIsCoarsestWholeOne) {
 }
 
 TEST_F(VcdTest, ExportOfEmptyRecordHasDefinitionsOnly) {
-    buf.recordLength = 0;
+    buf.setRecordLength(0);
     const std::string text = exportVcd(buf, channels, 2, 1000000);
     EXPECT_NE(text.find("$enddefinitions $end\n"), std::string::npos);
     EXPECT_EQ(text.find('#'), std::string::npos);
@@ -152,7 +155,7 @@ TEST_F(VcdTest, RoundTripKeepsEverySampleForEachRateAndChannelCount) {
             const InterchangeResult r = importVcd(text, rate, kCap, back, names);
             ASSERT_TRUE(r.ok) << r.error;
             EXPECT_EQ(r.length, length);
-            EXPECT_EQ(back.recordLength, length);
+            EXPECT_EQ(back.recordLength(), length);
             EXPECT_EQ(r.channelCount, count);
             EXPECT_FALSE(r.truncated);
             const std::uint8_t mask = static_cast<std::uint8_t>((1u << count) - 1);
@@ -174,7 +177,7 @@ TEST_F(VcdTest, RoundTripOfOneSampleAndOfConstantRecord) {
     for (std::uint32_t length : {1u, 2u, 500u}) {
         SCOPED_TRACE(length);
         for (std::uint32_t i = 0; i < length; ++i) buf.setSample(i, 0x03);
-        buf.recordLength = length;
+        buf.setRecordLength(length);
         const std::string text = exportVcd(buf, channels, 2, 3000000);
         SampleBuffer back(platform, settings);
         back.create(16);
@@ -336,7 +339,7 @@ TEST_F(VcdTest, ImportsDumpsOfOtherTools) {
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(r.length, c.samples.size());
         for (std::uint32_t i = 0; i < r.length; ++i) EXPECT_EQ(buf.getSample(i), c.samples[i]) << i;
-        EXPECT_EQ(buf.recordLength, r.length);
+        EXPECT_EQ(buf.recordLength(), r.length);
         ASSERT_EQ(r.channelCount, c.names.size());
         for (std::size_t ch = 0; ch < c.names.size(); ++ch)
             EXPECT_EQ(channels[ch].name, c.names[ch]);
@@ -421,8 +424,8 @@ TEST_F(VcdTest, MalformedDumpsFailWithLineAndLeaveCaptureAlone) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error.substr(0, std::string_view(cases[n].error).size()), cases[n].error)
             << r.error;
-        EXPECT_EQ(buf.recordLength, 300u);
-        EXPECT_EQ(buf.capacity, kCap);
+        EXPECT_EQ(buf.recordLength(), 300u);
+        EXPECT_EQ(buf.capacity(), kCap);
         EXPECT_TRUE(sampleArea(buf) == before);
         EXPECT_EQ(channels[0].name, "kept");
     }
@@ -432,7 +435,7 @@ TEST_F(VcdTest, RejectsZeroRoom) {
     const char* text = "$var wire 1 ! a $end $enddefinitions $end #0 1!";
     EXPECT_EQ(importVcd(text, 1000, 0, buf, channels).error, "no room for samples");
     EXPECT_EQ(importVcd(text, 0, 0, buf, channels).error, "no room for samples");
-    EXPECT_EQ(buf.recordLength, 0u);
+    EXPECT_EQ(buf.recordLength(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,18 +451,18 @@ TEST_F(VcdTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.length, 20000u);
     EXPECT_FALSE(r.truncated);
-    EXPECT_GE(buf.capacity, 20000u);
+    EXPECT_GE(buf.capacity(), 20000u);
     EXPECT_EQ(buf.getSample(5999), 1);
     EXPECT_EQ(buf.getSample(6000), 0);
     EXPECT_EQ(buf.getSample(9999), 1);
-    EXPECT_EQ(buf.getSample(buf.capacity + 1023), 1);
+    EXPECT_EQ(buf.getSample(buf.capacity() + 1023), 1);
     EXPECT_EQ(buf.getMark(5), 0);  // remarks of the replaced capture are gone
 
     r = importVcd(text, 1000000, 8000, buf, channels);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.length, 8000u);
     EXPECT_TRUE(r.truncated);
-    EXPECT_EQ(buf.recordLength, 8000u);
+    EXPECT_EQ(buf.recordLength(), 8000u);
     EXPECT_EQ(buf.getSample(7999), 0);
 }
 
@@ -483,8 +486,8 @@ TEST_F(VcdTest, FailedGrowReportsErrorAndKeepsCapture) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "not enough memory for 50000 samples");
     EXPECT_EQ(platform.messageTexts(), std::vector<std::string>{"Error Memory allocation!"});
-    EXPECT_EQ(buf.capacity, kCap);
-    EXPECT_EQ(buf.recordLength, 100u);
+    EXPECT_EQ(buf.capacity(), kCap);
+    EXPECT_EQ(buf.recordLength(), 100u);
     EXPECT_TRUE(sampleArea(buf) == before);
 }
 
@@ -506,13 +509,13 @@ TEST_F(VcdTest, ImportRawTakesBytesUpToMaxSamples) {
     const std::vector<std::uint8_t> big(kCap + 10, 0x42);
     r = importRaw(big, buf, 1000000);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(buf.capacity, kCap + 10);
-    EXPECT_EQ(buf.recordLength, kCap + 10);
+    EXPECT_EQ(buf.capacity(), kCap + 10);
+    EXPECT_EQ(buf.recordLength(), kCap + 10);
 
     r = importRaw({}, buf, 100);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "no samples");
-    EXPECT_EQ(buf.recordLength, kCap + 10);
+    EXPECT_EQ(buf.recordLength(), kCap + 10);
 }
 
 }  // namespace

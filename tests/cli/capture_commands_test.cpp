@@ -35,7 +35,7 @@ void writeFixture(const test::TempDir& home, const std::string& path,
     for (std::uint32_t i = 0; i < 200; ++i)
         wb.logicBuffer.setSample(i, (i < 100 ? (i & 1) : 0) | (i >= 50 ? 4 : 0));
     wb.logicBuffer.extendLast(200);
-    wb.logicBuffer.recordLength = 200;
+    wb.logicBuffer.setRecordLength(200);
     wb.logicBuffer.setRemark(10, "start");
     ASSERT_EQ(saveCapture(wb, CaptureKind::Logic, path, CaptureFormat::Native), 0);
     wb.shutDown(false);

@@ -57,17 +57,17 @@ struct DecoderBench {
     }
     // The capture, its last sample held to the end of the buffer, recorded in full.
     void load(std::vector<std::uint8_t> samples) {
-        if (!samples.empty() && samples.size() < logicBuffer.capacity)
-            samples.resize(logicBuffer.capacity, samples.back());
+        if (!samples.empty() && samples.size() < logicBuffer.capacity())
+            samples.resize(logicBuffer.capacity(), samples.back());
         logicBuffer.writeSamples(0, samples);
-        logicBuffer.recordLength = logicBuffer.capacity;
+        logicBuffer.setRecordLength(logicBuffer.capacity());
     }
     // One line's levels on `channel`, the other channels kept; past its end the line keeps its
     // last level (high when it has none).
     void putLine(const std::vector<std::uint8_t>& levels, unsigned channel) {
         const std::uint8_t last = levels.empty() ? 1 : levels.back();
         const auto bit = static_cast<std::uint8_t>(1u << channel);
-        for (std::uint32_t p = 0; p < logicBuffer.capacity; ++p) {
+        for (std::uint32_t p = 0; p < logicBuffer.capacity(); ++p) {
             const std::uint8_t level = p < levels.size() ? levels[p] : last;
             logicBuffer.setSample(p, (logicBuffer.getSample(p) & ~bit) | (level ? bit : 0));
         }

@@ -479,7 +479,7 @@ struct Pins {
 // change of the capture itself.
 inline void loadClocked(DecoderBench& b, std::vector<std::uint8_t> s) {
     b.load(std::move(s));
-    const std::uint32_t last = b.logicBuffer.capacity - 1;
+    const std::uint32_t last = b.logicBuffer.capacity() - 1;
     b.logicBuffer.setSample(last, b.logicBuffer.getSample(last) ^ 0x80);
 }
 

@@ -378,7 +378,7 @@ TEST_F(DecoderRunTest, ScriptRunSectionsAndRegisters) {
     script.install(b.decoders);
     b.select(54);
     ASSERT_TRUE(b.decoders.decoderReady);
-    b.logicBuffer.recordLength = 5;
+    b.logicBuffer.setRecordLength(5);
     b.settings.viewHex = 1;
     b.settings.viewAscii = 1;
     b.settings.channelCount = 3;

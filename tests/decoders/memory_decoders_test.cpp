@@ -77,7 +77,7 @@ struct Bench : DecoderBench {
     // change of the capture itself inside the scan.
     void load(const std::vector<std::uint8_t>& samples) {
         DecoderBench::load(samples);
-        const std::uint32_t last = logicBuffer.capacity - 1;
+        const std::uint32_t last = logicBuffer.capacity() - 1;
         logicBuffer.setSample(last, logicBuffer.getSample(last) ^ 0x80);
     }
     std::string run(std::uint32_t chip) {

@@ -102,7 +102,7 @@ TEST_F(BufferSetupTest, TypedSizesGiveTheRequest) {
         const std::uint32_t size = c.request == 0 ? 32768 : c.request;
         EXPECT_EQ(settings.bufferRequest, c.request) << c.text;
         EXPECT_EQ(settings.bufferSize, size) << c.text;
-        EXPECT_EQ(buffer.recordLength, size) << c.text;
+        EXPECT_EQ(buffer.recordLength(), size) << c.text;
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(BufferSetupTest, RecordLengthNeverPassesTheBuffer) {
     m.sizeText = "Auto";
     m.apply(settings, small);
     EXPECT_EQ(settings.bufferSize, 32768u);
-    EXPECT_EQ(small.recordLength, 1024u);
+    EXPECT_EQ(small.recordLength(), 1024u);
 }
 
 // ---- Channel -----------------------------------------------------------------------------------

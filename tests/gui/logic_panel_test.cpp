@@ -74,7 +74,7 @@ TEST(LogicPanel, PositionBoxMovesTheCursorWithinTheRecord) {
     ShellFixture f(false, kModeLogic);
     MainShell shell(f.wb, f.ui);
     LogicPanel& p = *shell.logicPanel();
-    f.wb.logicBuffer.recordLength = 5000;
+    f.wb.logicBuffer.setRecordLength(5000);
     p.refreshView();
     p.positionBox()->setText("999999");
     QTest::mouseClick(p.goButton(), Qt::LeftButton);
@@ -87,10 +87,10 @@ TEST(LogicPanel, CtrlKeysRecordAndPlay) {
     ShellFixture f(true, kModeLogic);
     MainShell shell(f.wb, f.ui);
     LogicPanel& p = *shell.logicPanel();
-    f.wb.logicBuffer.recordLength = 1;
+    f.wb.logicBuffer.setRecordLength(1);
     QTest::keyClick(p.waveform(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_GT(f.wb.logicBuffer.recordLength, 1u);
-    EXPECT_EQ(p.lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength);
+    EXPECT_GT(f.wb.logicBuffer.recordLength(), 1u);
+    EXPECT_EQ(p.lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength());
 
     QTest::keyClick(p.waveform(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(f.ui.messageTexts(), std::vector<std::string>{"Function not supported, sorry!"});
@@ -111,7 +111,7 @@ TEST(LogicPanel, ZoomAndNewCommands) {
     shell.resize(1000, 700);
     shell.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
-    f.wb.logicBuffer.recordLength = 20000;
+    f.wb.logicBuffer.setRecordLength(20000);
     shell.logicPanel()->refreshView();
     EXPECT_EQ(shell.runMenuCommand(kCmdZoomFit), DispatchResult::Done);
     EXPECT_EQ(f.wb.viewState.viewStart, 0u);
@@ -123,9 +123,9 @@ TEST(LogicPanel, ZoomAndNewCommands) {
     EXPECT_LE(f.wb.viewState.viewStart, 5000u);
     EXPECT_GE(f.wb.viewState.viewStart + f.wb.viewState.visibleSamples, 5100u);
     EXPECT_LT(f.wb.viewState.visibleSamples, 300u);
-    f.wb.logicBuffer.recordLength = 300;
+    f.wb.logicBuffer.setRecordLength(300);
     EXPECT_EQ(shell.runMenuCommand(kCmdNew), DispatchResult::Done);
-    EXPECT_EQ(shell.logicPanel()->lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength);
+    EXPECT_EQ(shell.logicPanel()->lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength());
 }
 
 TEST(LogicPanel, UnpluggingTheControllerClosesThePort) {
@@ -167,9 +167,9 @@ TEST(LogicPanel, CopyAndPasteBetweenTwoCapturesThroughTheClipboard) {
     }
     for (std::uint32_t i = 0; i < 100; ++i) a.logicBuffer.setSample(i, i);
     a.logicBuffer.extendLast(100);
-    a.logicBuffer.recordLength = 100;
+    a.logicBuffer.setRecordLength(100);
     b.logicBuffer.clearAll();
-    b.logicBuffer.recordLength = 200;
+    b.logicBuffer.setRecordLength(200);
     {
         MainShell shellA(a, platformA);
         a.viewState.selStart = 10;
@@ -182,9 +182,9 @@ TEST(LogicPanel, CopyAndPasteBetweenTwoCapturesThroughTheClipboard) {
         b.viewState.cursorPos = 50;
         EXPECT_EQ(shellB.runMenuCommand(kCmdPaste), DispatchResult::Done);
     }
-    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(b.logicBuffer.samples[50 + i], 10 + i) << i;
-    EXPECT_EQ(b.logicBuffer.samples[49], 0);
-    EXPECT_EQ(b.logicBuffer.samples[60], 0);
+    for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(b.logicBuffer.getSample(50 + i), 10 + i) << i;
+    EXPECT_EQ(b.logicBuffer.getSample(49), 0);
+    EXPECT_EQ(b.logicBuffer.getSample(60), 0);
     a.shutDown(false);
     b.shutDown(false);
 }

@@ -44,7 +44,7 @@ void fillCounter(Workbench& wb) {
     wb.settings.logicRate = 1000000;
     for (std::uint32_t i = 0; i < 100; ++i) wb.logicBuffer.setSample(i, i);
     wb.logicBuffer.extendLast(100);
-    wb.logicBuffer.recordLength = 100;
+    wb.logicBuffer.setRecordLength(100);
 }
 
 std::string readFile(const std::string& path) {
@@ -141,14 +141,14 @@ TEST(MainShellDocument, AChangedCaptureIsOfferedForSavingBeforeItGoes) {
         }
         f.ui.messages.clear();
         ASSERT_EQ(shell.runMenuCommand(kCmdInvert), DispatchResult::Done);
-        const std::uint8_t edited = f.wb.logicBuffer.samples[5];
+        const std::uint8_t edited = f.wb.logicBuffer.getSample(5);
 
         f.ui.answers.push_back(MsgResult::Cancel);
         act();
         ASSERT_EQ(f.ui.messages.size(), 1u);
         EXPECT_EQ(f.ui.messages[0].text, "Save changes?");
         EXPECT_EQ(f.ui.messages[0].buttons, MsgButtons::YesNoCancel);
-        EXPECT_EQ(f.wb.logicBuffer.samples[5], edited);
+        EXPECT_EQ(f.wb.logicBuffer.getSample(5), edited);
         EXPECT_FALSE(shell.model().closed());
         EXPECT_TRUE(f.wb.files.logicModified);
 
@@ -212,13 +212,12 @@ TEST(MainShellDocument, OpensAndSavesEveryCaptureFormat) {
             EXPECT_EQ(bytes.substr(0, c.starts.size()), c.starts);
 
         f.wb.logicBuffer.clearAll();
-        f.wb.logicBuffer.recordLength = 7;
+        f.wb.logicBuffer.setRecordLength(7);
         f.ui.fileAnswers.push_back(path);
         ASSERT_EQ(shell.runMenuCommand(kCmdOpen), DispatchResult::Done);
         EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messageTexts().front();
-        ASSERT_EQ(f.wb.logicBuffer.recordLength, 100u);
-        for (std::uint32_t i = 0; i < 100; ++i)
-            ASSERT_EQ(f.wb.logicBuffer.samples[i], i) << i;
+        ASSERT_EQ(f.wb.logicBuffer.recordLength(), 100u);
+        for (std::uint32_t i = 0; i < 100; ++i) ASSERT_EQ(f.wb.logicBuffer.getSample(i), i) << i;
     }
     // Both dialogs list every format, and "All Files" matches names without an extension too.
     for (const RecordedFileDialog& d : f.ui.fileDialogs) {
@@ -248,14 +247,14 @@ TEST(MainShellDocument, ImportAndExportUseTheExchangeFormats) {
     f.wb.logicBuffer.clearAll();
     f.ui.fileAnswers.push_back(bare + ".vcd");
     ASSERT_EQ(shell.runMenuCommand(kCmdImport), DispatchResult::Done);
-    EXPECT_EQ(f.wb.logicBuffer.samples[42], 42);
+    EXPECT_EQ(f.wb.logicBuffer.getSample(42), 42);
     // A file that is no value change dump leaves the capture alone and says why.
     std::ofstream(f.dir.file("bad.vcd")) << "$timescale 1 us $end\n$var wire 1 ! a $end\n#5\n1?\n";
     f.ui.fileAnswers.push_back(f.dir.file("bad.vcd"));
     shell.runMenuCommand(kCmdImport);
     ASSERT_EQ(f.ui.messages.size(), 1u);
     EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Error);
-    EXPECT_EQ(f.wb.logicBuffer.samples[42], 42);
+    EXPECT_EQ(f.wb.logicBuffer.getSample(42), 42);
 }
 
 // The recent files survive a restart, and are on disk as soon as they change.
@@ -297,7 +296,7 @@ TEST(MainShellDocument, OpenClearsTheMarksAndCropKeepsThePositionInside) {
     ShellFixture f(false, kModeLogic);
     fillCounter(f.wb);
     const std::string path = f.dir.file("short.rvd");
-    f.wb.logicBuffer.recordLength = 30;
+    f.wb.logicBuffer.setRecordLength(30);
     ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, path, CaptureFormat::Native), 0);
     fillCounter(f.wb);
     MainShell shell(f.wb, f.ui);
@@ -319,7 +318,7 @@ TEST(MainShellDocument, OpenClearsTheMarksAndCropKeepsThePositionInside) {
     v.selShown = 1;
     v.cursorPos = 29;
     ASSERT_EQ(shell.runMenuCommand(kCmdCrop), DispatchResult::Done);
-    ASSERT_EQ(f.wb.logicBuffer.recordLength, 10u);
+    ASSERT_EQ(f.wb.logicBuffer.recordLength(), 10u);
     EXPECT_LE(v.cursorPos, 10u);
     EXPECT_LE(shell.logicPanel()->positionBox()->text().toUInt(), 10u);
 }
@@ -388,7 +387,7 @@ TEST(MainShellWaits, TheWindowAnswersWhileTheScopeRecords) {
     // Slices of at most 15 ms over half a second of waiting.
     EXPECT_GE(pumps, 30);
     EXPECT_TRUE(nestedExchangeRefused);
-    EXPECT_EQ(f.wb.scopeBuffer.recordLength, 1000u);  // the exchange was not disturbed
+    EXPECT_EQ(f.wb.scopeBuffer.recordLength(), 1000u);  // the exchange was not disturbed
     EXPECT_TRUE(f.ui.messages.empty());
     EXPECT_EQ(shell.tabs()->currentIndex(), kModeLog);  // shown at once
     f.wb.device->idle = inner;

@@ -129,10 +129,10 @@ TEST(MainShell, CommandsOnTheWrongTabSayWrongTab) {
 TEST(MainShell, RecordFillsTheCaptureAndRunAppendsToTheLog) {
     ShellFixture f(true, kModeLogic);
     MainShell shell(f.wb, f.ui);
-    f.wb.logicBuffer.recordLength = 1;
+    f.wb.logicBuffer.setRecordLength(1);
     QTest::mouseClick(shell.logicPanel()->recordButton(), Qt::LeftButton);
-    EXPECT_GT(f.wb.logicBuffer.recordLength, 1u);
-    EXPECT_EQ(shell.logicPanel()->lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength);
+    EXPECT_GT(f.wb.logicBuffer.recordLength(), 1u);
+    EXPECT_EQ(shell.logicPanel()->lengthLabel()->text().toUInt(), f.wb.logicBuffer.recordLength());
     EXPECT_TRUE(shell.panelActive(kModeLogic));
 
     QAction* run = shell.commandAction(kCmdRun);
@@ -151,9 +151,9 @@ TEST(MainShell, TheMenuShortcutsRecordAndRun) {
     MainShell shell(f.wb, f.ui);
     shell.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
-    f.wb.logicBuffer.recordLength = 1;
+    f.wb.logicBuffer.setRecordLength(1);
     QTest::keyClick(&shell, Qt::Key_F5);
-    EXPECT_GT(f.wb.logicBuffer.recordLength, 1u);
+    EXPECT_GT(f.wb.logicBuffer.recordLength(), 1u);
     QTest::keyClick(&shell, Qt::Key_F7);
     EXPECT_FALSE(shell.logText().empty());
 }
@@ -163,7 +163,7 @@ void fillCounterCapture(Workbench& wb) {
     wb.settings.channelCount = 8;
     for (std::uint32_t i = 0; i < 100; ++i) wb.logicBuffer.setSample(i, i);
     wb.logicBuffer.extendLast(100);
-    wb.logicBuffer.recordLength = 100;
+    wb.logicBuffer.setRecordLength(100);
 }
 
 // Types newRate into the Resample dialog once it is shown and presses OK.
@@ -186,16 +186,16 @@ TEST(MainShell, EditCommandsOnTheScopeTabNeverTouchTheLogicCapture) {
     f.wb.settings.logicRate = 1000000;
     MainShell shell(f.wb, f.ui);
     EXPECT_EQ(shell.runMenuCommand(kCmdInvert), DispatchResult::Done);
-    EXPECT_EQ(f.wb.logicBuffer.samples[5], static_cast<std::uint8_t>(~5u));
+    EXPECT_EQ(f.wb.logicBuffer.getSample(5), static_cast<std::uint8_t>(~5u));
     fillCounterCapture(f.wb);
-    const std::vector<std::uint8_t> logic(f.wb.logicBuffer.samples.get(),
-                                          f.wb.logicBuffer.samples.get() + 32768);
+    const std::vector<std::uint8_t> logic(f.wb.logicBuffer.sampleData(),
+                                          f.wb.logicBuffer.sampleData() + 32768);
 
     shell.tabs()->setCurrentIndex(kModeScope);
     SampleBuffer& scope = f.wb.scopeBuffer;
     for (std::uint32_t i = 0; i < 200; ++i) scope.setSample(i, static_cast<std::uint8_t>(i));
     scope.extendLast(200);
-    scope.recordLength = 200;
+    scope.setRecordLength(200);
     f.wb.settings.scopeRate = 100000;
 
     // The fills have no channels to set on the scope trace: disabled, and doing nothing.
@@ -210,18 +210,18 @@ TEST(MainShell, EditCommandsOnTheScopeTabNeverTouchTheLogicCapture) {
     f.wb.viewState.selShown = 1;
     EXPECT_TRUE(shell.commandAction(kCmdCrop)->isEnabled());
     EXPECT_EQ(shell.runMenuCommand(kCmdCrop), DispatchResult::Done);
-    EXPECT_EQ(scope.recordLength, 100u);
+    EXPECT_EQ(scope.recordLength(), 100u);
     EXPECT_EQ(scope.getSample(0), 50);
     // Resample stretches the scope trace, which then has the new rate; the Clock list follows.
     answerResample("50000");
     EXPECT_EQ(shell.runMenuCommand(kCmdResample), DispatchResult::Done);
     EXPECT_EQ(f.wb.settings.scopeRate, 50000u);
-    EXPECT_EQ(scope.recordLength, 52u);
+    EXPECT_EQ(scope.recordLength(), 52u);
     EXPECT_EQ(scope.getSample(1), 52);
     EXPECT_EQ(shell.scopePanel()->clockList()->currentText(), "50.0 kHz");
 
-    EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
-    EXPECT_TRUE(std::equal(logic.begin(), logic.end(), f.wb.logicBuffer.samples.get()));
+    EXPECT_EQ(f.wb.logicBuffer.recordLength(), 100u);
+    EXPECT_TRUE(std::equal(logic.begin(), logic.end(), f.wb.logicBuffer.sampleData()));
     EXPECT_EQ(f.wb.settings.logicRate, 1000000u);
 }
 
@@ -233,7 +233,7 @@ TEST(MainShell, ResampleOnTheLogicTabSetsTheRateTheClockListShows) {
     answerResample("500000");
     EXPECT_EQ(shell.runMenuCommand(kCmdResample), DispatchResult::Done);
     EXPECT_EQ(f.wb.settings.logicRate, 500000u);
-    EXPECT_EQ(f.wb.logicBuffer.recordLength, 52u);
+    EXPECT_EQ(f.wb.logicBuffer.recordLength(), 52u);
     EXPECT_EQ(f.wb.logicBuffer.getSample(10), 20);
     EXPECT_EQ(shell.logicPanel()->clockList()->currentIndex(), 3);  // 500000 in the list
 }
@@ -244,7 +244,7 @@ TEST(MainShell, RecentFileSubmenuOpensTheCapture) {
     const std::string path = f.dir.file("counter.rvd");
     ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, path, CaptureFormat::Native), 0);
     f.wb.profile.addRecentFile(path);
-    f.wb.logicBuffer.recordLength = 1;
+    f.wb.logicBuffer.setRecordLength(1);
     MainShell shell(f.wb, f.ui);
     QMenu* recent = nullptr;
     for (QMenu* m : shell.menuBar()->findChildren<QMenu*>())
@@ -254,8 +254,8 @@ TEST(MainShell, RecentFileSubmenuOpensTheCapture) {
     ASSERT_EQ(recent->actions().size(), 1);
     EXPECT_TRUE(recent->actions()[0]->text().endsWith("counter.rvd"));
     recent->actions()[0]->trigger();
-    EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
-    EXPECT_EQ(f.wb.logicBuffer.samples[42], 42);
+    EXPECT_EQ(f.wb.logicBuffer.recordLength(), 100u);
+    EXPECT_EQ(f.wb.logicBuffer.getSample(42), 42);
 }
 
 // A file manager hands the window any capture type the desktop entry names.
@@ -264,20 +264,20 @@ TEST(MainShell, ANamedCaptureOpensOnTheTabOfItsKind) {
     fillCounterCapture(f.wb);
     for (std::uint32_t i = 0; i < 100; ++i) f.wb.scopeBuffer.setSample(i, 200 - i);
     f.wb.scopeBuffer.extendLast(100);
-    f.wb.scopeBuffer.recordLength = 100;
+    f.wb.scopeBuffer.setRecordLength(100);
     const std::string logic = f.dir.file("counter.rvd");
     const std::string scope = f.dir.file("ramp.RVA");
     ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, logic, CaptureFormat::Native), 0);
     ASSERT_EQ(saveCapture(f.wb, CaptureKind::Scope, scope, CaptureFormat::Native), 0);
-    f.wb.logicBuffer.recordLength = 1;
-    f.wb.scopeBuffer.recordLength = 1;
+    f.wb.logicBuffer.setRecordLength(1);
+    f.wb.scopeBuffer.setRecordLength(1);
     MainShell shell(f.wb, f.ui);
     shell.openDroppedOrNamed(scope);
     EXPECT_EQ(shell.tabs()->currentIndex(), kModeScope);
-    EXPECT_EQ(f.wb.scopeBuffer.samples[42], 158);
+    EXPECT_EQ(f.wb.scopeBuffer.getSample(42), 158);
     shell.openDroppedOrNamed(logic);
     EXPECT_EQ(shell.tabs()->currentIndex(), kModeLogic);
-    EXPECT_EQ(f.wb.logicBuffer.recordLength, 100u);
+    EXPECT_EQ(f.wb.logicBuffer.recordLength(), 100u);
     EXPECT_TRUE(f.ui.messages.empty());
 }
 

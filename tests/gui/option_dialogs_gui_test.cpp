@@ -112,7 +112,7 @@ TEST(OptionDialogsGui, BufferSetupTypedSizeAndCancel) {
     EXPECT_TRUE(runBufferSetupDialog(b.wb, nullptr));
     EXPECT_EQ(b.wb.settings.bufferRequest, 8192u);
     EXPECT_EQ(b.wb.settings.bufferSize, 8192u);
-    EXPECT_EQ(b.wb.logicBuffer.recordLength, 8192u);
+    EXPECT_EQ(b.wb.logicBuffer.recordLength(), 8192u);
     EXPECT_EQ(b.wb.settings.channelCount, 4u);
 }
 
@@ -236,7 +236,7 @@ TEST(EditDialogsGui, ResampleDoublesTheRecord) {
     b.wb.settings.activeMode = 2;
     b.wb.settings.logicRate = 1000000;
     SampleBuffer& buf = b.wb.logicBuffer;
-    for (std::uint32_t i = 0; i < buf.capacity; ++i) buf.setSample(i, i < 100 ? (i & 1) : 1);
+    for (std::uint32_t i = 0; i < buf.capacity(); ++i) buf.setSample(i, i < 100 ? (i & 1) : 1);
     std::string start;
     whenShown([&](QDialog& d) {
         auto* rate = child<QLineEdit>(d, "rate");
@@ -246,18 +246,18 @@ TEST(EditDialogsGui, ResampleDoublesTheRecord) {
     });
     EXPECT_TRUE(runResampleDialog(b.wb, nullptr));
     EXPECT_EQ(start, "1000000");
-    EXPECT_EQ(buf.recordLength, 202u);
+    EXPECT_EQ(buf.recordLength(), 202u);
     EXPECT_EQ(b.wb.settings.logicRate, 2000000u);  // the capture's rate follows its samples
 
     whenShown([&](QDialog& d) { clickCancel(d); });
     EXPECT_FALSE(runResampleDialog(b.wb, nullptr));
-    EXPECT_EQ(buf.recordLength, 202u);
+    EXPECT_EQ(buf.recordLength(), 202u);
 }
 
 TEST(EditDialogsGui, TranspositionSwapsTwoChannels) {
     Bench b;
     b.wb.settings.channelCount = 8;
-    for (std::uint32_t i = 0; i < b.wb.logicBuffer.capacity; ++i)
+    for (std::uint32_t i = 0; i < b.wb.logicBuffer.capacity(); ++i)
         b.wb.logicBuffer.setSample(i, 0x01);
     whenShown([&](QDialog& d) {
         child<QPushButton>(d, "setDefault")->click();

@@ -72,12 +72,12 @@ TEST(ScopePanel, ScopeButtonRecordsOnTicksAndStopsOnAFailure) {
     ASSERT_TRUE(panel.onScope());
     EXPECT_TRUE(panel.timer().isActive());
     panel.model().timerTick();
-    EXPECT_EQ(f.wb.scopeBuffer.recordLength, 400u);
+    EXPECT_EQ(f.wb.scopeBuffer.recordLength(), 400u);
     EXPECT_FALSE(panel.grab().isNull());  // the view draws the new trace
     f.wb.viewState.cursorPos = 10;
     panel.showVoltage();
     EXPECT_EQ(panel.voltageLabel()->text(),
-              QString("%1 mV").arg(f.wb.scopeBuffer.samples[10] * 22u));
+              QString("%1 mV").arg(f.wb.scopeBuffer.getSample(10) * 22u));
 
     // A broken reply stops the run and its timer.
     dynamic_cast<SimController*>(f.wb.transport.get())->setFault(SimFault::ShortReply);

@@ -25,7 +25,7 @@ struct WaveformFixture {
         wb.settings.channelCount = 2;
         for (std::uint32_t i = 0; i < 4000; ++i) wb.logicBuffer.setSample(i, (i / 10) & 1);
         wb.logicBuffer.extendLast(4000);
-        wb.logicBuffer.recordLength = 4000;
+        wb.logicBuffer.setRecordLength(4000);
     }
     ~WaveformFixture() { wb.shutDown(false); }
 };
@@ -74,7 +74,7 @@ void sendWheel(QWidget& w, QPointF at, QPoint delta, Qt::KeyboardModifiers mods 
 TEST(WaveformWidget, WheelZoomsAtThePointerAndScrollsWithShiftOrSideways) {
     WaveformFixture f;
     for (std::uint32_t i = 0; i < 32768; ++i) f.wb.logicBuffer.setSample(i, (i / 10) & 1);
-    f.wb.logicBuffer.recordLength = 32768;
+    f.wb.logicBuffer.setRecordLength(32768);
     f.wb.settings.zoom = 128;
     WaveformWidget view(f.wb);
     view.resize(600, 200);

@@ -62,7 +62,7 @@ struct ScopeFixture : ::testing::Test {
         return c[3] | c[4] << 8 | c[5] << 16 | static_cast<std::uint32_t>(c[6]) << 24;
     }
     std::vector<std::uint8_t> samples(std::uint32_t n) const {
-        return {wb.scopeBuffer.samples.get(), wb.scopeBuffer.samples.get() + n};
+        return {wb.scopeBuffer.sampleData(), wb.scopeBuffer.sampleData() + n};
     }
 };
 
@@ -130,7 +130,7 @@ TEST_F(ScopeFixture, RequestLengthComesFromTheSettingOrTheViewAndFitsTheBuffer) 
     ASSERT_EQ(model->recordScope(0), kScopeOk);
     ASSERT_EQ(scopeCommands().size(), 1u);
     EXPECT_EQ(countOf(scopeCommands()[0]), 800u);
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 800u);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 800u);
 
     struct Case {
         std::uint32_t count, bufferRequest, fitLength, capacity, expected;
@@ -157,16 +157,16 @@ TEST_F(ScopeFixture, RequestLengthComesFromTheSettingOrTheViewAndFitsTheBuffer) 
     sim().clearCommandLog();
     ASSERT_EQ(model->singleRecord(), kScopeOk);
     EXPECT_EQ(countOf(scopeCommands().back()), 1000u);
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 1000u);
-    EXPECT_EQ(wb.scopeBuffer.samples[1000], wb.scopeBuffer.samples[999]);
-    EXPECT_EQ(wb.scopeBuffer.samples[1001], wb.scopeBuffer.samples[999]);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 1000u);
+    EXPECT_EQ(wb.scopeBuffer.getSample(1000), wb.scopeBuffer.getSample(999));
+    EXPECT_EQ(wb.scopeBuffer.getSample(1001), wb.scopeBuffer.getSample(999));
 }
 
 TEST_F(ScopeFixture, PadsTwoPositionsAfterTheRecord) {
     ASSERT_EQ(model->recordScope(500), kScopeOk);
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 500u);
-    EXPECT_EQ(wb.scopeBuffer.samples[500], wb.scopeBuffer.samples[499]);
-    EXPECT_EQ(wb.scopeBuffer.samples[501], wb.scopeBuffer.samples[499]);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 500u);
+    EXPECT_EQ(wb.scopeBuffer.getSample(500), wb.scopeBuffer.getSample(499));
+    EXPECT_EQ(wb.scopeBuffer.getSample(501), wb.scopeBuffer.getSample(499));
     EXPECT_EQ(repaints, 1);
 }
 
@@ -182,7 +182,7 @@ TEST_F(ScopeFixture, AShortReplySendsOneNopStopsTheRunAndKeepsTheRecord) {
     EXPECT_FALSE(model->recordBusy());
     EXPECT_EQ(timerCalls.back(), false);
     EXPECT_EQ(runningShown.back(), false);
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 300u);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 300u);
     const auto& log = sim().commandLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2].bytes[0], cmd::RECORD_SCOPE);
@@ -194,7 +194,7 @@ TEST_F(ScopeFixture, AShortReplySendsOneNopStopsTheRunAndKeepsTheRecord) {
     ASSERT_EQ(model->toggleScope(), kScopeOk);
     model->timerTick();
     EXPECT_TRUE(model->running());
-    EXPECT_EQ(wb.scopeBuffer.recordLength, model->requestLength(0));
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), model->requestLength(0));
 }
 
 TEST_F(ScopeFixture, ContinuousRecordingTicksMoveTheTraceAndSkipWhileBusy) {
@@ -246,7 +246,7 @@ TEST_F(ScopeFixture, ActivationFollowsTheTabAndIsSafeToRepeat) {
     model->activateScope(true);
     model->activateScope(true);
     EXPECT_TRUE(model->running());
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 640u);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 640u);
     EXPECT_EQ(ui.statusTexts.back(), "Scope");
     model->activateScope(false);
     model->activateScope(false);
@@ -317,15 +317,15 @@ TEST_F(ScopeFixture, ListsFollowTheSettings) {
 
 TEST_F(ScopeFixture, ReadOutsUseTheScopeBufferAndRate) {
     SampleBuffer& b = wb.scopeBuffer;
-    b.samples[42] = 100;
+    b.setSample(42, 100);
     wb.viewState.cursorPos = 42;
     EXPECT_EQ(model->voltageText(), "2200 mV");
     // The cursor is shared with the logic view and may lie far past this buffer.
-    b.samples[b.capacity - 1] = 7;
+    b.setSample(b.capacity() - 1, 7);
     wb.viewState.cursorPos = 65000;
     EXPECT_EQ(model->voltageText(), "154 mV");
 
-    b.recordLength = 5000;
+    b.setRecordLength(5000);
     wb.viewState.maxStart = 4000;
     EXPECT_EQ(model->goToPosition("999999"), "5000");
     EXPECT_EQ(wb.viewState.cursorPos, 5000u);
@@ -352,12 +352,12 @@ TEST_F(ScopeFixture, NewAndInvertCoverTheWholeBuffer) {
     ASSERT_EQ(model->recordScope(500), kScopeOk);
     model->newCapture();
     SampleBuffer& b = wb.scopeBuffer;
-    EXPECT_EQ(std::count(b.samples.get(), b.samples.get() + b.capacity, 0), b.capacity);
+    EXPECT_EQ(std::count(b.sampleData(), b.sampleData() + b.capacity(), 0), b.capacity());
     model->invert();
-    EXPECT_EQ(std::count(b.samples.get(), b.samples.get() + b.capacity, 255), b.capacity);
-    const auto before = samples(b.capacity);
+    EXPECT_EQ(std::count(b.sampleData(), b.sampleData() + b.capacity(), 255), b.capacity());
+    const auto before = samples(b.capacity());
     model->clipboardCommand();
-    EXPECT_EQ(samples(b.capacity), before);
+    EXPECT_EQ(samples(b.capacity()), before);
     EXPECT_EQ(refreshed, 3);
 }
 

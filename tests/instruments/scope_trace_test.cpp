@@ -33,8 +33,8 @@ struct TraceFixture : ::testing::Test {
         for (auto& c : channels) c.enabled = 1;
     }
     void fill(std::uint32_t length, std::uint8_t (*f)(std::uint32_t)) {
-        for (std::uint32_t p = 0; p < buffer.capacity; ++p) buffer.setSample(p, f(p));
-        buffer.recordLength = length;
+        for (std::uint32_t p = 0; p < buffer.capacity(); ++p) buffer.setSample(p, f(p));
+        buffer.setRecordLength(length);
     }
     ImageCanvas draw() {
         scopeLayout(st, model, 838, 300);
@@ -101,7 +101,8 @@ TEST_F(TraceFixture, ZoomThirtyTwoAveragesFiveSamplesPerColumn) {
 
 TEST_F(TraceFixture, TheTraceStopsAtTheRecordAndNeverReadsPastTheBuffer) {
     fill(100, [](std::uint32_t p) -> std::uint8_t { return p < 100 ? 200 : 10; });
-    buffer.samples[100] = buffer.samples[101] = 200;
+    buffer.setSample(100, 200);
+    buffer.setSample(101, 200);
     ImageCanvas c = draw();
     EXPECT_EQ(c.pixel(30 + 50, 55), kWave);
     EXPECT_EQ(c.pixel(30 + 300, 55), kBack);
@@ -111,7 +112,7 @@ TEST_F(TraceFixture, TheTraceStopsAtTheRecordAndNeverReadsPastTheBuffer) {
     // the buffer holds: drawn without reading outside the storage.
     for (std::uint32_t zoom : {1u, 32u, 128u, 1024u}) {
         settings.zoom = zoom;
-        buffer.recordLength = 0xFFFFFFFFu;
+        buffer.setRecordLength(0xFFFFFFFFu);
         view.viewStart = 65000;
         ImageCanvas big(838, kScopeImageRows);
         st.clientWidth = 838 + kScopeShift;

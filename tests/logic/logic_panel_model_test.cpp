@@ -149,7 +149,7 @@ TEST(LogicPanelModel, GoToPosition) {
         {"99999999999999999999999", 10000, 5000, 4999},  // saturates instead of wrapping
     };
     PanelFixture f;
-    f.buffer.recordLength = 5000;
+    f.buffer.setRecordLength(5000);
     for (const auto& c : cases) {
         f.view.maxStart = c.maxStart;
         const std::string shown = f.model.goToPosition(c.typed);

@@ -30,7 +30,7 @@ struct WaveformFixture {
                    const std::function<std::uint8_t(std::uint32_t)>& pattern) {
         for (std::uint32_t i = 0; i < length; ++i) buffer.setSample(i, pattern(i));
         buffer.extendLast(length);
-        buffer.recordLength = length;
+        buffer.setRecordLength(length);
     }
     LayoutResult lay(int width, std::uint32_t zoom, int height = 300) {
         settings.zoom = zoom;

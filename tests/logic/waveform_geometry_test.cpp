@@ -36,7 +36,7 @@ TEST(WaveformLayout, ScrollRangeAndVisibleSamples) {
     };
     for (const LayoutCase& c : cases) {
         WaveformFixture f;
-        f.buffer.recordLength = c.record;
+        f.buffer.setRecordLength(c.record);
         const LayoutResult r = f.lay(c.width, c.zoom);
         SCOPED_TRACE(testing::Message() << "width " << c.width << " zoom " << c.zoom);
         EXPECT_EQ(f.st.plotWidth, c.plotWidth);
@@ -77,13 +77,13 @@ TEST(WaveformLayout, FitLengthIsLimitedByTheLongestRecord) {
 
 TEST(WaveformLayout, ViewStartIsPulledBackAndScrollPosFollows) {
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.view.viewStart = 40000;
     f.lay(610, 512);
     EXPECT_EQ(f.view.viewStart, 32640u);
     EXPECT_EQ(f.st.scrollPos, 16320u);
     // A record shorter than the claim of the file is read only as far as the buffer goes.
-    f.buffer.recordLength = 100000;
+    f.buffer.setRecordLength(100000);
     f.lay(610, 512);
     EXPECT_EQ(f.view.maxStart, 32640u);
 }
@@ -185,7 +185,7 @@ TEST(WaveformScroll, ScrollBarCodesAndWheel) {
     };
     for (const Case& c : cases) {
         WaveformFixture f;
-        f.buffer.recordLength = 32768;
+        f.buffer.setRecordLength(32768);
         f.lay(610, 512);
         scrollTo(f.st, f.view, 100);
         const ScrollResult r = onScroll(f.st, f.view, c.code, c.thumb);
@@ -195,7 +195,7 @@ TEST(WaveformScroll, ScrollBarCodesAndWheel) {
         EXPECT_EQ(f.st.barPos, c.pos);
     }
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 512);
     scrollTo(f.st, f.view, 500);
     onMouseWheel(f.st, f.view, 120);
@@ -208,7 +208,7 @@ TEST(WaveformScroll, ScrollBarCodesAndWheel) {
 
 TEST(WaveformScroll, PageAllowanceGoesPastMaxStartAndSyncScrollFollowsViewStart) {
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 512);
     scrollTo(f.st, f.view, f.st.scrollMax);
     EXPECT_EQ(f.view.viewStart, 32642u);  // one page of 2 samples beyond maxStart
@@ -220,21 +220,21 @@ TEST(WaveformScroll, PageAllowanceGoesPastMaxStartAndSyncScrollFollowsViewStart)
 
 TEST(WaveformMarks, CursorAndSelectionStayOnTheRecord) {
     WaveformFixture f;
-    f.buffer.recordLength = 1000;
+    f.buffer.setRecordLength(1000);
     setCursor(f.model, 5000);
     EXPECT_EQ(f.view.cursorPos, 1000u);
     setSelection(f.model, 1200, -5);
     EXPECT_EQ(f.view.selStart, 0);
     EXPECT_EQ(f.view.selEnd, 1000);
     EXPECT_EQ(f.view.selShown, 1u);
-    f.buffer.recordLength = 1u << 31;  // a claim beyond the buffer
+    f.buffer.setRecordLength(1u << 31);  // a claim beyond the buffer
     setSelection(f.model, 0, 1LL << 40);
     EXPECT_EQ(f.view.selEnd, 32768);
 }
 
 TEST(WaveformMarks, SelectionSpanInPixels) {
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 256);  // 2 pixels per sample, 256 samples visible
     f.view.viewStart = 100;
     const struct {
@@ -287,7 +287,7 @@ TEST(WaveformZoom, WheelStepsFollowALadderThroughEveryPowerOfTwo) {
 
 // A full 32768-sample record in a 610-pixel client at the given zoom, scrolled to start.
 void viewAt(WaveformFixture& f, std::uint32_t zoom, std::uint32_t start) {
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, zoom);
     f.view.viewStart = start;
     relayout(f.st, f.model);
@@ -322,7 +322,7 @@ TEST(WaveformZoom, WheelKeepsTheSampleUnderThePointer) {
 
 TEST(WaveformZoom, WheelAtTheRecordsEndsStaysOnTheRecord) {
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 128);
     // Zooming out far enough shows the whole record from its start.
     for (int i = 0; i < 40; ++i) wheelZoom(f.st, f.model, -120, 500);
@@ -367,7 +367,7 @@ TEST(WaveformZoom, WheelScrollMovesByAShareOfTheWidth) {
     }
     // The scroll bar moves by its own units when a unit is two samples.
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 512);
     ASSERT_EQ(f.st.scrollStep, 2u);
     f.view.viewStart = 1000;
@@ -385,7 +385,7 @@ TEST(WaveformZoom, FitAndSelection) {
                   {65536, 2}};  // a claimed length past the buffer counts as the buffer
     for (const auto& c : fits) {
         WaveformFixture f;
-        f.buffer.recordLength = c.record;
+        f.buffer.setRecordLength(c.record);
         f.lay(610, 1024);
         f.view.viewStart = 99;
         zoomToFit(f.st, f.model);
@@ -405,7 +405,7 @@ TEST(WaveformZoom, FitAndSelection) {
     };
     for (const auto& c : sels) {
         WaveformFixture f;
-        f.buffer.recordLength = 32768;
+        f.buffer.setRecordLength(32768);
         f.lay(610, 128);
         setSelection(f.model, c.selStart, c.selEnd);
         ASSERT_TRUE(zoomToSelection(f.st, f.model));
@@ -415,7 +415,7 @@ TEST(WaveformZoom, FitAndSelection) {
         EXPECT_GE(f.view.viewStart + f.st.visibleSamples, static_cast<std::uint32_t>(c.selEnd));
     }
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 128);
     EXPECT_FALSE(zoomToSelection(f.st, f.model));  // no selection: nothing changes
     EXPECT_EQ(f.settings.zoom, 128u);
@@ -423,7 +423,7 @@ TEST(WaveformZoom, FitAndSelection) {
 
 TEST(WaveformZoom, CommandsZoomAboutTheCursorOrTheCentre) {
     WaveformFixture f;
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 128);
     f.view.viewStart = 10000;
     relayout(f.st, f.model);

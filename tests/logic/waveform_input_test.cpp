@@ -42,7 +42,7 @@ TEST_F(WaveformInputTest, KeyboardScrolling) {
         {ViewKey::Left, 98},      {ViewKey::Right, 102}, {ViewKey::Up, 99},  {ViewKey::Down, 101},
     };
     for (const auto& c : cases) {
-        f.buffer.recordLength = 32768;
+        f.buffer.setRecordLength(32768);
         f.lay(610, 512);  // scrollStep 2, 128 samples visible: a page is 64 units
         scrollTo(f.st, f.view, 100);
         const ViewUpdate u = handleKey(f.model, f.st, c.key, kNoMods);
@@ -59,7 +59,7 @@ TEST_F(WaveformInputTest, KeyboardScrolling) {
 }
 
 TEST_F(WaveformInputTest, EachKeyActsOnce) {
-    f.buffer.recordLength = 32768;
+    f.buffer.setRecordLength(32768);
     f.lay(610, 512);
     // The hook reports every key of the table as handled, so the press goes no further.
     for (ViewKey k :
@@ -86,7 +86,7 @@ TEST_F(WaveformInputTest, SelectAllCoversTheRecord) {
         std::int32_t end;
     } cases[] = {{32768, 32768}, {100, 100}, {0, 0}};
     for (const auto& c : cases) {
-        f.buffer.recordLength = c.record;
+        f.buffer.setRecordLength(c.record);
         f.lay(610, 128);
         const ViewUpdate u = handleKey(f.model, f.st, ViewKey::A, kCtrl);
         EXPECT_EQ(selStart(), 0);
@@ -107,7 +107,7 @@ TEST_F(WaveformInputTest, ZoomKeys) {
         {256, ViewKey::NumMinus, 128},  {0, ViewKey::NumPlus, 2},
     };
     for (const auto& c : cases) {
-        f.buffer.recordLength = 32768;
+        f.buffer.setRecordLength(32768);
         f.lay(610, 128);
         f.settings.zoom = c.from;
         const ViewUpdate u = handleKey(f.model, f.st, c.key, kNoMods);
@@ -251,19 +251,19 @@ TEST_F(WaveformInputTest, DrawingLevels) {
     EXPECT_EQ(u.confine->top, kImageTop + rowTop(f.st, 1));  // held to the row
     for (std::uint32_t i = 45; i <= 105; ++i) {
         const std::uint8_t want = (i >= 50 && i <= 100) ? 0x06 : 0x04;
-        EXPECT_EQ(f.buffer.samples[i], want) << i;
+        EXPECT_EQ(f.buffer.getSample(i), want) << i;
     }
     // The lower half of the row draws low.
     pointerMove(f.model, f.st, 160, lowerY(f.st, 1));
-    EXPECT_EQ(f.buffer.samples[60], 0x04);
-    EXPECT_EQ(f.buffer.samples[70], 0x04);
-    EXPECT_EQ(f.buffer.samples[49], 0x04);
+    EXPECT_EQ(f.buffer.getSample(60), 0x04);
+    EXPECT_EQ(f.buffer.getSample(70), 0x04);
+    EXPECT_EQ(f.buffer.getSample(49), 0x04);
     // A disabled channel is not drawn on.
     f.channels[3].enabled = 0;
     leftButtonUp(f.model, f.st, 160, lowerY(f.st, 1));
     leftButtonDown(f.model, f.st, 100, upperY(f.st, 3), kCtrl);
     pointerMove(f.model, f.st, 150, upperY(f.st, 3));
-    EXPECT_EQ(f.buffer.samples[50] & 0x08, 0);
+    EXPECT_EQ(f.buffer.getSample(50) & 0x08, 0);
 }
 
 TEST_F(WaveformInputTest, DrawingNeverLengthensTheRecordBeyondTheBuffer) {
@@ -274,9 +274,9 @@ TEST_F(WaveformInputTest, DrawingNeverLengthensTheRecordBeyondTheBuffer) {
     leftButtonDown(f.model, f.st, 100, upperY(f.st, 0), kCtrl);  // sample 32710
     pointerMove(f.model, f.st, 500, upperY(f.st, 0));            // sample 33110, past the buffer
     EXPECT_EQ(f.view.cursorPos, 32767u);
-    EXPECT_EQ(f.buffer.recordLength, 32768u);
-    EXPECT_EQ(f.buffer.samples[32767], 1);
-    EXPECT_EQ(f.buffer.samples[32709], 0);
+    EXPECT_EQ(f.buffer.recordLength(), 32768u);
+    EXPECT_EQ(f.buffer.getSample(32767), 1);
+    EXPECT_EQ(f.buffer.getSample(32709), 0);
     // Inside the buffer the record grows to take in the drawn samples.
     WaveformFixture g;
     g.setRecord(10, [](std::uint32_t) { return 0; });
@@ -284,7 +284,7 @@ TEST_F(WaveformInputTest, DrawingNeverLengthensTheRecordBeyondTheBuffer) {
     onKeyDown(g.model, g.st, ViewKey::Control, kCtrl);
     leftButtonDown(g.model, g.st, 100, upperY(f.st, 0), kCtrl);
     pointerMove(g.model, g.st, 120, upperY(f.st, 0));
-    EXPECT_EQ(g.buffer.recordLength, 31u);
+    EXPECT_EQ(g.buffer.recordLength(), 31u);
 }
 
 TEST_F(WaveformInputTest, PointerOffTheRowsHidesTheTrackingLine) {
@@ -391,8 +391,8 @@ TEST_F(WaveformInputTest, InsertDoublesTheSampleAtTheCursor) {
     f.view.cursorPos = 4;
     const ViewUpdate u = handleKey(f.model, f.st, ViewKey::Insert, kNoMods);
     const std::uint8_t want[] = {0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 10};
-    for (std::size_t i = 0; i < sizeof want; ++i) EXPECT_EQ(f.buffer.samples[i], want[i]) << i;
-    EXPECT_EQ(f.buffer.recordLength, 21u);
+    for (std::size_t i = 0; i < sizeof want; ++i) EXPECT_EQ(f.buffer.getSample(i), want[i]) << i;
+    EXPECT_EQ(f.buffer.recordLength(), 21u);
     EXPECT_EQ(f.buffer.lastChange(), 11u);
     EXPECT_TRUE(u.repaint && u.panelUpdate && u.handled);
 }
@@ -404,7 +404,7 @@ TEST_F(WaveformInputTest, InsertWithoutRoom) {
     ASSERT_EQ(f.platform.messages.size(), 1u);
     EXPECT_EQ(f.platform.messages[0].text, "No room to instertion");
     EXPECT_EQ(f.platform.messages[0].icon, MsgIcon::None);
-    EXPECT_EQ(f.buffer.recordLength, 32768u);
+    EXPECT_EQ(f.buffer.recordLength(), 32768u);
     // The buffer setting counts as well as the buffer.
     WaveformFixture g;
     g.settings.bufferSize = 256;
@@ -500,18 +500,18 @@ TEST_F(WaveformInputTest, ChannelFillsAndInvertOnTheSelection) {
     contextMenuRequest(f.model, f.st, 200, upperY(f.st, 1));  // channel 2
     setSelection(f.model, 10, 20);
     contextMenuCommand(f.model, f.st, kMenuFill1);
-    EXPECT_EQ(f.buffer.samples[9], 0x01);
-    EXPECT_EQ(f.buffer.samples[10], 0x03);
-    EXPECT_EQ(f.buffer.samples[19], 0x03);
-    EXPECT_EQ(f.buffer.samples[20], 0x01);
+    EXPECT_EQ(f.buffer.getSample(9), 0x01);
+    EXPECT_EQ(f.buffer.getSample(10), 0x03);
+    EXPECT_EQ(f.buffer.getSample(19), 0x03);
+    EXPECT_EQ(f.buffer.getSample(20), 0x01);
     f.view.clearSelection();
     contextMenuCommand(f.model, f.st, kMenuInvert);
-    EXPECT_EQ(f.buffer.samples[0], 0x03);
-    EXPECT_EQ(f.buffer.samples[15], 0x01);
-    EXPECT_EQ(f.buffer.samples[99], 0x03);
-    EXPECT_EQ(f.buffer.samples[100], 0x01);  // the fill after the record stays
+    EXPECT_EQ(f.buffer.getSample(0), 0x03);
+    EXPECT_EQ(f.buffer.getSample(15), 0x01);
+    EXPECT_EQ(f.buffer.getSample(99), 0x03);
+    EXPECT_EQ(f.buffer.getSample(100), 0x01);  // the fill after the record stays
     contextMenuCommand(f.model, f.st, kMenuFill0);
-    EXPECT_EQ(f.buffer.samples[0], 0x01);
+    EXPECT_EQ(f.buffer.getSample(0), 0x01);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ protected:
         for (int y = kRowHeight * row + kHighLevelY; y <= kRowHeight * row + kLowLevelY; ++y)
             if (at(x, y) != kBlack) return false;
         return true;
+    }
+    // A capture of 2 M low samples with remarks shown, zoomed to fit and painted; the cursor's
+    // line and label lie far right of the plot.
+    void paintLongCapture() {
+        constexpr std::uint32_t kLength = 2'000'000;
+        f.view.cursorPos = 1u << 30;
+        f.settings.showRemarks = 1;
+        f.buffer.create(kLength);
+        f.setRecord(kLength, [](std::uint32_t) { return 0; });
+        lay(128);
+        zoomToFit(f.st, f.model);
+        paint();
     }
     std::vector<std::string> textsIn(CanvasFont font) const {
         std::vector<std::string> out;
@@ -144,14 +157,7 @@ TEST_F(WaveformRendererTest, LongCaptureColumnsMatchTheirSamples) {
 // Views over so many samples are not compared frame by frame; an edit reaches them through
 // contentChanged(), which the view calls after every change to the capture.
 TEST_F(WaveformRendererTest, LongCaptureEditsAreDrawnAfterTheNotice) {
-    constexpr std::uint32_t kLength = 2'000'000;
-    f.view.cursorPos = 1u << 30;  // its line and label far right of the plot
-    f.settings.showRemarks = 1;
-    f.buffer.create(kLength);
-    f.setRecord(kLength, [](std::uint32_t) { return 0; });
-    lay(128);
-    zoomToFit(f.st, f.model);
-    paint();
+    paintLongCapture();
     const int x = static_cast<int>(pixelOf(f.view, f.model.zoom(), 1'500'000));
     EXPECT_FALSE(edgeAt(x, 0));
     f.buffer.setSample(1'500'000, 1);
@@ -167,6 +173,36 @@ TEST_F(WaveformRendererTest, LongCaptureEditsAreDrawnAfterTheNotice) {
     EXPECT_FALSE(r.full);
     EXPECT_GT(r.columns, 0);
     EXPECT_LT(r.columns, 200);
+}
+
+// The buffer's change count reaches long views too: an edit that nobody announced (a sample, a
+// block written through the array, a remark) is drawn, summaries and remark index included, and
+// a frame without a change draws nothing.
+TEST_F(WaveformRendererTest, LongCaptureEditsAreDrawnWithoutANotice) {
+    paintLongCapture();
+    EXPECT_FALSE(renderer.render(canvas, f.model, f.st).drew());
+    const struct {
+        const char* what;
+        std::uint32_t at;
+        int row;
+        std::function<void()> change;
+    } edits[] = {
+        {"sample", 1'500'000, 0, [&] { f.buffer.setSample(1'500'000, 1); }},
+        {"block", 600'000, 1, [&] { std::memset(f.buffer.writableSamples() + 600'000, 2, 10); }},
+    };
+    for (const auto& e : edits) {
+        const int x = static_cast<int>(pixelOf(f.view, f.model.zoom(), e.at));
+        EXPECT_FALSE(edgeAt(x, e.row)) << e.what;
+        e.change();
+        EXPECT_TRUE(renderer.render(canvas, f.model, f.st).full) << e.what;
+        EXPECT_TRUE(edgeAt(x, e.row)) << e.what;
+        EXPECT_FALSE(renderer.render(canvas, f.model, f.st).drew()) << e.what;
+    }
+    canvas.texts.clear();
+    f.buffer.setRemark(1'200'000, "late");
+    EXPECT_TRUE(renderer.render(canvas, f.model, f.st).full);
+    const std::vector<std::string> texts = textsIn(CanvasFont::Small);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "late"), texts.end());
 }
 
 TEST_F(WaveformRendererTest, DisabledChannelsHaveNoTrace) {
@@ -246,11 +282,11 @@ TEST_F(WaveformRendererTest, TimeScaleLabels) {
     EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0", "100 \u00b5s"}));
     // Nothing past the record's end: 150 samples end at x = 240.
     f.setRecord(150, [](std::uint32_t) { return 0; });
-    f.buffer.recordLength = 150;
+    f.buffer.setRecordLength(150);
     lay(128);
     paint();
     EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0", "100 \u00b5s"}));
-    f.buffer.recordLength = 50;
+    f.buffer.setRecordLength(50);
     paint();
     EXPECT_EQ(textsIn(CanvasFont::Small), (std::vector<std::string>{"0"}));
     f.settings.captureMode = 2;  // Delta: no time to show
@@ -386,12 +422,13 @@ TEST_F(WaveformRendererTest, RenderRedrawsOnlyWhatChanged) {
     } steps[] = {
         {"first", [] {}, true, true},
         {"nothing", [] {}, false, false},
-        {"samples", [&] { f.buffer.samples[50] ^= 3; }, false, true},
+        {"samples", [&] { f.buffer.setSample(50, f.buffer.getSample(50) ^ 3); }, false, true},
         {"selection", [&] { setSelection(f.model, 20, 60); }, false, true},
         {"selection grows", [&] { setSelection(f.model, 20, 70); }, false, true},
         {"selection hidden", [&] { f.view.selShown = 0; }, false, true},
         {"track", [&] { showTrack(f.st, 120); }, false, true},
-        {"samples under track", [&] { f.buffer.samples[30] ^= 1; }, false, true},
+        {"samples under track", [&] { f.buffer.setSample(30, f.buffer.getSample(30) ^ 1); }, false,
+         true},
         {"track moves", [&] { showTrack(f.st, 200); }, false, true},
         {"scroll", [&] { f.view.viewStart = 3; }, true, true},
         {"remark", [&] { f.buffer.setRemark(40, "X"); }, true, true},
@@ -402,10 +439,13 @@ TEST_F(WaveformRendererTest, RenderRedrawsOnlyWhatChanged) {
              relayout(f.st, f.model);
          },
          true, true},
-        {"samples zoomed out", [&] { f.buffer.samples[700] ^= 1; }, false, true},
-        {"sample out of view", [&] { f.buffer.samples[32767] ^= 1; }, false, false},
+        {"samples zoomed out", [&] { f.buffer.setSample(700, f.buffer.getSample(700) ^ 1); }, false,
+         true},
+        {"sample out of view", [&] { f.buffer.setSample(32767, f.buffer.getSample(32767) ^ 1); },
+         false, false},
         {"view at the buffer's end", [&] { f.view.viewStart = 32700; }, true, true},
-        {"last sample", [&] { f.buffer.samples[32767] ^= 1; }, false, true},
+        {"last sample", [&] { f.buffer.setSample(32767, f.buffer.getSample(32767) ^ 1); }, false,
+         true},
     };
     for (const auto& s : steps) {
         s.change();

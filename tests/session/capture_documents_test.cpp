@@ -72,19 +72,19 @@ protected:
     static void setRecord(SampleBuffer& b, const Bytes& samples) {
         b.clearAll();
         b.writeSamples(0, samples);
-        b.recordLength = static_cast<std::uint32_t>(samples.size());
-        b.extendLast(b.recordLength);
+        b.setRecordLength(static_cast<std::uint32_t>(samples.size()));
+        b.extendLast(b.recordLength());
     }
 
     Bytes logicSamples(std::size_t n) const {
-        return {wb.logicBuffer.samples.get(), wb.logicBuffer.samples.get() + n};
+        return {wb.logicBuffer.sampleData(), wb.logicBuffer.sampleData() + n};
     }
 
     Snapshot snapshot(const SampleBuffer& b) const {
-        Snapshot s{{b.samples.get(), b.samples.get() + b.areaSize()},
-                   {b.remarks.get(), b.remarks.get() + b.areaSize()},
-                   b.recordLength,
-                   b.capacity,
+        Snapshot s{{b.sampleData(), b.sampleData() + b.areaSize()},
+                   {b.remarkData(), b.remarkData() + b.areaSize()},
+                   b.recordLength(),
+                   b.capacity(),
                    {},
                    {}};
         for (const auto& c : wb.channels) {
@@ -96,10 +96,10 @@ protected:
 
     // Compares in place: the cut-file test runs this hundreds of times.
     bool unchanged(const Snapshot& s, const SampleBuffer& b) const {
-        if (b.recordLength != s.recordLength || b.capacity != s.capacity ||
+        if (b.recordLength() != s.recordLength || b.capacity() != s.capacity ||
             s.samples.size() != b.areaSize() ||
-            std::memcmp(s.samples.data(), b.samples.get(), s.samples.size()) != 0 ||
-            std::memcmp(s.remarks.data(), b.remarks.get(), s.remarks.size()) != 0)
+            std::memcmp(s.samples.data(), b.sampleData(), s.samples.size()) != 0 ||
+            std::memcmp(s.remarks.data(), b.remarkData(), s.remarks.size()) != 0)
             return false;
         for (std::size_t i = 0; i < wb.channels.size(); ++i) {
             const auto& c = wb.channels[i];
@@ -133,8 +133,8 @@ protected:
     // Puts different content everywhere a load could write, so a change shows.
     void fillSentinel() {
         SampleBuffer& b = wb.logicBuffer;
-        for (std::uint32_t i = 0; i < b.capacity; ++i) b.setSample(i, 0xA5 ^ (i & 0xFF));
-        b.recordLength = 1234;
+        for (std::uint32_t i = 0; i < b.capacity(); ++i) b.setSample(i, 0xA5 ^ (i & 0xFF));
+        b.setRecordLength(1234);
         b.clearRemarks();
         b.setRemark(5, "keep");
         resetChannels(wb.channels);
@@ -201,9 +201,9 @@ TEST_F(CaptureFileTest, SavesUpToTheLastChangeAndOpenRefillsTheTail) {
 
     wb.logicBuffer.clearAll();
     ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("a.rvd")), 0);
-    EXPECT_EQ(wb.logicBuffer.recordLength, 601u);
+    EXPECT_EQ(wb.logicBuffer.recordLength(), 601u);
     EXPECT_EQ(logicSamples(1000), samples);
-    EXPECT_EQ(wb.logicBuffer.getSample(wb.logicBuffer.capacity + 1023), 0x5A);
+    EXPECT_EQ(wb.logicBuffer.getSample(wb.logicBuffer.capacity() + 1023), 0x5A);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -293,7 +293,7 @@ TEST_F(CaptureFileTest, NativeNameIgnoresCaseAndACopyNamedRawLoadsAsSamples) {
 
     wb.settings.channelCount = 2;
     ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("capture.raw")), 0);
-    EXPECT_EQ(wb.logicBuffer.recordLength, file.size());
+    EXPECT_EQ(wb.logicBuffer.recordLength(), file.size());
     EXPECT_EQ(logicSamples(file.size()), file);
     EXPECT_EQ(wb.settings.channelCount, 8u);
     EXPECT_EQ(wb.files.description, "");
@@ -315,7 +315,7 @@ TEST_F(CaptureFileTest, LongRawFileAsksAndLoadsTheFirst32768OnOk) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "File too large,continue?");
     EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
-    EXPECT_EQ(wb.logicBuffer.recordLength, 32768u);
+    EXPECT_EQ(wb.logicBuffer.recordLength(), 32768u);
     EXPECT_EQ(logicSamples(32768), Bytes(raw.begin(), raw.begin() + 32768));
     EXPECT_EQ(wb.settings.bufferSize, 32768u);
 }
@@ -340,9 +340,9 @@ TEST_F(CaptureFileTest, LargerSampleLimitGrowsTheBufferWithoutAsking) {
     CaptureHeader header{};
     ASSERT_EQ(loadCapture(wb, CaptureKind::Logic, path("long.raw"), buffer, header, 1u << 20), 0);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(buffer.capacity, 40000u);
+    EXPECT_EQ(buffer.capacity(), 40000u);
     EXPECT_EQ(header.recordLength, 40000u);
-    EXPECT_EQ(Bytes(buffer.samples.get(), buffer.samples.get() + 40000), raw);
+    EXPECT_EQ(Bytes(buffer.sampleData(), buffer.sampleData() + 40000), raw);
 }
 
 TEST_F(CaptureFileTest, PackedFileLongerThanTheBufferExpandsWhatFits) {
@@ -358,7 +358,7 @@ TEST_F(CaptureFileTest, PackedFileLongerThanTheBufferExpandsWhatFits) {
 
     ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("big.rvd")), 0);
     EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{"File too large,continue?"}));
-    EXPECT_EQ(wb.logicBuffer.recordLength, 32768u);
+    EXPECT_EQ(wb.logicBuffer.recordLength(), 32768u);
     const std::uint8_t bits[8] = {0, 1, 0, 0, 1, 1, 0, 1};
     for (std::uint32_t p : {0u, 1u, 7u, 12500u, 20001u, 32767u})
         EXPECT_EQ(wb.logicBuffer.getSample(p), bits[p % 8]) << p;
@@ -639,8 +639,8 @@ TEST_F(CaptureFileTest, ScopeFilesUseTheScopeBufferAndRate) {
     wb.settings.scopeRate = 1;
     wb.settings.logicRate = 777;
     ASSERT_EQ(openCaptureFile(wb, CaptureKind::Scope, path("wave.rva")), 0);
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 300u);
-    EXPECT_EQ(Bytes(wb.scopeBuffer.samples.get(), wb.scopeBuffer.samples.get() + 300), samples);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 300u);
+    EXPECT_EQ(Bytes(wb.scopeBuffer.sampleData(), wb.scopeBuffer.sampleData() + 300), samples);
     EXPECT_EQ(wb.settings.scopeRate, 20000u);
     EXPECT_EQ(wb.settings.logicRate, 777u);
     EXPECT_EQ(wb.settings.channelCount, 2u);
@@ -674,7 +674,7 @@ TEST_F(CaptureFileTest, ExchangeFilesOpenAndSaveByExtension) {
         fillSentinel();
         ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, file), 0);
         EXPECT_TRUE(ui.messages.empty());
-        ASSERT_EQ(wb.logicBuffer.recordLength, 300u);
+        ASSERT_EQ(wb.logicBuffer.recordLength(), 300u);
         EXPECT_EQ(logicSamples(300), samples);
         EXPECT_EQ(wb.channels[0].name, "clk");
         EXPECT_EQ(wb.files.logicDocument, file);
@@ -699,7 +699,7 @@ TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
     EXPECT_TRUE(unchanged(before, wb.logicBuffer));
     ui.answers.push_back(MsgResult::Ok);
     EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.vcd")), 0);
-    EXPECT_EQ(wb.logicBuffer.recordLength, kLoadSamplesWithoutAsking);
+    EXPECT_EQ(wb.logicBuffer.recordLength(), kLoadSamplesWithoutAsking);
     EXPECT_EQ(wb.settings.logicRate, 1000u);
 }
 

@@ -35,16 +35,16 @@ protected:
     void setRecord(std::uint32_t length, const Pattern& pattern) {
         for (std::uint32_t i = 0; i < length; ++i) buf().setSample(i, pattern(i));
         buf().extendLast(length);
-        buf().recordLength = length;
+        buf().setRecordLength(length);
     }
     // The whole buffer from one pattern, guard area untouched.
     void setWholeBuffer(const Pattern& pattern) {
-        for (std::uint32_t i = 0; i < buf().capacity; ++i) buf().setSample(i, pattern(i));
+        for (std::uint32_t i = 0; i < buf().capacity(); ++i) buf().setSample(i, pattern(i));
     }
     Bytes samples(std::uint32_t from, std::uint32_t n) {
-        return Bytes(buf().samples.get() + from, buf().samples.get() + from + n);
+        return Bytes(buf().sampleData() + from, buf().sampleData() + from + n);
     }
-    Bytes wholeBuffer() { return samples(0, buf().capacity); }
+    Bytes wholeBuffer() { return samples(0, buf().capacity()); }
     void select(std::int32_t start, std::int32_t end) {
         wb.viewState.selStart = start;
         wb.viewState.selEnd = end;
@@ -71,7 +71,7 @@ TEST_F(EditCommandsTest, CutRemovesTheSelectionAndMovesTheTailDown) {
     setRecord(1000, mod251);
     select(100, 200);
     ASSERT_EQ(cutSelection(wb), 0);
-    EXPECT_EQ(buf().recordLength, 900u);
+    EXPECT_EQ(buf().recordLength(), 900u);
     EXPECT_EQ(buf().getSample(100), mod251(200));
     EXPECT_EQ(buf().getSample(99), mod251(99));
     EXPECT_EQ(buf().getSample(899), mod251(999));
@@ -90,7 +90,7 @@ TEST_F(EditCommandsTest, SelectionReachingPastTheRecordIsCutAtItsEnd) {
     setRecord(1000, mod251);
     select(900, 5000);
     ASSERT_EQ(cutSelection(wb), 0);
-    EXPECT_EQ(buf().recordLength, 900u);
+    EXPECT_EQ(buf().recordLength(), 900u);
     EXPECT_EQ(decodeClipboardBlock(*clipboard())->size(), 100u);
     EXPECT_EQ(buf().getSample(900), mod251(899));
 }
@@ -124,7 +124,7 @@ TEST_F(EditCommandsTest, SelectionsCoveringNoSampleOfTheRecordDoNothing) {
             wb.viewState.selStart = s.start;
             wb.viewState.selEnd = s.end;
             EXPECT_NE(op.run(wb), 0) << op.name << ", " << s.name;
-            EXPECT_EQ(buf().recordLength, 1000u) << op.name << ", " << s.name;
+            EXPECT_EQ(buf().recordLength(), 1000u) << op.name << ", " << s.name;
             EXPECT_EQ(wholeBuffer(), before) << op.name << ", " << s.name;
             EXPECT_EQ(clipboard(), std::nullopt) << op.name << ", " << s.name;
             EXPECT_EQ(wb.viewState.selStart, s.start) << op.name << ", " << s.name;
@@ -137,7 +137,7 @@ TEST_F(EditCommandsTest, SelectionsCoveringNoSampleOfTheRecordDoNothing) {
         const Bytes before = wholeBuffer();
         select(s.start, s.end);
         EXPECT_NE(cropToSelection(wb), 0) << s.name;
-        EXPECT_EQ(buf().recordLength, 1000u) << s.name;
+        EXPECT_EQ(buf().recordLength(), 1000u) << s.name;
         EXPECT_EQ(wholeBuffer(), before) << s.name;
     }
 }
@@ -152,12 +152,12 @@ TEST_F(EditCommandsTest, CutKeepsTheRecordWhenTheClipboardRefuses) {
     Workbench other(refusing, pathsFor(dir.path()));
     other.startUp();
     for (std::uint32_t i = 0; i < 1000; ++i) other.logicBuffer.setSample(i, mod251(i));
-    other.logicBuffer.recordLength = 1000;
+    other.logicBuffer.setRecordLength(1000);
     other.viewState.selStart = 100;
     other.viewState.selEnd = 200;
     other.viewState.selShown = 1;
     EXPECT_NE(cutSelection(other), 0);
-    EXPECT_EQ(other.logicBuffer.recordLength, 1000u);
+    EXPECT_EQ(other.logicBuffer.recordLength(), 1000u);
     EXPECT_EQ(other.logicBuffer.getSample(100), mod251(100));
     EXPECT_EQ(other.viewState.selShown, 1u);
 }
@@ -173,7 +173,7 @@ TEST_F(EditCommandsTest, CopyThenPasteRoundTripsThroughThePlatformClipboard) {
     for (std::uint32_t i = 0; i < 10; ++i) copied[i] = mod251(5 + i);
     ASSERT_TRUE(clipboard());
     EXPECT_EQ(*clipboard(), encodeClipboardBlock(copied));
-    EXPECT_EQ(buf().recordLength, 1000u);
+    EXPECT_EQ(buf().recordLength(), 1000u);
 
     wb.viewState.cursorPos = 600;
     ASSERT_EQ(pasteAtCursor(wb), 0);
@@ -184,7 +184,7 @@ TEST_F(EditCommandsTest, CopyThenPasteRoundTripsThroughThePlatformClipboard) {
     EXPECT_EQ(wb.viewState.selEnd, 610);
     EXPECT_EQ(wb.viewState.cursorPos, 610u);
     EXPECT_EQ(wb.viewState.selShown, 1u);
-    EXPECT_EQ(buf().recordLength, buf().lastChange() + 2);
+    EXPECT_EQ(buf().recordLength(), buf().lastChange() + 2);
 }
 
 TEST_F(EditCommandsTest, PasteRefusesWhatItCannotPlace) {
@@ -209,7 +209,7 @@ TEST_F(EditCommandsTest, PasteRefusesWhatItCannotPlace) {
         const Bytes before = wholeBuffer();
         EXPECT_NE(pasteAtCursor(wb), 0) << c.name;
         EXPECT_EQ(wholeBuffer(), before) << c.name;
-        EXPECT_EQ(buf().recordLength, 1000u) << c.name;
+        EXPECT_EQ(buf().recordLength(), 1000u) << c.name;
         EXPECT_EQ(wb.viewState.selShown, 0u) << c.name;
         EXPECT_EQ(wb.viewState.cursorPos, c.cursor) << c.name;
     }
@@ -231,11 +231,11 @@ TEST_F(EditCommandsTest, PasteNearTheEndIsCutAtTheCapacity) {
     putOnClipboard(encodeClipboardBlock(Bytes(20, 0x33)));
     wb.viewState.cursorPos = 32760;
     ASSERT_EQ(pasteAtCursor(wb), 0);
-    EXPECT_EQ(buf().capacity, 32768u);
+    EXPECT_EQ(buf().capacity(), 32768u);
     EXPECT_EQ(samples(32759, 9), (Bytes{0, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}));
     EXPECT_EQ(wb.viewState.selEnd, 32768);
     EXPECT_EQ(wb.viewState.cursorPos, 32768u);
-    EXPECT_LE(buf().recordLength, buf().capacity);
+    EXPECT_LE(buf().recordLength(), buf().capacity());
     // The view follows the cursor.
     EXPECT_EQ(wb.viewState.viewStart, 32768u - wb.viewState.visibleSamples);
 }
@@ -247,7 +247,7 @@ TEST_F(EditCommandsTest, PasteLeavesTheViewAloneWhileTheCursorIsVisible) {
     wb.viewState.cursorPos = 150;
     ASSERT_EQ(pasteAtCursor(wb), 0);
     EXPECT_EQ(wb.viewState.viewStart, 100u);
-    EXPECT_EQ(buf().recordLength, 154u);  // last change at 152 (2 -> 0), + 2
+    EXPECT_EQ(buf().recordLength(), 154u);  // last change at 152 (2 -> 0), + 2
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +275,7 @@ TEST_F(EditCommandsTest, InvertFlipsTheMarkedChannelsOrAllInUse) {
             const std::uint8_t old = static_cast<std::uint8_t>(i < 100 ? i : 0);
             EXPECT_EQ(buf().getSample(i), old ^ c.flipped) << c.name << " at " << i;
         }
-        EXPECT_EQ(buf().recordLength, buf().lastChange() + 1) << c.name;
+        EXPECT_EQ(buf().recordLength(), buf().lastChange() + 1) << c.name;
     }
 }
 
@@ -296,7 +296,7 @@ TEST_F(EditCommandsTest, FillClockAlternatesTheMarkedChannels) {
             EXPECT_EQ(buf().getSample(i), want) << c.name << " at " << i;
         }
         EXPECT_EQ(buf().getSample(1000), 0xA5) << c.name;
-        EXPECT_EQ(buf().recordLength, buf().lastChange() + 1) << c.name;
+        EXPECT_EQ(buf().recordLength(), buf().lastChange() + 1) << c.name;
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(EditCommandsTest, ExpandOfALongRecordAsksFirst) {
         EXPECT_EQ(ui.messages[0].text, "Buffer too small for expand.\nContinue anyway?");
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Information);
         EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
-        EXPECT_EQ(buf().recordLength, c.length);
+        EXPECT_EQ(buf().recordLength(), c.length);
         if (c.answer == MsgResult::Cancel) {
             EXPECT_EQ(wholeBuffer(), before);
         } else {
@@ -352,7 +352,7 @@ TEST_F(EditCommandsTest, ResampleStretchesOrShrinksTheRecordAndTakesTheNewRate) 
         wb.settings.scopeRate = 7;
         setRecord(100, ramp);
         ASSERT_EQ(resampleTo(wb, c.newRate), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, c.length) << c.name;
+        EXPECT_EQ(buf().recordLength(), c.length) << c.name;
         for (std::uint32_t i = 0; i < c.length; ++i) {
             const auto from = static_cast<std::uint32_t>(i / c.factor);
             ASSERT_EQ(buf().getSample(i), ramp(from)) << c.name << " at " << i;
@@ -381,7 +381,7 @@ TEST_F(EditCommandsTest, ResampleRefusals) {
         const Bytes before = wholeBuffer();
         EXPECT_NE(resampleTo(wb, c.newRate), 0) << c.name;
         EXPECT_EQ(wholeBuffer(), before) << c.name;
-        EXPECT_EQ(buf().recordLength, 100u) << c.name;
+        EXPECT_EQ(buf().recordLength(), 100u) << c.name;
     }
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -408,11 +408,11 @@ TEST_F(EditCommandsTest, ScopeCropAndResampleWorkOnTheScopeTraceOnly) {
     SampleBuffer& scope = wb.scopeBuffer;
     for (std::uint32_t i = 0; i < 200; ++i) scope.setSample(i, static_cast<std::uint8_t>(i));
     scope.extendLast(200);
-    scope.recordLength = 200;
+    scope.setRecordLength(200);
 
     select(50, 150);
     ASSERT_EQ(cropScopeToSelection(wb), 0);
-    EXPECT_EQ(scope.recordLength, 100u);
+    EXPECT_EQ(scope.recordLength(), 100u);
     EXPECT_EQ(scope.getSample(0), 50);
     EXPECT_EQ(scope.getSample(99), 149);
     EXPECT_EQ(scope.getSample(100), 149);
@@ -422,14 +422,14 @@ TEST_F(EditCommandsTest, ScopeCropAndResampleWorkOnTheScopeTraceOnly) {
     wb.settings.captureMode = 2;
     wb.settings.scopeRate = 100000;
     ASSERT_EQ(resampleScopeTo(wb, 200000), 0);
-    EXPECT_EQ(scope.recordLength, 202u);
+    EXPECT_EQ(scope.recordLength(), 202u);
     EXPECT_EQ(scope.getSample(0), 50);
     EXPECT_EQ(scope.getSample(1), 50);
     EXPECT_EQ(scope.getSample(199), 50 + 99);
     EXPECT_EQ(wb.settings.scopeRate, 200000u);
 
     EXPECT_EQ(wholeBuffer(), logicBefore);
-    EXPECT_EQ(buf().recordLength, 100u);
+    EXPECT_EQ(buf().recordLength(), 100u);
     EXPECT_EQ(wb.settings.logicRate, 1000000u);
 }
 
@@ -459,8 +459,8 @@ TEST_F(EditCommandsTest, ResampleBeyondTheBufferAsksFirst) {
         EXPECT_EQ(ui.messages[0].text, "Buffer too small for resample.\nContinue anyway?");
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Information);
         EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
-        EXPECT_EQ(buf().recordLength, c.length) << c.name;
-        EXPECT_LE(buf().recordLength, buf().capacity) << c.name;
+        EXPECT_EQ(buf().recordLength(), c.length) << c.name;
+        EXPECT_LE(buf().recordLength(), buf().capacity()) << c.name;
     }
 }
 
@@ -495,7 +495,7 @@ TEST_F(FileEditsTest, JoinAndAppendWorkOnTheCaptureInMemoryNotTheLastFile) {
         setLastFileLength(c.lastFileLength);
         setRecord(1000, recorded);
         ASSERT_EQ(appendFile(wb, rawFile({0xA0, 0xA1, 0xA2})), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, 1003u) << c.name;
+        EXPECT_EQ(buf().recordLength(), 1003u) << c.name;
         for (std::uint32_t i = 0; i < 1000; ++i)
             ASSERT_EQ(buf().getSample(i), recorded(i)) << c.name << " at " << i;
         EXPECT_EQ(samples(1000, 4), (Bytes{0xA0, 0xA1, 0xA2, 0xA2})) << c.name;
@@ -503,7 +503,7 @@ TEST_F(FileEditsTest, JoinAndAppendWorkOnTheCaptureInMemoryNotTheLastFile) {
         enableOnly(0b11);
         setRecord(1000, recorded);
         ASSERT_EQ(joinFile(wb, rawFile({0x10, 0x20})), 0) << c.name;
-        EXPECT_EQ(buf().recordLength, 1000u) << c.name;
+        EXPECT_EQ(buf().recordLength(), 1000u) << c.name;
         EXPECT_EQ(samples(0, 3), (Bytes{0x10, 0x21, 0x22})) << c.name;
         EXPECT_EQ(buf().getSample(999), 0x20 | recorded(999)) << c.name;
         enableOnly(0xFF);
@@ -516,7 +516,7 @@ TEST_F(FileEditsTest, AppendBeyondTheBufferIsCutWithAMessage) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "File size too large for append!");
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
-    EXPECT_EQ(buf().recordLength, 32768u);
+    EXPECT_EQ(buf().recordLength(), 32768u);
     EXPECT_EQ(buf().getSample(32767), 0x40);
 }
 
@@ -531,7 +531,7 @@ TEST_F(FileEditsTest, AFileThatCannotBeLoadedChangesNothing) {
         EXPECT_EQ(ui.messages[0].text,
                   "Error open file:\n" + missing + ": No such file or directory");
         EXPECT_EQ(wholeBuffer(), before);
-        EXPECT_EQ(buf().recordLength, 100u);
+        EXPECT_EQ(buf().recordLength(), 100u);
     }
 }
 

@@ -28,7 +28,7 @@ struct Bench {
         return o;
     }
     SimulatedClock& clock() { return static_cast<SimulatedClock&>(*wb.clock); }
-    const std::uint8_t* samples() const { return wb.logicBuffer.samples.get(); }
+    const std::uint8_t* samples() const { return wb.logicBuffer.sampleData(); }
 
     test::TempDir dir;
     RecorderPlatform ui;
@@ -59,8 +59,8 @@ TEST(Record, SamplesArriveInTimeOrderWithTheExactRequest) {
         }
     }
     EXPECT_GT(changes, 3000);
-    EXPECT_EQ(b.wb.logicBuffer.recordLength, b.wb.logicBuffer.lastChange() + 1);
-    EXPECT_EQ(shown, b.wb.logicBuffer.recordLength);
+    EXPECT_EQ(b.wb.logicBuffer.recordLength(), b.wb.logicBuffer.lastChange() + 1);
+    EXPECT_EQ(shown, b.wb.logicBuffer.recordLength());
 
     const std::vector<std::uint8_t> expected = {0xA3, 0x00, 0xFF, 0x00, 0x00, 0x40, 0x42,
                                                 0x0F, 0x00, 0x00, 0x80, 0x00, 0x00};
@@ -88,8 +88,8 @@ TEST(Record, CancelWhileWaitingForTheTriggerKeepsThePreviousCapture) {
     Bench b("idle");
     ASSERT_EQ(b.wb.openController(false), 0);
     for (std::uint32_t i = 0; i < 500; ++i)
-        b.wb.logicBuffer.samples[i] = static_cast<std::uint8_t>(i * 7);
-    b.wb.logicBuffer.recordLength = 500;
+        b.wb.logicBuffer.setSample(i, static_cast<std::uint8_t>(i * 7));
+    b.wb.logicBuffer.setRecordLength(500);
     const std::vector<std::uint8_t> before(b.samples(), b.samples() + 500);
     b.wb.settings.logicTrigger = 1;
     b.wb.settings.decoderAutorun = 1;
@@ -101,7 +101,7 @@ TEST(Record, CancelWhileWaitingForTheTriggerKeepsThePreviousCapture) {
     EXPECT_EQ(record(b.wb, hooks, &rep), kRecordCancelled);
     EXPECT_EQ(rep.readResult, -253);
     EXPECT_EQ(rep.attempts, 5u);
-    EXPECT_EQ(b.wb.logicBuffer.recordLength, 500u);
+    EXPECT_EQ(b.wb.logicBuffer.recordLength(), 500u);
     EXPECT_EQ(std::vector<std::uint8_t>(b.samples(), b.samples() + 500), before);
     EXPECT_EQ(repaints, 0);
     EXPECT_TRUE(b.ui.messages.empty());
@@ -157,7 +157,7 @@ TEST(Record, FaultsEndCleanly) {
             EXPECT_EQ(b.ui.statusTexts.back(), c.status);
         }
         if (c.result == kRecordError) {
-            EXPECT_EQ(b.wb.logicBuffer.recordLength, 1u);
+            EXPECT_EQ(b.wb.logicBuffer.recordLength(), 1u);
         }
     }
 }

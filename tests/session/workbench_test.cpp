@@ -29,9 +29,9 @@ TEST(Workbench, StartUpOnAnEmptyDirectory) {
     Workbench wb(ui, pathsFor(dir.path()));
     wb.startUp();
     EXPECT_EQ(wb.settings.bufferSize, 32768u);
-    EXPECT_EQ(wb.logicBuffer.capacity, 32768u);
-    EXPECT_EQ(wb.logicBuffer.recordLength, 32768u);
-    EXPECT_EQ(wb.scopeBuffer.recordLength, 32768u);
+    EXPECT_EQ(wb.logicBuffer.capacity(), 32768u);
+    EXPECT_EQ(wb.logicBuffer.recordLength(), 32768u);
+    EXPECT_EQ(wb.scopeBuffer.recordLength(), 32768u);
     EXPECT_EQ(wb.programArea.size(), kProgramAreaBytes);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(wb.channels[i].name, "C" + std::to_string(i + 1));

@@ -90,7 +90,7 @@ void LogicPanel::refreshLists() {
 
 void LogicPanel::refreshView() {
     waveform_->captureChanged();
-    showRecordLength(workbench_.logicBuffer.recordLength);
+    showRecordLength(workbench_.logicBuffer.recordLength());
     showCursor();
     showMeasure();
 }

@@ -247,7 +247,7 @@ void MainShell::buildPanels() {
 }
 
 void MainShell::captureChanged() {
-    workbench_.viewState.clampTo(workbench_.logicBuffer.recordLength);
+    workbench_.viewState.clampTo(workbench_.logicBuffer.recordLength());
     logic_->refreshView();
     updateTitle();
 }
