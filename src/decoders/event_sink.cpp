@@ -89,7 +89,8 @@ bool EventSink::wantsBits() const {
         case DecoderKind::I2cGeneric:
         case DecoderKind::Rs232Duplex: return job_.run.bin;
         case DecoderKind::Rs232: return job_.run.bin && job_.baseDecoder == 0;
-        case DecoderKind::SerialSync: return job_.run.bin;
+        case DecoderKind::SerialSync:
+        case DecoderKind::Manchester: return job_.run.bin;
         default: return false;
     }
 }
@@ -103,6 +104,8 @@ void EventSink::format(const DecoderEvent& e) {
         case DecoderKind::SerialSync: formatSerialSync(e); break;
         case DecoderKind::PulseWidth: formatPulseWidth(e); break;
         case DecoderKind::ParallelBus: formatParallelBus(e); break;
+        case DecoderKind::Manchester: formatManchester(e); break;
+        case DecoderKind::BiPhase: formatBiPhase(e); break;
         default: break;
     }
 }

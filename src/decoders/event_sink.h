@@ -21,6 +21,8 @@ public:
     void header();
     // The ";Baudrate=" line of the serial decoders.
     void baudRate(unsigned long baud);
+    // Manchester and Bi-Phase: the sample and baud rate lines of the header.
+    void lineRate(unsigned long baud);
     void emit(const DecoderEvent& e) {
         if (events_) events_->push_back(e);
         format(e);
@@ -37,6 +39,8 @@ private:
     void characterValue(const DecoderEvent& e);
     // The bus, line-code and word decoders (event_sink_buses.cpp).
     void busHeader();
+    void formatManchester(const DecoderEvent& e);
+    void formatBiPhase(const DecoderEvent& e);
     void formatSerialSync(const DecoderEvent& e);
     void formatPulseWidth(const DecoderEvent& e);
     void formatParallelBus(const DecoderEvent& e);

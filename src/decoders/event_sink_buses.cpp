@@ -48,8 +48,19 @@ void EventSink::busHeader() {
         case DecoderKind::SerialSync: out.decoderPrint("; Serial Sync. decoder"); break;
         case DecoderKind::PulseWidth: out.decoderPrint(";Vantix Pulse width decoder\r\n"); break;
         case DecoderKind::ParallelBus: out.decoderPrint("; Parallel bus decoder\r\n"); break;
+        case DecoderKind::Manchester: out.decoderPrint("; Manchester decoder\r\n"); break;
+        case DecoderKind::BiPhase: out.decoderPrint("; Bi-Phase decoder\r\n"); break;
         default: break;
     }
+}
+
+void EventSink::lineRate(unsigned long baud) {
+    if (!job_.run.showHeader) return;
+    DecoderOutput& out = job_.output;
+    out.decoderPrint("; Sample %luHz\r\n", static_cast<unsigned long>(job_.run.sampleRate));
+    // Bi-Phase leaves a blank line before its bits.
+    out.decoderPrint(
+        job_.kind == DecoderKind::BiPhase ? "; Baudrate %lu\r\n\r\n" : "; Baudrate %lu\r\n", baud);
 }
 
 // One word of Serial Sync in the enabled views; its hex text joins the word's remark. Both
@@ -133,6 +144,57 @@ void EventSink::formatParallelBus(const DecoderEvent& e) {
     *q++ = '\r';
     *q++ = '\n';
     job_.output.decoderText(std::string_view(line, static_cast<std::size_t>(q - line)));
+}
+
+void EventSink::formatManchester(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    switch (e.kind) {
+        case EventKind::Bit: out.decoderPrint("%u", e.value); break;
+        case EventKind::Violation: out.decoderPrint("?"); break;
+        case EventKind::Byte: {
+            const std::uint32_t byte = e.value;
+            if (run.bin) out.decoderPrint(" ");
+            if (run.hex) out.decoderPrint("%02XH ", byte);
+            if (run.dec) out.decoderPrint("%3u ", byte);
+            if (run.ascii) {
+                if (byte >= 32) {
+                    if (run.asciiOnly)
+                        out.decoderPrint("%c", static_cast<int>(byte));
+                    else
+                        out.decoderPrint("'%c' ", static_cast<int>(byte));
+                }
+                if (run.asciiOnly && (byte == 13 || byte == 10)) out.decoderPrint("\r\n");
+            }
+            if (!run.asciiOnly) out.decoderPrint("\r\n");
+            break;
+        }
+        default: break;
+    }
+}
+
+// Every Bi-Phase bit is labelled in the middle of its cell, a bar marks the cell's end.
+void EventSink::formatBiPhase(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    SampleBuffer& buf = job_.buffer;
+    switch (e.kind) {
+        case EventKind::Bit:
+            buf.setRemark(e.aux, e.value ? "1" : "0");
+            buf.setRemark(e.end, "|");
+            if (run.bin) out.decoderPrint("%u", e.value);
+            break;
+        case EventKind::Byte:  // a byte cut short by a gap shows as far as it got
+            if (run.bin) out.decoderPrint(" ");
+            out.printValue(e.value, 8);
+            break;
+        case EventKind::Gap: out.decoderPrint("\r\n"); break;
+        case EventKind::Violation:
+            buf.formatRemark(e.start, "?");
+            out.decoderPrint("?\r\n");
+            break;
+        default: break;
+    }
 }
 
 }  // namespace zf

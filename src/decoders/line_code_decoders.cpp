@@ -6,7 +6,8 @@
 #include "capture/sample_buffer.h"
 #include "decoders/bit_time_fit.h"
 #include "decoders/decoder_declaration.h"
-#include "decoders/decoder_output.h"
+#include "decoders/decoder_events.h"
+#include "decoders/event_sink.h"
 #include "decoders/generic_decoders.h"
 
 namespace zf {
@@ -30,27 +31,26 @@ struct LineReader {
     std::uint32_t at(std::uint64_t p) const { return s[p < capacity ? p : capacity - 1] & mask; }
 };
 
-void printManchesterByte(DecoderJob& job, std::uint32_t byte) {
-    const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
-    if (run.bin) out.decoderPrint(" ");
-    if (run.hex) out.decoderPrint("%02XH ", byte);
-    if (run.dec) out.decoderPrint("%3u ", byte);
-    if (run.ascii) {
-        if (byte >= 32) {
-            if (run.asciiOnly)
-                out.decoderPrint("%c", static_cast<int>(byte));
-            else
-                out.decoderPrint("'%c' ", static_cast<int>(byte));
-        }
-        if (run.asciiOnly && (byte == 13 || byte == 10)) out.decoderPrint("\r\n");
-    }
-    if (!run.asciiOnly) out.decoderPrint("\r\n");
+// Positions of events: scans that run past the record stay within 32 bits, and a place before
+// the record or beyond 32 bits is none (UINT32_MAX: no remark goes there).
+std::uint32_t eventPos(std::uint64_t p) {
+    return p <= UINT32_MAX ? static_cast<std::uint32_t>(p) : UINT32_MAX;
+}
+
+DecoderEvent lineEvent(EventKind kind, std::uint32_t start, std::uint32_t end,
+                       std::uint32_t value = 0, std::uint8_t bits = 0) {
+    DecoderEvent e;
+    e.kind = kind;
+    e.start = start;
+    e.end = end;
+    e.value = value;
+    e.bits = bits;
+    return e;
 }
 
 class BiPhaseBits {
 public:
-    BiPhaseBits(DecoderJob& job, std::uint32_t halfBit) : job_(job), t_(halfBit) {}
+    BiPhaseBits(EventSink& sink, std::uint32_t halfBit) : sink_(sink), t_(halfBit) {}
 
     // lastEdge is the edge before p; both are positions of the line.
     void onEdge(std::uint32_t p);
@@ -58,30 +58,28 @@ public:
     int state = 1;  // 0 between bits, 1 after a gap, 2 after the first half of a 0
 
 private:
-    void remark(std::uint64_t p, const char* text) {
-        if (p <= UINT32_MAX) job_.buffer.setRemark(static_cast<std::uint32_t>(p), text);
-    }
-    void remarkBefore(std::uint32_t p, const char* text) {
-        if (p >= t_) remark(p - t_, text);
-    }
-    void addBit(std::uint32_t bit);
+    // A bit: its value is labelled at `label` (the middle of its cell), a bar at `bar` (its end).
+    void addBit(std::uint32_t bit, std::uint64_t label, std::uint64_t bar);
 
-    DecoderJob& job_;
+    EventSink& sink_;
     const std::uint32_t t_;
     std::uint32_t byte_ = 0;
     std::uint32_t count_ = 0;
+    std::uint32_t byteStart_ = 0;
 };
 
-void BiPhaseBits::addBit(std::uint32_t bit) {
-    DecoderOutput& out = job_.output;
-    if (job_.run.bin) out.decoderPrint("%u", bit);
+void BiPhaseBits::addBit(std::uint32_t bit, std::uint64_t label, std::uint64_t bar) {
+    DecoderEvent e = lineEvent(EventKind::Bit, 0, eventPos(bar), bit, 1);
+    e.aux = eventPos(label);
+    e.start = std::min(e.aux, e.end);
+    if (count_ == 0) byteStart_ = e.start;
+    sink_.emit(e);
     if (bit)
         byte_ |= 1u << count_;
     else
         byte_ &= ~(1u << count_);
     if (++count_ == 8) {
-        if (job_.run.bin) out.decoderPrint(" ");
-        out.printValue(byte_, 8);
+        sink_.emit(lineEvent(EventKind::Byte, byteStart_, e.end, byte_, 8));
         byte_ = 0;
         count_ = 0;
     }
@@ -89,39 +87,149 @@ void BiPhaseBits::addBit(std::uint32_t bit) {
 }
 
 void BiPhaseBits::onEdge(std::uint32_t p) {
-    DecoderOutput& out = job_.output;
     const std::int64_t d = static_cast<std::int64_t>(p) - lastEdge;
     if (static_cast<double>(d) > 2.5 * t_) {
         // A gap ends the line; a first half cell still pending was a 0.
-        if (state == 2) {
-            remark(lastEdge, "0");
-            remark(std::uint64_t{lastEdge} + t_, "|");
-            addBit(0);
-        }
-        out.decoderPrint("\r\n");
+        if (state == 2) addBit(0, lastEdge, std::uint64_t{lastEdge} + t_);
+        sink_.emit(lineEvent(EventKind::Gap, lastEdge, p));
         state = 1;
         if (count_ > 0) {
-            if (job_.run.bin) out.decoderPrint(" ");
-            out.printValue(byte_, 8);
+            DecoderEvent e = lineEvent(EventKind::Byte, byteStart_, lastEdge, byte_,
+                                       static_cast<std::uint8_t>(count_));
+            e.flags = kEventIncomplete;
+            sink_.emit(e);
         }
         byte_ = 0;
         count_ = 0;
     } else if (d < t_ / 2) {
-        job_.buffer.formatRemark(p, "?");
-        out.decoderPrint("?\r\n");
+        sink_.emit(lineEvent(EventKind::Violation, p, p));
         state = 0;
     } else if (d > t_ + t_ / 4) {
-        remarkBefore(p, "1");
-        remark(p, "|");
-        addBit(1);
+        addBit(1, p >= t_ ? std::uint64_t{p - t_} : UINT64_MAX, p);
     } else if (state == 0) {
         state = 2;
     } else {
-        remarkBefore(p, "0");
-        addBit(0);
-        remark(p, "|");
+        addBit(0, p >= t_ ? std::uint64_t{p - t_} : UINT64_MAX, p);
     }
     lastEdge = p;
+}
+
+// The Manchester bit clock: each half cell is sampled in its middle, counted from the last edge;
+// a cell whose halves read alike lost its mid-cell change, and the clock waits for the next edge.
+class ManchesterScan {
+public:
+    ManchesterScan(DecoderJob& job, EventSink& sink, std::uint32_t mask, std::uint32_t halfBit,
+                   std::uint32_t lastChange);
+    void run();
+
+private:
+    void sample(std::uint32_t cur);
+    void lost(std::uint32_t cur);
+
+    const SampleBuffer& buf_;
+    EventSink& sink_;
+    const LineReader line_;
+    const std::uint32_t mask_, t_, halfT_, e_;
+    const std::uint64_t limit_;
+    const bool bitEvents_;
+    std::uint64_t p_ = 0;
+    std::uint64_t next_ = 0;
+    std::uint64_t change_ = 0;  // the next edge after p, once looked up
+    std::uint64_t lastEdge_ = 0;
+    int phase_ = 1;
+    std::uint32_t h_[2] = {0, 0};  // the first cell's first half is taken as low
+    std::uint32_t prev_ = 0;
+    std::uint32_t byte_ = 0, count_ = 0;
+    std::uint32_t byteStart_ = 0;
+};
+
+ManchesterScan::ManchesterScan(DecoderJob& job, EventSink& sink, std::uint32_t mask,
+                               std::uint32_t halfBit, std::uint32_t lastChange)
+    : buf_(job.buffer),
+      sink_(sink),
+      line_{job.buffer.sampleData(), job.buffer.capacity(), mask},
+      mask_(mask),
+      t_(halfBit),
+      halfT_(halfBit >> 1),
+      e_(lastChange),
+      limit_(std::uint64_t{lastChange} + kManchesterTail),
+      bitEvents_(sink.wantsBits()) {
+    const std::uint32_t start = nextMaskedChange(buf_, job.run.runStart, job.run.runEnd, mask, 0);
+    next_ = std::uint64_t{start} + 1;
+    prev_ = line_.at(start > 0 ? start - 1 : 0);
+    p_ = start;
+    lastEdge_ = start;
+}
+
+void ManchesterScan::run() {
+    while (p_ < limit_) {
+        const std::uint32_t cur = line_.at(p_);
+        if (cur != prev_) {
+            next_ = p_;
+            lastEdge_ = p_;
+        }
+        prev_ = cur;
+        if (p_ == next_ + halfT_) {
+            h_[phase_++] = cur;
+            next_ += t_;
+            if (phase_ == 2) {
+                phase_ = 0;
+                if (h_[0] == h_[1]) {
+                    lost(cur);
+                    continue;
+                }
+                sample(h_[1]);
+            }
+        }
+        const std::uint64_t at = next_ + halfT_;
+        if (change_ <= p_) {
+            change_ = limit_;  // past the capacity the line keeps its level
+            if (p_ + 1 < buf_.capacity()) {
+                const std::uint32_t c = nextMaskedChange(buf_, static_cast<std::uint32_t>(p_ + 1),
+                                                         buf_.capacity(), mask_, cur);
+                if (c < buf_.capacity()) change_ = c;
+            }
+        }
+        p_ = std::min(at > p_ ? at : limit_, std::min(change_, limit_));
+    }
+}
+
+// A cell read: its second half is the bit, least significant bit first.
+void ManchesterScan::sample(std::uint32_t level) {
+    const std::uint32_t bit = level != 0 ? 1 : 0;
+    const std::uint32_t p = eventPos(p_);
+    if (count_ == 0) byteStart_ = p;
+    if (bitEvents_) {
+        DecoderEvent e = lineEvent(EventKind::Bit, p, p, bit, 1);
+        e.aux = count_;
+        sink_.emit(e);
+    }
+    byte_ |= bit << count_;
+    if (++count_ == 8) {
+        sink_.emit(lineEvent(EventKind::Byte, byteStart_, p, byte_, 8));
+        byte_ = 0;
+        count_ = 0;
+    }
+}
+
+// No mid-cell transition: a lost step. The byte begun is dropped; the clock waits for the next
+// edge to resynchronise.
+void ManchesterScan::lost(std::uint32_t cur) {
+    sink_.emit(lineEvent(EventKind::Violation, eventPos(p_), eventPos(p_)));
+    byte_ = 0;
+    count_ = 0;
+    p_ = nextMaskedChange(buf_, static_cast<std::uint32_t>(p_ + 1), e_, mask_, cur);
+    if (p_ - lastEdge_ <= kFrameGap * std::uint64_t{t_}) return;
+    // The line rested between two frames: the next one starts as the run did, at its first high
+    // level, in the middle of a first cell.
+    if (p_ < e_ && line_.at(p_) == 0)
+        p_ = nextMaskedChange(buf_, static_cast<std::uint32_t>(p_), e_, mask_, 0);
+    next_ = p_;
+    lastEdge_ = p_;
+    phase_ = 1;
+    h_[0] = 0;
+    prev_ = line_.at(p_);
+    change_ = 0;
 }
 
 }  // namespace
@@ -151,10 +259,10 @@ std::uint32_t wholeSamples(double halfBit) {
 int decodeManchester(DecoderJob& job) {
     SampleBuffer& buf = job.buffer;
     const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
     const std::uint32_t e = buf.lastChange();
     if (e < kMinActivity) return 1;
-    if (run.showHeader) out.decoderPrint("; Manchester decoder\r\n");
+    EventSink sink(job);
+    sink.header();
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     std::uint32_t t = 0;  // half-bit length
     double measured = 0;
@@ -166,87 +274,19 @@ int decodeManchester(DecoderJob& job) {
     }
     // A rate above the sample rate leaves less than a sample per half bit: nothing to decode.
     if (t == 0) return 0;
-    if (run.showHeader) {
-        const double shown = measured > 0 ? run.sampleRate / measured : run.sampleRate / t;
-        out.decoderPrint("; Sample %luHz\r\n", static_cast<unsigned long>(run.sampleRate));
-        out.decoderPrint("; Baudrate %lu\r\n", static_cast<unsigned long>(shown));
-    }
-
-    const LineReader line{buf.sampleData(), buf.capacity(), mask};
-    const std::uint32_t start = nextMaskedChange(buf, run.runStart, run.runEnd, mask, 0);
-    const std::uint64_t limit = std::uint64_t{e} + kManchesterTail;
-    const std::uint32_t halfT = t >> 1;
-    std::uint64_t next = std::uint64_t{start} + 1;
-    int phase = 1;
-    std::uint32_t h[2] = {0, 0};  // the first cell's first half is taken as low
-    std::uint32_t byte = 0, count = 0;
-    std::uint32_t prev = line.at(start > 0 ? start - 1 : 0);
-    std::uint64_t p = start;
-    std::uint64_t change = 0;  // the next edge after p, once looked up
-    std::uint64_t lastEdge = start;
-    while (p < limit) {
-        const std::uint32_t cur = line.at(p);
-        if (cur != prev) {
-            next = p;
-            lastEdge = p;
-        }
-        prev = cur;
-        if (p == next + halfT) {
-            h[phase++] = cur;
-            next += t;
-            if (phase == 2) {
-                phase = 0;
-                if (h[0] == h[1]) {
-                    // No mid-cell transition: lost step. Wait for the next edge to resync.
-                    out.decoderPrint("?");
-                    byte = 0;
-                    count = 0;
-                    p = nextMaskedChange(buf, static_cast<std::uint32_t>(p + 1), e, mask, cur);
-                    if (p - lastEdge > kFrameGap * std::uint64_t{t}) {
-                        // The line rested between two frames: the next one starts as the run
-                        // did, at its first high level, in the middle of a first cell.
-                        if (p < e && line.at(p) == 0)
-                            p = nextMaskedChange(buf, static_cast<std::uint32_t>(p), e, mask, 0);
-                        next = p;
-                        lastEdge = p;
-                        phase = 1;
-                        h[0] = 0;
-                        prev = line.at(p);
-                        change = 0;
-                    }
-                    continue;
-                }
-                const std::uint32_t bit = h[1] != 0 ? 1 : 0;
-                if (run.bin) out.decoderPrint("%u", bit);
-                byte |= bit << count;
-                if (++count == 8) {
-                    printManchesterByte(job, byte);
-                    byte = 0;
-                    count = 0;
-                }
-            }
-        }
-        const std::uint64_t sample = next + halfT;
-        if (change <= p) {
-            change = limit;  // past the capacity the line keeps its level
-            if (p + 1 < buf.capacity()) {
-                const std::uint32_t c = nextMaskedChange(buf, static_cast<std::uint32_t>(p + 1),
-                                                         buf.capacity(), mask, cur);
-                if (c < buf.capacity()) change = c;
-            }
-        }
-        p = std::min(sample > p ? sample : limit, std::min(change, limit));
-    }
+    const double shown = measured > 0 ? run.sampleRate / measured : run.sampleRate / t;
+    sink.lineRate(static_cast<unsigned long>(shown));
+    ManchesterScan(job, sink, mask, t, e).run();
     return 0;
 }
 
 int decodeBiPhase(DecoderJob& job) {
     SampleBuffer& buf = job.buffer;
     const DecoderRun& run = job.run;
-    DecoderOutput& out = job.output;
     const std::uint32_t e = buf.lastChange();
     if (e < kMinActivity) return 1;
-    if (run.showHeader) out.decoderPrint("; Bi-Phase decoder\r\n");
+    EventSink sink(job);
+    sink.header();
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     std::uint32_t t = 0;
     std::uint64_t shown = 0;
@@ -260,17 +300,14 @@ int decodeBiPhase(DecoderJob& job) {
         shown = t == 0 ? 0 : static_cast<std::uint64_t>(run.sampleRate / (2 * measured));
     }
     if (t == 0) return 0;  // less than a sample per half cell
-    if (run.showHeader) {
-        out.decoderPrint("; Sample %luHz\r\n", static_cast<unsigned long>(run.sampleRate));
-        out.decoderPrint("; Baudrate %lu\r\n\r\n", static_cast<unsigned long>(shown));
-    }
+    sink.lineRate(static_cast<unsigned long>(shown));
 
     const std::uint32_t start = nextMaskedChange(buf, run.runStart, run.runEnd, mask, 0);
     // Edges end at the last change; a slow rate must not carry the scan past the record.
     const std::uint32_t limit = scanLimit(buf, std::uint64_t{e} + t);
     if (start >= limit) return 0;
     const std::uint8_t* s = buf.sampleData();
-    BiPhaseBits bits(job, t);
+    BiPhaseBits bits(sink, t);
     bits.lastEdge = start + 1;
     std::uint32_t prev = s[start] & mask;
     for (std::uint32_t p = nextMaskedChange(buf, start + 1, limit, mask, prev); p < limit;

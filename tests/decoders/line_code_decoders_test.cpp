@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "event_lines.h"
 
 namespace zf {
 namespace {
@@ -261,6 +262,74 @@ TEST(LineCodeTest, SharedBaudRate) {
     b.baudRate(4800);
     const ChipEntry& biPhase = b.decoders.catalogue.entries[kBiPhase];
     EXPECT_EQ(b.decoders.catalogue.paramsOf(biPhase)[0].value, 4800u);
+}
+
+// The events of both line codes: each bit where it was read, each byte from its first bit to its
+// last, the violations where the code broke.
+TEST(LineCodes, Events) {
+    using K = EventKind;
+    // Manchester, half cells of 10 samples after a low lead of 100: the first rise at 110 is the
+    // middle of a 1, each cell is read at its three-quarter point, 115 + 20i. The closing 1 of
+    // the fixture starts a byte that never ends.
+    std::vector<DecoderEvent> manchesterBits;
+    const std::vector<int> a = lsbBits("A");
+    for (std::uint32_t i = 0; i < 8; ++i)
+        manchesterBits.push_back(
+            ev(K::Bit, 115 + 20 * i, 115 + 20 * i, static_cast<std::uint32_t>(a[i]), i, 1));
+    manchesterBits.push_back(ev(K::Byte, 115, 255, 0x41, 0, 8));
+    manchesterBits.push_back(ev(K::Bit, 275, 275, 1, 0, 1));
+    // A cell without its mid-cell change at 260..279, then 'B' from 280.
+    Levels broken = manchester(lsbBits("A"), 10);
+    broken.resize(broken.size() - 30);
+    hold(broken, 0, 20);
+    const Levels b = manchester(lsbBits("B"), 10, 0);
+    broken.insert(broken.end(), b.begin(), b.end());
+    // Bi-Phase cells of 100 from 100: a 1's label in the middle of its cell, the bar at its end;
+    // a 0 changes in the middle. After 0x55 come 1, 1, 0, 1, a glitch and a gap.
+    std::vector<int> twelve = lsbBits("\x55");
+    twelve.insert(twelve.end(), {1, 1, 0, 1});
+    std::vector<DecoderEvent> biPhase;
+    for (std::uint32_t i = 0; i < 12; ++i)
+        biPhase.push_back(ev(K::Bit, 150 + 100 * i, 200 + 100 * i,
+                             static_cast<std::uint32_t>(twelve[i]), 150 + 100 * i, 1));
+    biPhase.insert(biPhase.begin() + 8, ev(K::Byte, 150, 900, 0x55, 0, 8));
+    biPhase.push_back(ev(K::Violation, 1305, 1305, 0));
+    biPhase.push_back(ev(K::Gap, 1305, 1705, 0));
+    biPhase.push_back(ev(K::Byte, 950, 1305, 0x0B, 0, 4, kEventIncomplete));
+
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        std::uint32_t halfBit;
+        bool bin;
+        Levels levels;
+        std::vector<DecoderEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {"Manchester bits", kManchester, 10, true, manchester(lsbBits("A"), 10), manchesterBits},
+        {"Manchester lost step",
+         kManchester,
+         10,
+         false,
+         broken,
+         {ev(K::Byte, 115, 255, 0x41, 0, 8), ev(K::Violation, 275, 275, 0),
+          ev(K::Byte, 295, 435, 0x42, 0, 8)}},
+        {"Bi-Phase", kBiPhase, 50, false,
+         BiPhaseLine().bits(twelve, 50).toggle(5).toggle(400).toggle(100).s, biPhase},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Bench bench(k.chip);
+        // Manchester's rate counts half cells, Bi-Phase's whole cells.
+        bench.baudRate(k.chip == kManchester ? kRate / k.halfBit : kRate / (2 * k.halfBit));
+        bench.views(true, false, false, k.bin);
+        bench.load(k.levels);
+        bench.decoders.recordEvents = true;
+        const std::string text = bench.run();
+        EXPECT_EQ(eventLines(bench.decoders.events), eventLines(k.events));
+        bench.decoders.recordEvents = false;
+        EXPECT_EQ(bench.run(), text);
+    }
 }
 
 }  // namespace
