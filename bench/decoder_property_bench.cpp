@@ -36,6 +36,13 @@ BENCHMARK(propertySeeds<property::eeprom25>)->Name("property/25cxxx")->Iteration
 BENCHMARK(propertySeeds<property::microwire93>)->Name("property/93cxx")->Iterations(100);
 BENCHMARK(propertySeeds<property::serialSync>)->Name("property/serialsync")->Iterations(100);
 BENCHMARK(propertySeeds<property::van>)->Name("property/van")->Iterations(100);
+BENCHMARK(propertySeeds<property::cxk101x>)->Name("property/cxk101x")->Iterations(100);
+BENCHMARK(propertySeeds<property::sda2506>)->Name("property/sda2506")->Iterations(100);
+BENCHMARK(propertySeeds<property::s2100>)->Name("property/s2100")->Iterations(100);
+BENCHMARK(propertySeeds<property::s2444>)->Name("property/s2444")->Iterations(100);
+BENCHMARK(propertySeeds<property::sle4432>)->Name("property/sle4432")->Iterations(100);
+BENCHMARK(propertySeeds<property::pulseWidth>)->Name("property/pulsewidth")->Iterations(100);
+BENCHMARK(propertySeeds<property::parallelBus>)->Name("property/parallelbus")->Iterations(100);
 
 }  // namespace
 }  // namespace zf

@@ -311,7 +311,8 @@ int decodeCxk101x(DecoderJob& job) {
     forEachMaskedChange(range, edges, [&](std::uint32_t p, std::uint8_t prev, std::uint8_t) {
         const std::uint8_t cur = range.samples[p] & lines;
         if (falls(prev, cur, cs)) n = v = u = k = 0;
-        if (!rises(prev, cur, clk)) return;
+        // While CS is high the chip is not selected: the clock belongs to another device.
+        if ((cur & cs) || !rises(prev, cur, clk)) return;
         v = 2 * v + level(cur, di);
         u = 2 * u + level(cur, dout);
         if (++n != 8) return;
@@ -434,7 +435,7 @@ int decodeS2100(DecoderJob& job) {
         if (n == 7) {
             out.decoderPrint("READ %02X,%02X\r\n", a, s);
             out.dumpStore(a, s, 'R');
-            ++a;
+            a = nextAddress(a, run.size);
             s = 0;
             n = 0;
         } else {
@@ -587,8 +588,11 @@ int decodeSle4432(DecoderJob& job) {
             k = 1;
         } else {
             if (k == 1) j = b;
-            if ((mode == 'R' || mode == 'W') && k > 2) {
-                out.dumpStore(j, b, static_cast<std::uint8_t>(mode));
+            // A write's third byte is the value written at the address (what the card clocks
+            // while it writes is no data); a read's data follow the command from the address on.
+            if (mode == 'W' && k == 2) out.dumpStore(j, b, 'W');
+            if (mode == 'R' && k > 2) {
+                out.dumpStore(j, b, 'R');
                 ++j;
             }
             if (k < UINT32_MAX) ++k;

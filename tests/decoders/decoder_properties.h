@@ -4,6 +4,7 @@
 // inside a frame) must decode to exactly the data that was generated. Each check takes a seed
 // and returns an empty text when it holds, else what went wrong. Shared by the unit tests (a few
 // hundred seeds) and the benchmark target (many more), so it holds no test-framework calls.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -474,6 +475,48 @@ struct Pins {
     std::vector<std::uint8_t> s;
 };
 
+// Four-wire buses on C1..C4.
+inline constexpr std::uint8_t kSpiCs = 1, kSpiClk = 2, kSpiDi = 4, kSpiDo = 8;
+
+// One bit with the clock idle low or high (SPI modes 0 and 3): data set while the clock is low,
+// read by the rising edge; the chip drives DO (or lets it float) in the same low phase.
+inline void spiBit(Pins& w, bool clockIdleHigh, bool di, bool dout) {
+    if (clockIdleHigh) {
+        w.set(kSpiClk, false);
+        w.hold();
+    }
+    w.set(kSpiDi, di);
+    w.hold();
+    w.set(kSpiDo, dout);
+    w.hold();
+    w.set(kSpiClk, true);
+    w.hold();
+    if (!clockIdleHigh) w.set(kSpiClk, false);
+}
+
+// One clock of a Microwire-style bus: DI set while the clock is low; the chip's answer on DO
+// (dout 0 or 1; -1 leaves DO as it is) changes a little after the rising edge and holds through
+// the fall.
+inline void microwireBit(Pins& w, bool di, int dout) {
+    w.set(kSpiDi, di);
+    w.hold();
+    w.set(kSpiClk, true);
+    w.hold();
+    if (dout >= 0) w.set(kSpiDo, dout != 0);
+    w.hold();
+    w.set(kSpiClk, false);
+}
+
+// The end of a transfer: the clock back at its idle level, then CS high.
+inline void spiDeselect(Pins& w, bool clockIdleHigh) {
+    w.hold();
+    if (clockIdleHigh && !w.is(kSpiClk)) {
+        w.set(kSpiClk, true);
+        w.hold();
+    }
+    w.set(kSpiCs, true);
+}
+
 // Loads a clocked capture: its last level held, then one change of C8 (a line none of these
 // decoders reads) at the very end, so the scan, which stops before the last change, sees every
 // change of the capture itself.
@@ -555,21 +598,7 @@ inline std::string eeprom25(std::uint32_t seed) {
     const std::uint32_t ab = entry.addressBits, size = entry.size;
     const bool idleHigh = (seed / 13) % 2 == 1;  // clock polarity: SPI modes 0 and 3
     Pins w(rnd, 1 + seed % 12, kCs | (idleHigh ? kClk : 0));
-    // One bit: data set while the clock is low, read by the rising edge; the chip drives DO
-    // (or lets it float) in the same low phase.
-    auto bit = [&](bool di, bool dout) {
-        if (idleHigh) {
-            w.set(kClk, false);
-            w.hold();
-        }
-        w.set(kDi, di);
-        w.hold();
-        w.set(kDo, dout);
-        w.hold();
-        w.set(kClk, true);
-        w.hold();
-        if (!idleHigh) w.set(kClk, false);
-    };
+    auto bit = [&](bool di, bool dout) { spiBit(w, idleHigh, di, dout); };
     auto bits = [&](std::uint32_t di, std::uint32_t n, std::int64_t dout = -1) {
         for (std::uint32_t i = n; i-- > 0;)
             bit((di >> i & 1) != 0, dout < 0 ? (rnd() & 1) != 0 : (dout >> i & 1) != 0);
@@ -631,12 +660,7 @@ inline std::string eeprom25(std::uint32_t seed) {
                 a = (a + 1) % size;
             }
         }
-        w.hold();
-        if (idleHigh && !w.is(kClk)) {
-            w.set(kClk, true);
-            w.hold();
-        }
-        w.set(kCs, true);
+        spiDeselect(w, idleHigh);
         if (midFrame && runStart == 0) {
             runStart = transferStart + 1 + rnd() % (w.s.size() - transferStart - 1);
         } else {
@@ -653,7 +677,7 @@ inline std::string eeprom25(std::uint32_t seed) {
 
 inline std::string microwire93(std::uint32_t seed) {
     std::mt19937 rnd(seed);
-    constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+    constexpr std::uint8_t kCs = kSpiCs, kDo = kSpiDo;
     static const std::uint32_t chips[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 41};
     const std::uint32_t chip = chips[seed % std::size(chips)];
     DecoderBench b(kCapture);
@@ -662,17 +686,7 @@ inline std::string microwire93(std::uint32_t seed) {
     const std::uint32_t ab = entry.addressBits, width = entry.dataWidth;
     const std::uint32_t words = entry.size / (width / 8);
     Pins w(rnd, 1 + seed % 12, 0);
-    // One clock: DI set while the clock is low; the chip's answer on DO changes a little after
-    // the rising edge and holds through the fall.
-    auto bit = [&](bool di, int dout) {
-        w.set(kDi, di);
-        w.hold();
-        w.set(kClk, true);
-        w.hold();
-        if (dout >= 0) w.set(kDo, dout != 0);
-        w.hold();
-        w.set(kClk, false);
-    };
+    auto bit = [&](bool di, int dout) { microwireBit(w, di, dout); };
     auto bits = [&](std::uint32_t di, std::uint32_t n) {
         for (std::uint32_t i = n; i-- > 0;) bit((di >> i & 1) != 0, -1);
     };
@@ -1057,6 +1071,530 @@ inline std::string van(std::uint32_t seed) {
     if (measured && !within(shownRate(text), baud, jitter ? 0.01 : 0.005))
         return mismatch("van rate", seed, std::to_string(baud), text.substr(0, 20));
     return {};
+}
+
+// --- CXK101X: frames of address, command and data bytes; reads answered on DO ---
+
+inline std::string cxk101x(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+    static const char* const names[8] = {"?", "WRITE", "ALDW ", "TEST ",
+                                         "?", "READ ", "TEST ", "TEST "};
+    constexpr std::uint32_t chip = 37;
+    // Now and then no DO channel: the chip then answers on the one data line the host reads.
+    const bool withDo = seed % 4 != 3;
+    const bool idleHigh = (seed / 4) % 2 == 1;  // clock polarity
+    Pins w(rnd, 1 + seed % 12, kCs | (idleHigh ? kClk : 0));
+    auto bit = [&](bool di, bool dout) { spiBit(w, idleHigh, di, dout); };
+    auto byte = [&](std::uint32_t di, std::uint32_t dout) {
+        for (int i = 7; i >= 0; --i) bit((di >> i & 1) != 0, (dout >> i & 1) != 0);
+    };
+    DumpModel dump(256, 8);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 2;
+    char cell[64];
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 400) {
+        const std::size_t transferStart = w.s.size();
+        w.set(kCs, false);
+        w.hold();
+        std::string text;
+        const std::uint32_t a = rnd() & 0xFF, cmd = rnd() % 8, value = rnd() & 0xFF;
+        byte(a, rnd() & 0xFF);
+        if (rnd() % 12 == 0) {
+            // A transfer broken off after the command byte's first bits: nothing to show.
+            for (std::uint32_t k = 1 + rnd() % 7; k > 0; --k) bit(rnd() & 1, rnd() & 1);
+        } else {
+            byte(cmd << 5 | (rnd() & 0x1F), rnd() & 0xFF);
+            if (cmd == 5) {
+                // A read: the chip answers on DO, or on the shared line without one.
+                if (withDo)
+                    byte(rnd() & 0xFF, value);
+                else
+                    byte(value, rnd() & 0xFF);
+            } else {
+                byte(value, rnd() & 0xFF);
+            }
+            std::snprintf(cell, sizeof cell, "%s %02X,%02X\r\n", names[cmd], a, value);
+            text = cell;
+            if (cmd == 5) dump.store(a, value, 'R');
+            if (cmd == 1) dump.store(a, value, 'W');
+        }
+        spiDeselect(w, idleHigh);
+        if (midFrame && runStart == 0) {
+            runStart = transferStart + 1 + rnd() % (w.s.size() - transferStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.hold();
+        w.otherDevice(kClk, kDi | kDo, idleHigh);
+        w.rest(rnd() % 200);
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    b.channels[3].enabled = withDo ? 1 : 0;
+    return checkMemory("cxk101x", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- SDA2506: write, erase and read frames under CE, each read followed by its read-out ---
+
+inline std::string sda2506(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kC = 1, kD = 2, kCe = 4;
+    constexpr std::uint32_t chip = 38;
+    Pins w(rnd, 1 + seed % 12, 0);
+    // D set while the clock is low, read by the rising edge.
+    auto clockBit = [&](bool d) {
+        w.set(kD, d);
+        w.hold();
+        w.set(kC, true);
+        w.hold();
+        w.set(kC, false);
+    };
+    auto bitsLsb = [&](std::uint32_t v, std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; ++i) clockBit((v >> i & 1) != 0);
+    };
+    // A command frame: CE high around the clocks.
+    auto frame = [&](std::uint32_t v, std::uint32_t n) {
+        w.set(kCe, true);
+        w.hold();
+        bitsLsb(v, n);
+        w.hold();
+        w.set(kCe, false);
+        w.hold();
+    };
+    DumpModel dump(128, 8);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 1;
+    char cell[64];
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 400) {
+        const std::size_t frameStart = w.s.size();
+        const std::uint32_t a = rnd() & 0x7F, v = rnd() & 0xFF, pick = rnd() % 8;
+        // A longer ERASE or READ frame keeps its last eight bits.
+        const std::uint32_t lead = rnd() % 4 == 0 ? 1 + rnd() % 7 : 0;
+        std::string text;
+        if (pick <= 2) {
+            frame((rnd() & 1) << 15 | a << 8 | v, 16);
+            std::snprintf(cell, sizeof cell, "WRITE %02X,%02X\r\n", a, v);
+            text = cell;
+            dump.store(a, v, 'W');
+        } else if (pick == 3) {
+            frame((0x80 | a) << lead | (rnd() & ((1u << lead) - 1)), 8 + lead);
+            std::snprintf(cell, sizeof cell, "ERASE %02X\r\n", a);
+            text = cell;
+        } else if (pick <= 6) {
+            frame(a << lead | (rnd() & ((1u << lead) - 1)), 8 + lead);
+            // The read-out: the first clock carries nothing, the next seven bits 0..6, and bit 7
+            // stays on D after the last clock until CE rises again.
+            clockBit(rnd() & 1);
+            bitsLsb(v, 7);
+            w.set(kD, (v >> 7 & 1) != 0);
+            w.hold();
+            w.hold();
+            w.set(kCe, true);  // a pulse of CE ends the read-out
+            w.hold();
+            w.set(kCe, false);
+            w.hold();
+            std::snprintf(cell, sizeof cell, "READ  %02X,%02X\r\n", a, v);
+            text = cell;
+            dump.store(a, v, 'R');
+        } else {
+            // Frames of fewer than eight or more than sixteen clocks are dropped.
+            frame(rnd(), rnd() % 2 == 0 ? rnd() % 8 : 17 + rnd() % 8);
+        }
+        if (midFrame && runStart == 0) {
+            runStart = frameStart + 1 + rnd() % (w.s.size() - frameStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.set(kD, rnd() & 1);
+        w.rest(rnd() % 200);
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    return checkMemory("sda2506", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- S2100: reads after a reset or a chip-select pulse, running over the end of the array ---
+
+inline std::string s2100(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kCs = 1, kClk = 2, kDo = 4, kRst = 8;
+    constexpr std::uint32_t chip = 39, size = 8;
+    Pins w(rnd, 1 + seed % 12, kRst);
+    // The chip's bit on DO while the clock is low, read by the rising edge.
+    auto clockBit = [&](bool d) {
+        w.set(kDo, d);
+        w.hold();
+        w.set(kClk, true);
+        w.hold();
+        w.set(kClk, false);
+    };
+    DumpModel dump(size, 8);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 3;
+    char cell[64];
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 400) {
+        const std::size_t sessionStart = w.s.size();
+        std::string text;
+        std::uint32_t first = 0;  // the bit the first clock brings
+        if (rnd() % 3 != 0) {
+            // A reset: bit 0 of the first byte is on DO as RST rises.
+            w.set(kRst, false);
+            w.hold();
+            if (rnd() % 2 == 0) clockBit(rnd() & 1);  // a clock during reset does nothing
+            w.hold();
+            w.set(kDo, rnd() & 1);
+            w.hold();
+            first = w.is(kDo) ? 1 : 0;
+            w.set(kRst, true);
+            w.hold();
+            text = "RESET\r\n";
+        } else {
+            // Deselected for a while (other traffic on the clock does nothing), then read from
+            // address 0 again.
+            w.set(kCs, true);
+            w.hold();
+            for (std::uint32_t k = rnd() % 10; k > 0; --k) clockBit(rnd() & 1);
+            w.hold();
+            w.set(kCs, false);
+            w.hold();
+        }
+        bool afterReset = !text.empty();
+        std::uint32_t a = 0;
+        for (std::uint32_t k = 1 + rnd() % 12; k > 0; --k) {
+            std::uint32_t v = rnd() & 0xFF;
+            std::uint32_t from = 0;
+            if (afterReset) {  // its bit 0 came with the reset
+                v = (v & 0xFE) | first;
+                from = 1;
+                afterReset = false;
+            }
+            for (std::uint32_t i = from; i < 8; ++i) clockBit((v >> i & 1) != 0);
+            std::snprintf(cell, sizeof cell, "READ %02X,%02X\r\n", a, v);
+            text += cell;
+            dump.store(a, v, 'R');
+            a = (a + 1) % size;
+        }
+        // Now and then the host stops inside a byte.
+        if (rnd() % 4 == 0)
+            for (std::uint32_t k = 1 + rnd() % 7; k > 0; --k) clockBit(rnd() & 1);
+        if (midFrame && runStart == 0) {
+            runStart = sessionStart + 1 + rnd() % (w.s.size() - sessionStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.rest(rnd() % 200);
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    return checkMemory("s2100", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- S2444: start bit, address, command, and 16-bit data least significant first ---
+
+inline std::string s2444(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kCs = 1, kClk = 2, kDi = 4, kDo = 8;
+    static const char* const names[8] = {"WRDS", "STO", "SLEEP", "WRITE",
+                                         "WREN", "RCL", "READ",  "READ"};
+    constexpr std::uint32_t chip = 40;
+    Pins w(rnd, 1 + seed % 12, 0);
+    auto bit = [&](bool di, int dout) { microwireBit(w, di, dout); };
+    auto bits = [&](std::uint32_t di, std::uint32_t n) {
+        for (std::uint32_t i = n; i-- > 0;) bit((di >> i & 1) != 0, -1);
+    };
+    DumpModel dump(32, 16);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 4;
+    char cell[64];
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 400) {
+        const std::size_t transferStart = w.s.size();
+        if (rnd() % 6 == 0) {
+            // The start bit given by CS rising while DI and the clock are high.
+            w.set(kDi, true);
+            w.set(kClk, true);
+            w.hold();
+            w.set(kCs, true);
+            w.hold();
+            w.set(kClk, false);
+        } else {
+            w.set(kCs, true);
+            w.hold();
+            bits(0, rnd() % 3);  // clocks with DI low before the start bit are no command
+            bit(true, -1);
+        }
+        const std::uint32_t a = rnd() % 16, cmd = rnd() % 8;
+        bits(a, 4);
+        bits(cmd, 3);
+        std::string text = std::string("\r\n") + names[cmd];
+        if (cmd == 3 || cmd >= 6) {
+            std::uint32_t v = rnd() & 0xFFFF;
+            if (cmd == 3) {
+                for (std::uint32_t i = 0; i < 16; ++i) bit((v >> i & 1) != 0, -1);
+            } else {
+                // The answer from its bit 1 on, least significant first: the decoder shows
+                // bit 0 as 0, so the word made here has it clear.
+                v &= 0xFFFE;
+                for (std::uint32_t i = 0; i < 16; ++i)
+                    bit(rnd() & 1, static_cast<int>(i < 15 ? v >> (i + 1) & 1 : rnd() & 1));
+            }
+            std::snprintf(cell, sizeof cell, " %02X,%04X", a, v);
+            text += cell;
+            dump.store(a, v, cmd == 3 ? 'W' : 'R');
+        }
+        w.hold();
+        w.set(kCs, false);
+        if (midFrame && runStart == 0) {
+            runStart = transferStart + 1 + rnd() % (w.s.size() - transferStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.hold();
+        w.otherDevice(kClk, kDi | kDo, false);
+        w.rest(rnd() % 200);
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    return checkMemory("s2444", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- SLE4432/42: reset, a command framed by START and STOP, then what the card sends ---
+
+inline std::string sle4432(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    constexpr std::uint8_t kClk = 1, kData = 2, kRst = 4;
+    constexpr std::uint32_t chip = 52;
+    // The hex view alone puts a session on few lines; with another view each byte has its own.
+    const bool hexOnly = seed % 2 == 0;
+    Pins w(rnd, 1 + seed % 12, kData);
+    auto clock = [&] {
+        w.set(kClk, true);
+        w.hold();
+        w.set(kClk, false);
+        w.hold();
+    };
+    auto byte = [&](std::uint32_t v) {  // least significant first, DATA set while CLK is low
+        for (int i = 0; i < 8; ++i) {
+            w.set(kData, (v >> i & 1) != 0);
+            w.hold();
+            clock();
+        }
+    };
+    // START and STOP: DATA falls or rises while CLK is high.
+    auto condition = [&](bool start) {
+        w.set(kData, start);
+        w.hold();
+        w.set(kClk, true);
+        w.hold();
+        w.set(kData, !start);
+        w.hold();
+        w.set(kClk, false);
+        w.hold();
+    };
+    DumpModel dump(256, 8);
+    std::vector<std::string> texts;
+    std::size_t runStart = 0;
+    const bool midFrame = seed % 5 == 2;
+    bool lineOpen = false;  // the text's last line has no line end yet
+    char cell[64];
+    auto put = [&](std::string& text, const std::string& piece) {
+        text += piece;
+        lineOpen = true;
+    };
+    auto endLine = [&](std::string& text) {
+        if (lineOpen) text += "\r\n";
+        lineOpen = false;
+    };
+    auto hexByte = [&](std::string& text, std::uint32_t v) {
+        std::snprintf(cell, sizeof cell, hexOnly ? "%02X " : "%02X \r\n", v);
+        put(text, cell);
+    };
+    w.rest(1 + rnd() % 40);
+    while (!w.full() && texts.size() < 300) {
+        const std::size_t sessionStart = w.s.size();
+        // The line a session leaves open is ended by the next one's RESET: that line end is
+        // counted with the session before, so each session's text starts at its RESET.
+        if (!texts.empty()) endLine(texts.back());
+        std::string text;
+        w.set(kRst, true);
+        w.hold();
+        clock();
+        w.set(kRst, false);
+        w.hold();
+        put(text, "RESET");
+        endLine(text);
+        condition(true);
+        put(text, hexOnly ? "S " : " START\r\n");
+        const std::uint32_t pick = rnd() % 4;
+        const std::uint32_t a = rnd() & 0xFF, d = rnd() & 0xFF;
+        const std::uint32_t command = pick <= 1        ? 0x30
+                                      : pick == 2      ? 0x38
+                                      : rnd() % 2 == 0 ? 0x31
+                                                       : 0x34;
+        for (std::uint32_t v : {command, a, d}) {
+            byte(v);
+            hexByte(text, v);
+        }
+        condition(false);
+        put(text, hexOnly ? "P" : " STOP");
+        endLine(text);
+        if (command == 0x30) {
+            // The card sends the memory from the address on, up to its end at most.
+            for (std::uint32_t k = 0, n = 1 + rnd() % 24; k < n && a + k < 256; ++k) {
+                const std::uint32_t v = rnd() & 0xFF;
+                byte(v);
+                hexByte(text, v);
+                dump.store(a + k, v, 'R');
+            }
+        } else if (command == 0x38) {
+            // The card writes: it holds DATA low for the clocks of its processing, then lets go.
+            w.set(kData, false);
+            const std::uint32_t clocks = 100 + rnd() % 120;
+            for (std::uint32_t k = 0; k < clocks; ++k) clock();
+            for (std::uint32_t k = 0; k < clocks / 8; ++k) hexByte(text, 0);
+            w.set(kData, true);
+            dump.store(a, d, 'W');
+        } else {
+            for (std::uint32_t k = 0; k < 4; ++k) {  // four bytes of another memory
+                const std::uint32_t v = rnd() & 0xFF;
+                byte(v);
+                hexByte(text, v);
+            }
+        }
+        w.hold();
+        if (midFrame && runStart == 0) {
+            runStart = sessionStart + 1 + rnd() % (w.s.size() - sessionStart - 1);
+        } else {
+            texts.push_back(text);
+        }
+        w.rest(rnd() % 200);
+    }
+    DecoderBench b(kCapture);
+    b.views(true, !hexOnly, false, false);
+    return checkMemory("sle4432", seed, b, chip, w.s, texts, runStart, dump);
+}
+
+// --- Pulse width: a stream of bits coded as long or short periods, edges jittered ---
+
+inline std::string pulseWidth(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    const bool jitter = seed % 3 == 0;
+    const std::uint32_t width = 12 + rnd() % 290;
+    const std::uint32_t n = 1 + rnd() % 32;
+    const bool msbFirst = seed % 2 == 0;
+    Line line(1, rnd, jitter);  // units of one sample
+    // The line rests low; its first rise opens the first period.
+    line.hold(false, 5 + rnd() % 100);
+    // A short period is at most width - 3 samples, a long one at least width + 2, so two
+    // samples of jitter on a period never move it across the width.
+    const std::uint32_t shortest = std::max<std::uint32_t>(6, width / 3);
+    std::vector<std::uint32_t> words;
+    while (!line.full() && words.size() < 2000) {
+        std::uint32_t v = 0;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const bool one = (rnd() & 1) != 0;
+            const std::uint32_t period =
+                one ? width + 2 + rnd() % (width + 1) : shortest + rnd() % (width - 2 - shortest);
+            const std::uint32_t high = 3 + rnd() % (period - 5);
+            line.hold(true, high);
+            line.hold(false, period - high);
+            v |= (one ? 1u : 0u) << (msbFirst ? n - 1 - k : k);
+        }
+        words.push_back(v);
+    }
+    line.hold(true, 3);  // the rise that closes the last period
+    std::string want;
+    char cell[24];
+    for (std::uint32_t v : words) {
+        std::snprintf(cell, sizeof cell, " %02XH\r\n", v);
+        want += cell;
+    }
+    DecoderBench b(kCapture);
+    b.views(true, false, false, false);
+    b.select(48);
+    b.param(0, width);
+    b.param(1, n);
+    b.param(2, msbFirst ? 0 : 1);
+    b.putLine(line.levels, 0);
+    return checkText("pulse width", seed, want, b.run(), false);
+}
+
+// --- Parallel bus: values apart by random holds, lines switching with skew, channels moved ---
+
+inline std::string parallelBus(std::uint32_t seed) {
+    std::mt19937 rnd(seed);
+    DecoderBench b(kCapture);
+    b.select(51);
+    const bool hex = rnd() % 4 != 0, dec = rnd() % 2 == 0, ascii = rnd() % 2 == 0;
+    const bool bin = rnd() % 3 == 0;
+    b.views(hex, dec, ascii, bin);
+    // Signal k on a shuffled channel; now and then a channel is disabled and reads low.
+    std::uint32_t channelOf[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (seed % 2 == 1) std::shuffle(std::begin(channelOf), std::end(channelOf), rnd);
+    for (std::size_t k = 0; k < 8; ++k)
+        b.decoders.channelTable[k].channel = static_cast<std::int32_t>(channelOf[k]);
+    std::uint8_t enabled = 0xFF;
+    if (seed % 3 == 2) {
+        const unsigned off = rnd() % 8;
+        b.channels[off].enabled = 0;
+        enabled = static_cast<std::uint8_t>(~(1u << off));
+    }
+    auto busValue = [&](std::uint8_t sample) {
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            if (sample & enabled & (1u << channelOf[k])) v |= 1u << k;
+        return v;
+    };
+    std::vector<std::uint8_t> s(1 + rnd() % 50, static_cast<std::uint8_t>(rnd()));
+    const std::uint32_t runStart = seed % 4 == 1 ? 1 + rnd() % 20000 : 0;
+    while (s.size() + kCapture / 4 < kCapture) {
+        auto next = static_cast<std::uint8_t>(rnd());
+        if (rnd() % 3 == 0) {
+            // The lines settle one by one, a sample apart: each step is a value of its own.
+            std::uint8_t cur = s.back();
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const auto m = static_cast<std::uint8_t>(1u << bit);
+                if ((cur ^ next) & m && rnd() % 2 == 0) {
+                    cur ^= m;
+                    s.push_back(cur);
+                }
+            }
+        }
+        s.insert(s.end(), 1 + rnd() % 40, next);
+    }
+    std::string want;
+    char cell[40];
+    for (std::size_t p = std::size_t{runStart} + 1; p < s.size(); ++p) {
+        if ((s[p] & enabled) == (s[p - 1] & enabled)) continue;
+        const std::uint32_t v = busValue(s[p]);
+        if (bin) {
+            for (int i = 7; i >= 0; --i) want += (v >> i & 1) ? '1' : '0';
+            want += ' ';
+        }
+        if (hex) {
+            std::snprintf(cell, sizeof cell, "%02X", v);
+            want += cell;
+        }
+        if (dec) {
+            std::snprintf(cell, sizeof cell, " %03u", v);
+            want += cell;
+        }
+        if (ascii && v >= 32) {
+            std::snprintf(cell, sizeof cell, " '%c'", static_cast<int>(v));
+            want += cell;
+        }
+        want += "\r\n";
+    }
+    b.load(s);
+    return checkText("parallel bus", seed, want, b.run(runStart), false);
 }
 
 }  // namespace zf::property

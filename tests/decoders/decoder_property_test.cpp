@@ -41,14 +41,24 @@ TEST(DecoderProperty, Eeprom25) { checkSeeds(property::eeprom25, seeds()); }
 TEST(DecoderProperty, Microwire93) { checkSeeds(property::microwire93, seeds()); }
 TEST(DecoderProperty, SerialSync) { checkSeeds(property::serialSync, seeds()); }
 TEST(DecoderProperty, Van) { checkSeeds(property::van, seeds()); }
+TEST(DecoderProperty, Cxk101x) { checkSeeds(property::cxk101x, seeds()); }
+TEST(DecoderProperty, Sda2506) { checkSeeds(property::sda2506, seeds()); }
+TEST(DecoderProperty, S2100) { checkSeeds(property::s2100, seeds()); }
+TEST(DecoderProperty, S2444) { checkSeeds(property::s2444, seeds()); }
+TEST(DecoderProperty, Sle4432) { checkSeeds(property::sle4432, seeds()); }
+TEST(DecoderProperty, PulseWidth) { checkSeeds(property::pulseWidth, seeds()); }
+TEST(DecoderProperty, ParallelBus) { checkSeeds(property::parallelBus, seeds()); }
 
 // Seeds that found a fault, kept whatever number of seeds a run checks: reads running past the
-// end of the memory array (24Cxxx 1, 25Cxxx 1, 93Cxx 2 and 7), a VAN frame of 28 bytes (VAN 1)
-// and a 1-Wire slot at 100 kHz made a sample longer by the generator's rounding (1-Wire 753).
+// end of the memory array (24Cxxx 1, 25Cxxx 1, 93Cxx 2 and 7, S2100 1), a VAN frame of 28 bytes
+// (VAN 1), a 1-Wire slot at 100 kHz made a sample longer by the generator's rounding (1-Wire
+// 753), CXK101X lines made of another device's clocks while CS was high (CXK101X 2), and an
+// SLE4432 write whose byte never reached the dump (SLE4432 1).
 TEST(DecoderProperty, SeedsThatFoundFaults) {
     const std::pair<Check, std::uint32_t> cases[] = {
         {property::eeprom24, 1},    {property::eeprom25, 1}, {property::microwire93, 2},
         {property::microwire93, 7}, {property::van, 1},      {property::oneWire, 753},
+        {property::s2100, 1},       {property::cxk101x, 2},  {property::sle4432, 1},
     };
     for (const auto& [check, seed] : cases) EXPECT_EQ(check(seed), "");
 }

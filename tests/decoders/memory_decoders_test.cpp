@@ -451,6 +451,19 @@ TEST(Cxk101xDecoder, Commands) {
     EXPECT_EQ(b.run(kCxk101x), expectedDump(256, false, {{0x10, 0x55}}));
 }
 
+// With CS high the chip is not selected: clocks for another device on the bus make no line,
+// however many there are.
+TEST(Cxk101xDecoder, ClocksWhileNotSelectedAreIgnored) {
+    Wave w(kCs);
+    w.bits(0x10A055, 24);
+    w.hold();
+    const Wave frame = spiWave({{{0x11, 0}, {0x20, 0}, {0x66, 0}}}, {{8, 8, 8}});
+    w.s.insert(w.s.end(), frame.s.begin(), frame.s.end());
+    Bench b;
+    b.load(w.s);
+    EXPECT_EQ(b.run(kCxk101x), "WRITE 11,66\r\n");
+}
+
 // --- SDA2506 ---
 
 constexpr std::uint8_t kC = 1, kD = 2, kCe = 4;
@@ -541,6 +554,35 @@ TEST(S2100Decoder, ResetAndReads) {
               "; S2100 decoder\r\nRESET\r\nREAD 00,A5\r\nREAD 01,3C\r\nREAD 00,77\r\n");
     b.settings.decoderDumpView = 1;
     EXPECT_EQ(b.run(kS2100), expectedDump(8, false, {{0, 0x77}, {1, 0x3C}}));
+}
+
+// The address counter rolls over at the end of the chip's eight bytes.
+TEST(S2100Decoder, ReadPastTheEndWraps) {
+    constexpr std::uint8_t clk = 2, dout = 4, rst = 8;
+    Wave w(0, clk);
+    w.set(rst, true);
+    w.hold();
+    for (std::uint32_t v = 0x10; v < 0x1A; ++v) w.bitsLsb(dout, v, 8);
+    w.hold();
+    Bench b;
+    b.load(w.s);
+    std::string text;
+    char line[32];
+    for (std::uint32_t k = 0; k < 10; ++k) {
+        std::snprintf(line, sizeof line, "READ %02X,%02X\r\n", k % 8, 0x10 + k);
+        text += line;
+    }
+    EXPECT_EQ(b.run(kS2100), text);
+    b.settings.decoderDumpView = 1;
+    EXPECT_EQ(b.run(kS2100), expectedDump(8, false,
+                                          {{0, 0x18},
+                                           {1, 0x19},
+                                           {2, 0x12},
+                                           {3, 0x13},
+                                           {4, 0x14},
+                                           {5, 0x15},
+                                           {6, 0x16},
+                                           {7, 0x17}}));
 }
 
 // --- S2444 ---
@@ -655,6 +697,16 @@ TEST(Sle4432Decoder, SessionTextAndDump) {
               expectedDump(256, false, {{0x10, 0x41}, {0x11, 0x42}, {0x12, 0x43}}));
     b.load(sleSession({0x31, 0x10, 0x00}, {0x41}).s);  // not a read or write command
     EXPECT_EQ(b.run(kSle4432), "");
+}
+
+// A write command's third byte is what the card stores at the address; the clocks of its
+// processing that follow (DATA held low) are no data.
+TEST(Sle4432Decoder, WriteStoresTheWrittenByte) {
+    Bench b;
+    b.load(sleSession({0x38, 0x10, 0x5A}, {0x00, 0x00}).s);
+    EXPECT_EQ(b.run(kSle4432), "RESET\r\nS 38 10 5A P\r\n00 00 ");
+    b.settings.decoderDumpView = 1;
+    EXPECT_EQ(b.run(kSle4432), expectedDump(256, false, {{0x10, 0x5A}}));
 }
 
 // --- hostile input ---
