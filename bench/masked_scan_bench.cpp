@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "capture/sample_buffer.h"
-#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {
@@ -13,9 +12,7 @@ namespace {
 constexpr std::uint32_t kSamples = 32768;
 
 struct Capture {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer buf{platform, settings};
+    SampleBuffer buf;
 
     Capture() {
         buf.create(kSamples);

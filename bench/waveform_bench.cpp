@@ -21,7 +21,7 @@ constexpr int kClientHeight = 300;
 struct View {
     RecorderPlatform platform;
     SettingsRecord settings{};
-    SampleBuffer buffer{platform, settings};
+    SampleBuffer buffer;
     ViewState view;
     ChannelDescriptors channels{};
     WaveformModel model{platform, settings, buffer, view, channels};
@@ -38,6 +38,7 @@ struct View {
         settings.activeMode = 2;
         settings.timeScale = 1;
         settings.showRemarks = 1;
+        buffer.setKeepRemarks(true);
         settings.zoom = zoom;
         if (fineZoom != 0) setViewZoom(settings, view, ViewZoom{fineZoom});
         buffer.create(samples);

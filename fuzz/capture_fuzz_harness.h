@@ -26,6 +26,7 @@ struct CaptureHarness {
         wb = std::make_unique<Workbench>(ui, pathsFor(dir.path()));
         wb->startUp();
         wb->settings.showRemarks = 1;
+        wb->settingsChanged();
     }
 
     std::string file(const char* name) const { return dir.file(name); }

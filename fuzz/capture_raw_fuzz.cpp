@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A raised limit grows a small buffer instead of asking.
     const std::uint32_t limit = size == 0 ? 1 : 1u + data[0] * 64u;
-    zf::SampleBuffer small(h.ui, wb.settings);
+    zf::SampleBuffer small;
     small.create(16);
     zf::CaptureHeader header{};
     h.answer(false);

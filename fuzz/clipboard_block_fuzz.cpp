@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wb.viewState.cursorPos = static_cast<std::uint32_t>(data[0] | data[1] << 8);
     for (unsigned ch = 0; ch < 8; ++ch) wb.channels[ch].enabled = (data[2] >> ch) & 1u;
     wb.settings.showRemarks = data[3] & 1u;
+    wb.settingsChanged();
     wb.settings.channelCount = ((data[3] >> 1) & 7u) + 1;
 
     const std::span<const std::uint8_t> block(data + 4, size - 4);

@@ -7,8 +7,6 @@
 #include <string_view>
 
 #include "capture/interchange.h"
-#include "config/settings.h"
-#include "support/recorder_platform.h"
 
 namespace zf::fuzz {
 
@@ -20,13 +18,7 @@ using ExportFn = std::string (*)(const SampleBuffer&, const ChannelDescriptors&,
 inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn importText,
                        ExportFn exportText) {
     constexpr std::uint32_t kMaxSamples = 100000;
-    static RecorderPlatform platform;
-    static SettingsRecord settings = [] {
-        SettingsRecord s{};
-        makeNewSettings(s);
-        return s;
-    }();
-    SampleBuffer buffer(platform, settings);
+    SampleBuffer buffer;
     buffer.create(256);
     buffer.setRecordLength(256);
     buffer.setSample(0, 0xa5);
@@ -46,7 +38,7 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
             if (ch.name.size() > kMaxImportedNameLength) std::abort();
         // What we accepted must come back sample for sample through our own export.
         const std::string again = exportText(buffer, channels, r.channelCount, rate);
-        SampleBuffer copy(platform, settings);
+        SampleBuffer copy;
         copy.create(256);
         ChannelDescriptors names{};
         const InterchangeResult back = importText(again, rate, kMaxSamples, copy, names);

@@ -163,6 +163,7 @@ void captureSeeds(Bench& b) {
     wb.logicBuffer.setRecordLength(static_cast<std::uint32_t>(samples.size()));
     for (std::uint32_t p = 100; p < 140; ++p) wb.logicBuffer.writableRemarks()[p] = 0x41;
     wb.settings.showRemarks = 1;
+    wb.settingsChanged();
     wb.settings.channelCount = 2;
     wb.settings.logicRate = 1000000;
     wb.channels[0].name = "SCL";
@@ -196,7 +197,7 @@ void captureSeeds(Bench& b) {
     put("vcd_import", "i2c.vcd", zf::exportVcd(wb.logicBuffer, wb.channels, 2, 1000000));
     put("csv_import", "i2c.csv", zf::exportCsv(wb.logicBuffer, wb.channels, 2, 1000000));
     const Bytes counter = scenarioSamples("counter", 300);
-    zf::SampleBuffer c(b.ui, wb.settings);
+    zf::SampleBuffer c;
     c.create(512);
     c.writeSamples(0, counter.data(), counter.size());
     c.setRecordLength(static_cast<std::uint32_t>(counter.size()));

@@ -112,16 +112,17 @@ void removeRange(SampleBuffer& buf, SampleRange r) {
     buf.setRecordLength(length - n);
 }
 
-std::optional<SampleRange> pasteSamples(SampleBuffer& buf, std::uint32_t p,
-                                        std::span<const std::uint8_t> data,
-                                        std::uint32_t enabledMask) {
-    if (data.empty()) return std::nullopt;
+PasteResult pasteSamples(SampleBuffer& buf, std::uint32_t p, std::span<const std::uint8_t> data,
+                         std::uint32_t enabledMask) {
+    PasteResult r;
+    if (data.empty()) return r;
     // The cursor can sit past the buffer when the view is wider than the capture.
-    if (!buf.hasStorage() || p >= buf.capacity()) return std::nullopt;
+    if (!buf.hasStorage() || p >= buf.capacity()) return r;
     std::uint64_t n = data.size();
     if (p + n >= kPasteGrowLimit && buf.capacity() < kPasteGrowLimit) {
-        // On failure grow has said so; the block is then cut at the present capacity.
-        buf.grow(static_cast<std::uint32_t>(std::min<std::uint64_t>(p + n, kPasteGrowLimit)));
+        // On failure the block is cut at the present capacity.
+        r.grow =
+            buf.grow(static_cast<std::uint32_t>(std::min<std::uint64_t>(p + n, kPasteGrowLimit)));
     }
     n = std::min<std::uint64_t>(n, buf.capacity() - p);
     const auto count = static_cast<std::uint32_t>(n);
@@ -132,7 +133,8 @@ std::optional<SampleRange> pasteSamples(SampleBuffer& buf, std::uint32_t p,
         for (std::uint32_t i = 0; i < count; ++i) buf.scatterBits(p + i, data[i]);
     }
     buf.setRecordLength(lengthAfterLastChange(buf, 2));
-    return SampleRange{p, p + count};
+    r.placed = SampleRange{p, p + count};
+    return r;
 }
 
 EditStatus cropRecord(SampleBuffer& buf, const Selection& sel) {

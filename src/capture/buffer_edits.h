@@ -47,12 +47,15 @@ std::optional<std::vector<std::uint8_t>> copyRange(const SampleBuffer& buf, Samp
 // Removes r from the record; the tail moves down and its last sample repeats to the end.
 void removeRange(SampleBuffer& buf, SampleRange r);
 
+struct PasteResult {
+    std::optional<SampleRange> placed;       // the range the samples took; none: nothing placed
+    BufferResult grow = BufferResult::Done;  // OutOfMemory: could not grow, the block was cut
+};
+
 // Writes data at p (only onto the channels of enabledMask, low bits first, unless it is 255);
-// a block reaching the grow limit grows the buffer, else it is cut at the capacity. The range
-// the samples took, none when nothing could be placed.
-std::optional<SampleRange> pasteSamples(SampleBuffer& buf, std::uint32_t p,
-                                        std::span<const std::uint8_t> data,
-                                        std::uint32_t enabledMask);
+// a block reaching the grow limit grows the buffer, else it is cut at the capacity.
+PasteResult pasteSamples(SampleBuffer& buf, std::uint32_t p, std::span<const std::uint8_t> data,
+                         std::uint32_t enabledMask);
 
 // Keeps only the selection; without an active one trims the record to its last change.
 EditStatus cropRecord(SampleBuffer& buf, const Selection& sel);

@@ -312,7 +312,7 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
                   ChannelDescriptors& channels, std::string& description) {
     // Nothing here can fail but the growing, which comes first.
     if (in.count > buffer.capacity() || (!buffer.hasStorage() && in.count > 0)) {
-        if (buffer.grow(in.count) != 0) return false;
+        if (buffer.grow(in.count) != BufferResult::Done) return false;
     }
     if (clearFirst) buffer.clearAll();
     std::uint8_t* s = buffer.writableSamples();

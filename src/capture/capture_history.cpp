@@ -29,7 +29,7 @@ bool restoreSamples(SampleBuffer& buffer, const CaptureSnapshot& in) {
         return true;
     }
     if (in.capacity > buffer.capacity() || !buffer.hasStorage()) {
-        if (buffer.grow(in.capacity) != 0) return false;
+        if (buffer.grow(in.capacity) != BufferResult::Done) return false;
     }
     // A buffer grown since keeps its size; what lies past the snapshot's arrays is cleared.
     const std::size_t n = std::min(in.samples.size(), buffer.areaSize());

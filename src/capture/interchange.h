@@ -24,6 +24,7 @@ struct InterchangeResult {
     std::uint32_t channelCount = 0;  // channels the file carried (1..8)
     bool truncated = false;          // the file ran past maxSamples; the rest was dropped
     std::uint32_t rate = 0;          // sample rate of the record (a VCD's inferred one)
+    BufferResult buffer = BufferResult::Done;  // OutOfMemory: the buffer could not grow
 };
 
 // Longest channel name an import produces (decoders print names into bounded log lines).
@@ -66,7 +67,8 @@ inline InterchangeResult commitImage(std::span<const std::uint8_t> image, Sample
     }
     const auto length = static_cast<std::uint32_t>(image.size());
     if (length > out.capacity() || !out.hasStorage()) {
-        if (out.grow(length) != 0 || !out.hasStorage()) {
+        r.buffer = out.grow(length);
+        if (r.buffer != BufferResult::Done || !out.hasStorage()) {
             r.error = "not enough memory for " + std::to_string(length) + " samples";
             return r;
         }

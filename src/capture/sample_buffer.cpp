@@ -16,8 +16,6 @@ namespace {
 constexpr std::uint32_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max() -
                                        static_cast<std::uint32_t>(SampleBuffer::kGuardBytes);
 
-constexpr std::string_view kAllocationFailed = "Error Memory allocation!";
-
 bool isPackWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
 
 // AND and OR of the 8 bytes of a word.
@@ -47,14 +45,10 @@ std::unique_ptr<std::uint8_t[]> SampleBuffer::allocateBytes(std::size_t count) {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]());
 }
 
-void SampleBuffer::allocationError(std::string_view caption) {
-    platform_.messageBox(kAllocationFailed, caption, MsgButtons::Ok, MsgIcon::Error);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Creation and storage
 
-void SampleBuffer::create(std::uint32_t newCapacity) {
+BufferResult SampleBuffer::create(std::uint32_t newCapacity) {
     ++changes_;
     channelMask = 255;
     dataBits = 8;
@@ -62,10 +56,7 @@ void SampleBuffer::create(std::uint32_t newCapacity) {
     recordLength_ = 0;
     remarks_.reset();
     samples_.reset();
-    if (newCapacity > kMaxCapacity) {
-        allocationError("Error");
-        return;
-    }
+    if (newCapacity > kMaxCapacity) return BufferResult::OutOfMemory;
     const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
     samples_ = allocateBytes(size);
     if (samples_) remarks_ = allocateBytes(size);
@@ -73,11 +64,11 @@ void SampleBuffer::create(std::uint32_t newCapacity) {
         // A buffer with one array would pass every capacity check and then write through the
         // missing one: leave none.
         samples_.reset();
-        allocationError("Error");
-        return;
+        return BufferResult::OutOfMemory;
     }
     capacity_ = newCapacity;
     clearAll();
+    return BufferResult::Done;
 }
 
 void SampleBuffer::release() {
@@ -89,19 +80,13 @@ void SampleBuffer::release() {
     recordLength_ = 0;
 }
 
-int SampleBuffer::grow(std::uint32_t newCapacity) {
-    if (samples_ && remarks_ && newCapacity <= capacity_) return 0;
-    if (newCapacity > kMaxCapacity) {
-        allocationError(kAppCaption);
-        return 1;
-    }
+BufferResult SampleBuffer::grow(std::uint32_t newCapacity) {
+    if (samples_ && remarks_ && newCapacity <= capacity_) return BufferResult::Done;
+    if (newCapacity > kMaxCapacity) return BufferResult::OutOfMemory;
     const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
     auto newSamples = allocateBytes(size);
     auto newRemarks = newSamples ? allocateBytes(size) : nullptr;
-    if (!newSamples || !newRemarks) {
-        allocationError(kAppCaption);
-        return 1;
-    }
+    if (!newSamples || !newRemarks) return BufferResult::OutOfMemory;
     // The new tail stays zero-filled: no stale bytes may read as remark text.
     const std::size_t keep = std::min(areaSize(), size);
     if (samples_) std::memcpy(newSamples.get(), samples_.get(), keep);
@@ -110,7 +95,7 @@ int SampleBuffer::grow(std::uint32_t newCapacity) {
     remarks_ = std::move(newRemarks);
     capacity_ = newCapacity;
     ++changes_;
-    return 0;
+    return BufferResult::Done;
 }
 
 void SampleBuffer::setRecordLength(std::uint32_t n) {
@@ -130,13 +115,10 @@ void SampleBuffer::clearRemarks() {
     if (remarks_) std::memset(remarks_.get(), 0, capacity_ + kRemarkClearBeyond);
 }
 
-int SampleBuffer::setChannels(std::uint32_t n) {
-    if (n > 8) {
-        platform_.messageBox("Error set channels!", "Error", MsgButtons::Ok, MsgIcon::Error);
-        n = 8;
-    }
+ChannelsResult SampleBuffer::setChannels(std::uint32_t n) {
     // Samples stay one byte whatever the channel count.
-    return static_cast<int>(n);
+    if (n > 8) return {8, true};
+    return {n, false};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,22 +254,16 @@ void SampleBuffer::reverse(std::uint32_t n) {
     std::reverse(samples_.get(), samples_.get() + n);
 }
 
-std::uint32_t SampleBuffer::expandPacked(unsigned w, std::uint32_t n) {
-    if (!isPackWidth(w)) return 0;
+BlockResult SampleBuffer::expandPacked(unsigned w, std::uint32_t n) {
+    if (!isPackWidth(w)) return {};
     const std::size_t k = 8 / w;
     const unsigned m = (1u << w) - 1;
     const std::size_t b = (static_cast<std::size_t>(n) + k - 1) / k;
-    if (capacity_ < n) {
-        platform_.messageBox("Buffer too small!", kAppCaption, MsgButtons::Ok, MsgIcon::Error);
-        return 1;
-    }
-    if (!samples_) return 0;
+    if (capacity_ < n) return {BufferResult::TooSmall, 0};
+    if (!samples_) return {};
     // The expansion overwrites the packed bytes from the front, so it reads from a copy.
     auto packed = allocateBytes(b + 1);
-    if (!packed) {
-        allocationError(kAppCaption);
-        return 1;
-    }
+    if (!packed) return {BufferResult::OutOfMemory, 0};
     std::memcpy(packed.get(), samples_.get(), b);
     ++changes_;
     for (std::size_t i = 0; i < b; ++i) {
@@ -297,14 +273,14 @@ std::uint32_t SampleBuffer::expandPacked(unsigned w, std::uint32_t n) {
     }
     // The rest of the last packed byte is expanded too; its value then runs to the end.
     if (k * b <= capacity_) extendLast(static_cast<std::uint32_t>(k * b));
-    return std::min(capacity_, n);
+    return {BufferResult::Done, std::min(capacity_, n)};
 }
 
-std::uint32_t SampleBuffer::expandIfPacked(unsigned w, unsigned flag, std::uint32_t n) {
-    if (n == 0 || w == 0 || flag > 1) return 0;
-    if (w == dataBits) return n;
+BlockResult SampleBuffer::expandIfPacked(unsigned w, unsigned flag, std::uint32_t n) {
+    if (n == 0 || w == 0 || flag > 1) return {};
+    if (w == dataBits) return {BufferResult::Done, n};
     if (w == 1 || w == 2 || w == 4) return expandPacked(w, n);
-    return 0;
+    return {};
 }
 
 std::uint32_t SampleBuffer::pack(unsigned w, std::uint32_t n, std::span<std::uint8_t> out) const {
@@ -322,18 +298,15 @@ std::uint32_t SampleBuffer::pack(unsigned w, std::uint32_t n, std::span<std::uin
     return static_cast<std::uint32_t>(bytes);
 }
 
-std::uint32_t SampleBuffer::packTo(unsigned w, unsigned flag, std::uint32_t n,
-                                   std::span<std::uint8_t> out) {
-    if (n == 0 || flag != 0) return 0;
-    if (out.data() == nullptr) {
-        allocationError(kAppCaption);
-        return 0;
-    }
-    if (w == 1 || w == 2 || w == 4) return pack(w, n, out);
-    if (w != 8 || !samples_) return 0;
+BlockResult SampleBuffer::packTo(unsigned w, unsigned flag, std::uint32_t n,
+                                 std::span<std::uint8_t> out) {
+    if (n == 0 || flag != 0) return {};
+    if (out.data() == nullptr) return {BufferResult::OutOfMemory, 0};
+    if (w == 1 || w == 2 || w == 4) return {BufferResult::Done, pack(w, n, out)};
+    if (w != 8 || !samples_) return {};
     const std::size_t count = std::min<std::size_t>({n, capacity_, out.size()});
     std::memcpy(out.data(), samples_.get(), count);
-    return static_cast<std::uint32_t>(count);
+    return {BufferResult::Done, static_cast<std::uint32_t>(count)};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,10 +10,27 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
-#include "platform/platform.h"
-
 namespace zf {
+
+// What a storage operation of the buffer reports; the caller tells the user.
+enum class BufferResult {
+    Done,         // done, or nothing needed doing
+    OutOfMemory,  // storage ran out ("Error Memory allocation!"); see each operation for what is
+                  // left
+    TooSmall,     // the buffer holds fewer samples than asked for ("Buffer too small!")
+};
+
+// A count of samples or bytes, with what stopped the operation short.
+struct BlockResult {
+    BufferResult status = BufferResult::Done;
+    std::uint32_t count = 0;
+};
+
+// The channel count a capture may use, and whether the one asked for was refused.
+struct ChannelsResult {
+    std::uint32_t count = 0;
+    bool refused = false;  // more than 8 were asked for ("Error set channels!")
+};
 
 class SampleBuffer {
 public:
@@ -25,21 +42,21 @@ public:
     static constexpr std::size_t kSampleClearBeyond = 1274;
     static constexpr std::size_t kRemarkClearBeyond = 1025;
 
-    SampleBuffer(Platform& platform, const SettingsRecord& settings)
-        : platform_(platform), settings_(settings) {}
+    SampleBuffer() = default;
     virtual ~SampleBuffer() = default;
     SampleBuffer(const SampleBuffer&) = delete;
     SampleBuffer& operator=(const SampleBuffer&) = delete;
 
     // --- creation and storage ---
-    void create(std::uint32_t newCapacity);
+    // Makes a cleared buffer of that capacity; when storage runs out it is left empty.
+    BufferResult create(std::uint32_t newCapacity);
     void release();
-    // 0 on success (or when already large enough), 1 when storage ran out (nothing changed).
-    int grow(std::uint32_t newCapacity);
+    // Done also when already large enough; OutOfMemory leaves everything as it was.
+    BufferResult grow(std::uint32_t newCapacity);
     void clearAll();
     void clearRemarks();
-    // Returns the channel count to use: n, or 8 (after a message) when n is larger.
-    int setChannels(std::uint32_t n);
+    // The channel count to use: n, or 8 (refused) when n is larger.
+    ChannelsResult setChannels(std::uint32_t n);
 
     // --- the record ---
     std::uint32_t capacity() const { return capacity_; }
@@ -107,20 +124,24 @@ public:
     }
     void extendLast(std::uint32_t p);
     void reverse(std::uint32_t n);
-    std::uint32_t expandPacked(unsigned w, std::uint32_t n);
-    std::uint32_t expandIfPacked(unsigned w, unsigned flag, std::uint32_t n);
+    // Expands n samples packed w bits each (1, 2, 4, 8) from the start of the sample array in
+    // place; the count is the samples expanded. TooSmall and OutOfMemory change nothing.
+    BlockResult expandPacked(unsigned w, std::uint32_t n);
+    BlockResult expandIfPacked(unsigned w, unsigned flag, std::uint32_t n);
     // Writes at most out.size() bytes; returns the count written.
     std::uint32_t pack(unsigned w, std::uint32_t n, std::span<std::uint8_t> out) const;
-    // An `out` without storage (data() == nullptr) is reported as missing.
-    std::uint32_t packTo(unsigned w, unsigned flag, std::uint32_t n, std::span<std::uint8_t> out);
+    // An `out` without storage (data() == nullptr) is reported as OutOfMemory.
+    BlockResult packTo(unsigned w, unsigned flag, std::uint32_t n, std::span<std::uint8_t> out);
 
     // --- scans ---
     std::uint32_t lastChange() const;
     std::uint32_t lastMaskedChange() const;
     std::uint32_t changingChannels() const;
 
-    // Whether remarks are kept: edits move them with their samples only then.
-    bool remarksShown() const { return settings_.showRemarks != 0; }
+    // Whether remarks are kept (the owner sets it from the view's remark option): setMark,
+    // setRemark and the edits write and move remarks only then. formatRemark always writes.
+    void setKeepRemarks(bool on) { keepRemarks_ = on; }
+    bool remarksShown() const { return keepRemarks_; }
 
     // Size of each array: `capacity` plus the guard area.
     std::size_t areaSize() const { return static_cast<std::size_t>(capacity_) + kGuardBytes; }
@@ -136,15 +157,13 @@ protected:
 private:
     std::uint32_t lastChangeUnder(std::uint8_t mask) const;
     void buildGatherTable() const;
-    void allocationError(std::string_view caption);
 
-    Platform& platform_;
-    const SettingsRecord& settings_;
     std::unique_ptr<std::uint8_t[]> samples_;
     std::unique_ptr<std::uint8_t[]> remarks_;
     std::uint32_t capacity_ = 0;
     std::uint32_t recordLength_ = 0;
     std::uint64_t changes_ = 0;
+    bool keepRemarks_ = false;
     // gatherBits for every sample value under gatherMask_; all zero is right for mask 0.
     mutable std::uint32_t gatherMask_ = 0;
     mutable std::array<std::uint8_t, 256> gatherTable_{};

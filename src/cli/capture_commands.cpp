@@ -28,6 +28,7 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     wb.settings.showRemarks = 1;  // keep remarks so they can be counted
+    wb.settingsChanged();
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, path, rate, false, c); rc != kExitOk) return rc;
     std::printf("format: %s\n", fileTypeName(fileTypeOf(path)));
@@ -55,6 +56,7 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     wb.settings.showRemarks = 1;  // remarks travel from native file to native file
+    wb.settingsChanged();
     const bool scope = outType == CaptureFileType::Rva;
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, in, rate, scope, c); rc != kExitOk) return rc;

@@ -54,6 +54,7 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
         const InterchangeResult r = importExchange(formatForName(path), text, rateOption, out.rate,
                                                    kCliMaxSamples, *out.buffer, wb.channels);
         if (!r.ok) {
+            reportBufferResult(wb.platform, r.buffer);
             std::fprintf(stderr, "%s: %s\n", printableText(path).c_str(),
                          printableText(r.error, true).c_str());
             return kExitError;

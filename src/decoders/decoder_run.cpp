@@ -214,6 +214,8 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     r.hexOnly = r.hex && !r.dec && !r.ascii && !r.bin;
     r.asciiOnly = r.ascii && !r.dec && !r.hex;
 
+    // The run writes remarks as the view shows them, whoever changed the option last.
+    env.logicBuffer.setKeepRemarks(s.showRemarks != 0);
     if (s.showRemarks) env.logicBuffer.clearRemarks();
 
     if (s.decoderDumpView != 0 && r.size > 0) {

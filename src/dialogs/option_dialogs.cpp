@@ -119,14 +119,15 @@ void BufferSetupModel::selectChannels(int index) {
     if (index >= 0 && index < static_cast<int>(kChannelItems.size())) channelIndex = index;
 }
 
-void BufferSetupModel::apply(SettingsRecord& settings, SampleBuffer& logicBuffer) const {
+bool BufferSetupModel::apply(SettingsRecord& settings, SampleBuffer& logicBuffer) const {
     const std::uint32_t request = parseSizeText(sizeText);
     settings.bufferRequest = request;
     settings.bufferSize = request == 0 ? kBufferCapacity : request;
     logicBuffer.setRecordLength(settings.bufferSize);
     const int index = std::clamp(channelIndex, 0, static_cast<int>(kChannelItems.size()) - 1);
-    settings.channelCount =
-        static_cast<std::uint32_t>(logicBuffer.setChannels(1u << static_cast<unsigned>(index)));
+    const ChannelsResult channels = logicBuffer.setChannels(1u << static_cast<unsigned>(index));
+    settings.channelCount = channels.count;
+    return !channels.refused;
 }
 
 // ---- Channel -----------------------------------------------------------------------------------

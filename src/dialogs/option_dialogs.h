@@ -63,8 +63,9 @@ struct BufferSetupModel {
     // Picking a size from the list puts its text into the box.
     void selectSize(int index);
     void selectChannels(int index);
-    // Stores bufferRequest, bufferSize, the logic record length and the channel count.
-    void apply(SettingsRecord& settings, SampleBuffer& logicBuffer) const;
+    // Stores bufferRequest, bufferSize, the logic record length and the channel count. False
+    // when the channel count was refused (8 is stored); the caller says "Error set channels!".
+    bool apply(SettingsRecord& settings, SampleBuffer& logicBuffer) const;
 };
 
 // ---- Channel -----------------------------------------------------------------------------------

@@ -123,7 +123,7 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
     }
     const std::string_view text(reinterpret_cast<const char*>(file->bytes.data()),
                                 file->bytes.size());
-    SampleBuffer image(wb.platform, wb.settings);
+    SampleBuffer image;
     ChannelDescriptors names = wb.channels;
     // A dump carries its rate in its time stamps (rate 0 asks for it, as the command line
     // does); a CSV file is sampled at the kind's rate.
@@ -132,6 +132,7 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
     const std::uint32_t rate =
         format == CaptureFormat::Vcd ? r.rate : std::uint32_t{rateOf(wb, kind)};
     if (!r.ok) {
+        reportBufferResult(wb.platform, r.buffer);
         show(wb, fileNameOf(path) + ": " + r.error, MsgIcon::Error);
         return 1;
     }
@@ -140,6 +141,7 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
     const InterchangeResult stored = interchange_detail::commitImage(
         std::span<const std::uint8_t>(image.sampleData(), r.length), buffer);
     if (!stored.ok) {
+        reportBufferResult(wb.platform, stored.buffer);
         show(wb, stored.error, MsgIcon::Error);
         return 1;
     }
@@ -185,6 +187,7 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
         return 1;
     }
     if (!storeCapture(parsed, buffer, clearFirst, wb.channels, wb.files.description)) {
+        reportBufferResult(wb.platform, BufferResult::OutOfMemory);
         wb.files.description.clear();
         return 1;
     }

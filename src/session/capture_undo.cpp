@@ -20,7 +20,10 @@ CaptureSnapshot logicSnapshot(const Workbench& wb) {
 }
 
 bool restoreLogicSnapshot(Workbench& wb, const CaptureSnapshot& s) {
-    if (!restoreSamples(wb.logicBuffer, s)) return false;
+    if (!restoreSamples(wb.logicBuffer, s)) {
+        reportBufferResult(wb.platform, BufferResult::OutOfMemory);
+        return false;
+    }
     wb.settings.logicRate = s.rate;
     wb.settings.captureMode = s.captureMode;
     wb.settings.channelCount = s.channelCount;

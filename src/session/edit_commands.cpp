@@ -80,7 +80,8 @@ int resampleBuffer(Workbench& wb, SampleBuffer& buf, LeU32& rate, std::uint32_t 
 // an opened file has it. The number of samples it holds goes to count. Load failures have
 // already been reported by the loader.
 int loadTemporary(Workbench& wb, const std::string& path, SampleBuffer& tmp, std::uint32_t& count) {
-    tmp.create(kEditLength);
+    tmp.setKeepRemarks(wb.settings.showRemarks != 0);
+    reportBufferResult(wb.platform, tmp.create(kEditLength), "Error");
     if (!tmp.hasStorage()) return 1;
     CaptureHeader header{};
     if (loadCapture(wb, CaptureKind::Logic, path, tmp, header, kEditLength) != 0) return 1;
@@ -114,8 +115,10 @@ int pasteAtCursor(Workbench& wb) {
     const auto data = decodeClipboardBlock(*stored);
     if (!data) return 1;
     ViewState& v = wb.viewState;
-    const auto placed = pasteSamples(wb.logicBuffer, v.cursorPos, *data,
-                                     enabledChannelsMask(wb.settings, wb.channels));
+    const PasteResult pasted = pasteSamples(wb.logicBuffer, v.cursorPos, *data,
+                                            enabledChannelsMask(wb.settings, wb.channels));
+    reportBufferResult(wb.platform, pasted.grow);
+    const auto& placed = pasted.placed;
     if (!placed) return 1;
     v.selStart = static_cast<std::int32_t>(placed->start);
     v.selEnd = static_cast<std::int32_t>(placed->end);
@@ -175,7 +178,7 @@ int resampleScopeTo(Workbench& wb, std::uint32_t newRate) {
 // save makes the remembered file header stale, and taking its length would drop or overwrite the
 // newer samples.
 int joinFile(Workbench& wb, const std::string& path) {
-    SampleBuffer tmp(wb.platform, wb.settings);
+    SampleBuffer tmp;
     std::uint32_t loaded = 0;
     if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
     return result(
@@ -183,7 +186,7 @@ int joinFile(Workbench& wb, const std::string& path) {
 }
 
 int appendFile(Workbench& wb, const std::string& path) {
-    SampleBuffer tmp(wb.platform, wb.settings);
+    SampleBuffer tmp;
     std::uint32_t loaded = 0;
     if (loadTemporary(wb, path, tmp, loaded) != 0) return 1;
     const EditStatus s = appendSamples(wb.logicBuffer, tmp, loaded);

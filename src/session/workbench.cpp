@@ -88,13 +88,10 @@ std::optional<DeviceOptions> resolveDeviceOptions(bool simulateGiven, const std:
 }
 
 Workbench::Workbench(Platform& p, AppPaths appPaths, DeviceOptions deviceOpts)
-    : platform(p),
-      paths(std::move(appPaths)),
-      logicBuffer(p, settings),
-      scopeBuffer(p, settings),
-      deviceOptions(std::move(deviceOpts)) {
-    logicBuffer.create(kBufferCapacity);
-    scopeBuffer.create(kBufferCapacity);
+    : platform(p), paths(std::move(appPaths)), deviceOptions(std::move(deviceOpts)) {
+    for (SampleBuffer* b : {&logicBuffer, &scopeBuffer})
+        reportBufferResult(platform, b->create(kBufferCapacity), "Error");
+    settingsChanged();
     registerBuiltInDecoders(decoders.registry);
 }
 
@@ -211,6 +208,7 @@ void Workbench::startUp(bool saveNewSettings) {
     syncChipSelection(settings, decoders.catalogue);
     clampRates(settings);
     if (settings.bufferSize == 0) settings.bufferSize = kBufferCapacity;
+    settingsChanged();
 
     try {
         programArea.assign(kProgramAreaBytes, 0);
@@ -275,6 +273,19 @@ int Workbench::openController(bool showError) {
     }
     if (firmware) firmware->updateFirmware(0);
     return 0;
+}
+
+void Workbench::settingsChanged() {
+    for (SampleBuffer* b : {&logicBuffer, &scopeBuffer})
+        b->setKeepRemarks(settings.showRemarks != 0);
+}
+
+void reportBufferResult(Platform& platform, BufferResult r, std::string_view caption) {
+    switch (r) {
+        case BufferResult::Done: break;
+        case BufferResult::OutOfMemory: platform.error("Error Memory allocation!", caption); break;
+        case BufferResult::TooSmall: platform.error("Buffer too small!", caption); break;
+    }
 }
 
 void warnOfBootLoader(DeviceLink& link, Platform& platform) {

@@ -86,6 +86,10 @@ public:
     // could not read is never replaced).
     int saveSettingsNow();
 
+    // Hands the settings' options to the objects that keep their own copy (whether the buffers
+    // keep remarks). Start-up calls it; so must whoever changes `settings` afterwards.
+    void settingsChanged();
+
     Platform& platform;
     const AppPaths paths;
     SettingsRecord settings{};
@@ -121,6 +125,10 @@ private:
     std::string lastErrorText_;
     bool started_ = false;
 };
+
+// Tells the user that a buffer operation failed: "Error Memory allocation!" or "Buffer too
+// small!" with the error icon; nothing for Done.
+void reportBufferResult(Platform& platform, BufferResult r, std::string_view caption = kAppCaption);
 
 // Has the link tell the user, with an error box, when it finds the controller in its boot
 // loader ("Warning! ... BOOT mode ..."), just before the forced firmware update.

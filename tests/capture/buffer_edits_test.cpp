@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
-#include "support/recorder_platform.h"
-
 namespace zf {
 namespace {
 
@@ -24,7 +21,7 @@ std::uint8_t ramp(std::uint32_t i) { return static_cast<std::uint8_t>(i < 100 ? 
 class BufferEditsTest : public ::testing::Test {
 protected:
     BufferEditsTest() {
-        settings.showRemarks = 1;
+        buf.setKeepRemarks(true);
         buf.create(32768);
     }
 
@@ -53,9 +50,7 @@ protected:
         return out;
     }
 
-    RecorderPlatform ui;
-    SettingsRecord settings{};
-    SampleBuffer buf{ui, settings};
+    SampleBuffer buf;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -157,7 +152,7 @@ TEST_F(BufferEditsTest, PasteSpreadsBitsOntoTheEnabledChannels) {
     buf.setRecordLength(1000);
     Bytes block(10);
     for (std::uint32_t i = 0; i < 10; ++i) block[i] = static_cast<std::uint8_t>(i & 3);
-    const auto placed = pasteSamples(buf, 50, block, 0b101);
+    const auto placed = pasteSamples(buf, 50, block, 0b101).placed;
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->start, 50u);
     EXPECT_EQ(placed->end, 60u);
@@ -185,7 +180,7 @@ TEST_F(BufferEditsTest, PastePlacesWhatFits) {
     for (const Case& c : cases) {
         setRecord(1000, [](std::uint32_t) { return 0; });
         const Bytes before = wholeBuffer();
-        const auto placed = pasteSamples(buf, c.at, Bytes(c.size, 0x5A), 255);
+        const auto placed = pasteSamples(buf, c.at, Bytes(c.size, 0x5A), 255).placed;
         EXPECT_EQ(buf.capacity(), c.capacity) << c.name;
         EXPECT_LE(buf.recordLength(), buf.capacity()) << c.name;
         if (!c.end) {
@@ -408,7 +403,10 @@ TEST_F(BufferEditsTest, ResampleBeyondTheBufferAsksFirstAndKeepsWhatFitsWhenAllo
 
 class JoinAppendTest : public BufferEditsTest {
 protected:
-    JoinAppendTest() { file.create(kEditLength); }
+    JoinAppendTest() {
+        file.setKeepRemarks(true);
+        file.create(kEditLength);
+    }
     // A loaded capture file: its samples, the last one repeated to the end.
     std::uint32_t load(const Bytes& content) {
         file.clearAll();
@@ -416,7 +414,7 @@ protected:
                   [&](std::uint32_t i) { return content[i]; });
         return static_cast<std::uint32_t>(content.size());
     }
-    SampleBuffer file{ui, settings};
+    SampleBuffer file;
 };
 
 TEST_F(JoinAppendTest, JoinMergesTheFileIntoTheChannelsKept) {
@@ -450,7 +448,7 @@ TEST_F(JoinAppendTest, JoinMergesTheFileIntoTheChannelsKept) {
 TEST_F(JoinAppendTest, JoinKeepsARecordLongerThanTheStandardLength) {
     // A large paste or a long file may have grown the buffer; the file's last sample runs on
     // to the end of the record.
-    ASSERT_EQ(buf.grow(65536), 0);
+    ASSERT_EQ(buf.grow(65536), BufferResult::Done);
     setRecord(40000, [](std::uint32_t) { return 0; });
     ASSERT_EQ(joinSamples(buf, file, load({0x10, 0x20}), 255), EditStatus::Done);
     EXPECT_EQ(buf.recordLength(), 40000u);
@@ -479,7 +477,7 @@ TEST_F(JoinAppendTest, AppendBeyondTheStandardLengthIsCut) {
     for (std::uint32_t i = 0; i < 20; ++i) content[i] = static_cast<std::uint8_t>(0x40 + i);
     for (const Case& c : cases) {
         if (buf.capacity() < c.capacity) {
-            ASSERT_EQ(buf.grow(c.capacity), 0);
+            ASSERT_EQ(buf.grow(c.capacity), BufferResult::Done);
         }
         setRecord(c.recordLength, [](std::uint32_t) { return 1; });
         ASSERT_EQ(appendSamples(buf, file, load(content)), EditStatus::DoneShortened) << c.name;

@@ -14,8 +14,6 @@
 
 #include "base/file_utils.h"
 #include "capture/sample_buffer.h"
-#include "config/settings.h"
-#include "support/recorder_platform.h"
 #include "temp_dir.h"
 
 namespace zf {
@@ -26,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 class CaptureImageTest : public ::testing::Test {
 protected:
     CaptureImageTest() {
-        settings.showRemarks = 1;
+        buf.setKeepRemarks(true);
         buf.create(32768);
         for (std::uint32_t i = 0; i < 700; ++i)
             buf.setSample(i, static_cast<std::uint8_t>((i * 37 + i / 3) & 0x0F));
@@ -55,9 +53,7 @@ protected:
         return out;
     }
 
-    RecorderPlatform ui;
-    SettingsRecord settings{};
-    SampleBuffer buf{ui, settings};
+    SampleBuffer buf;
     ChannelDescriptors channels{};
 };
 
@@ -77,7 +73,8 @@ TEST_F(CaptureImageTest, NativeImagesComeBackWhole) {
         EXPECT_EQ(parsed.description, "bench run");
         EXPECT_EQ(parsed.count, 700u);
 
-        SampleBuffer back{ui, settings};
+        SampleBuffer back;
+        back.setKeepRemarks(true);
         back.create(32768);
         ChannelDescriptors names{};
         std::string description;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "capture/sample_buffer.h"
-#include "config/settings.h"
-#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {
@@ -12,7 +10,7 @@ namespace {
 class CaptureHistoryTest : public ::testing::Test {
 protected:
     CaptureHistoryTest() {
-        settings.showRemarks = 1;
+        buf.setKeepRemarks(true);
         buf.create(32768);
     }
     CaptureSnapshot snap() const {
@@ -37,9 +35,7 @@ protected:
         return s && restoreSamples(buf, *s);
     }
 
-    RecorderPlatform ui;
-    SettingsRecord settings{};
-    SampleBuffer buf{ui, settings};
+    SampleBuffer buf;
     CaptureHistory history;
 };
 
@@ -104,7 +100,7 @@ TEST_F(CaptureHistoryTest, TellsWhetherTheCaptureIsBackAtTheSavedState) {
 TEST_F(CaptureHistoryTest, RestoresACaptureOfAnotherSize) {
     edit(1, 10);
     CaptureSnapshot before = snap();
-    ASSERT_EQ(buf.grow(65536), 0);
+    ASSERT_EQ(buf.grow(65536), BufferResult::Done);
     for (std::uint32_t i = 0; i < 65536; ++i) buf.setSample(i, 7);
     buf.setRecordLength(65536);
     history.recorded(std::move(before));

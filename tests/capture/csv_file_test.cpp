@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "capture/interchange.h"
-#include "config/settings.h"
-#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {
@@ -16,7 +14,6 @@ constexpr std::uint32_t kCap = 4096;
 class CsvTest : public ::testing::Test {
 protected:
     CsvTest() {
-        makeNewSettings(settings);
         buf.create(kCap);
         resetChannels(channels);
     }
@@ -41,9 +38,7 @@ protected:
         return {buf.sampleData(), buf.sampleData() + buf.areaSize()};
     }
 
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer buf{platform, settings};
+    SampleBuffer buf;
     ChannelDescriptors channels{};
 };
 
@@ -94,7 +89,7 @@ TEST_F(CsvTest, RoundTripKeepsSamplesNamesAndLength) {
                 std::string text = exportCsv(buf, channels, count, rate);
                 if (!bySample) text = withoutSampleColumn(text);
 
-                SampleBuffer back(platform, settings);
+                SampleBuffer back;
                 back.create(256);
                 ChannelDescriptors names{};
                 resetChannels(names);

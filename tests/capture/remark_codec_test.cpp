@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "capture/sample_buffer.h"
-#include "support/recorder_platform.h"
 
 namespace zf {
 namespace {
@@ -74,12 +73,10 @@ TEST(RemarkCodec, DataEndingInsideAnEscapeIsRefused) {
 class RemarkBufferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.showRemarks = 1;
+        buf.setKeepRemarks(true);
         buf.create(1000);
     }
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer buf{platform, settings};
+    SampleBuffer buf;
 };
 
 TEST_F(RemarkBufferTest, TwoTextsEncodeAsSevenBytes) {
@@ -117,12 +114,12 @@ TEST_F(RemarkBufferTest, BufferDecodeHonoursTheViewOptionAndTheCapacity) {
     EXPECT_EQ(buf.remarkText(0), "old");
 
     // Hidden remarks: nothing is stored, the positions are still counted.
-    settings.showRemarks = 0;
+    buf.setKeepRemarks(false);
     EXPECT_EQ(decodeRemarks(buf, Bytes{'x', 'y'}).positions, 2u);
     EXPECT_EQ(buf.remarkText(0), "old");
 
     // Past the capacity nothing is written, however far the stream claims to reach.
-    settings.showRemarks = 1;
+    buf.setKeepRemarks(true);
     Bytes far;
     for (int i = 0; i < 4; ++i) far.insert(far.end(), {0x9F, 0xFF});
     far.insert(far.end(), {'Z', 'Z'});

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/recorder_platform.h"
-
 namespace zf {
 namespace {
 
@@ -35,7 +33,7 @@ class SampleBufferTest : public ::testing::Test {
 protected:
     void SetUp() override { buf.create(kCap); }
 
-    void showRemarks(bool on) { settings.showRemarks = on ? 1 : 0; }
+    void showRemarks(bool on) { buf.setKeepRemarks(on); }
 
     // Samples 1, 2, 3, ... at positions 0 .. capacity-1; the guard area left as it is.
     void fillCounting() {
@@ -49,17 +47,7 @@ protected:
         return {buf.remarkData(), buf.remarkData() + buf.areaSize()};
     }
 
-    void expectOnlyMessage(std::string_view text, std::string_view caption) {
-        ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.messages[0].text, text);
-        EXPECT_EQ(platform.messages[0].caption, caption);
-        EXPECT_EQ(platform.messages[0].icon, MsgIcon::Error);
-        EXPECT_EQ(platform.messages[0].buttons, MsgButtons::Ok);
-    }
-
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer buf{platform, settings};
+    SampleBuffer buf;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -70,13 +58,12 @@ TEST_F(SampleBufferTest, CreateResetsFieldsOfAReusedBuffer) {
     buf.setRecordLength(40);
     buf.dataBits = 4;
     buf.setSample(5, 9);
-    buf.create(32);
+    EXPECT_EQ(buf.create(32), BufferResult::Done);
     EXPECT_EQ(buf.capacity(), 32u);
     EXPECT_EQ(buf.channelMask, 255u);
     EXPECT_EQ(buf.recordLength(), 0u);
     EXPECT_EQ(buf.dataBits, 8u);
     EXPECT_EQ(buf.getSample(5), 0);
-    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(SampleBufferTest, ClearAllAndClearRemarksKeepTheirExtents) {
@@ -100,17 +87,11 @@ TEST_F(SampleBufferTest, ClearAllAndClearRemarksKeepTheirExtents) {
 class CreateFailureTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(CreateFailureTest, LeavesAnEmptyBufferThatEveryCheckedOperationSurvives) {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    settings.showRemarks = 1;
-    StarvedBuffer buf(platform, settings);
+    StarvedBuffer buf;
+    buf.setKeepRemarks(true);
     buf.allocationsLeft = GetParam();
-    buf.create(kCap);
-
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Error Memory allocation!");
-    EXPECT_EQ(platform.messages[0].caption, "Error");
-    EXPECT_EQ(platform.messages[0].icon, MsgIcon::Error);
+    EXPECT_EQ(buf.create(kCap), BufferResult::OutOfMemory);
+    EXPECT_FALSE(buf.hasStorage());
     EXPECT_EQ(buf.capacity(), 0u);
     EXPECT_EQ(buf.sampleData(), nullptr);
     EXPECT_EQ(buf.remarkData(), nullptr);
@@ -135,12 +116,11 @@ TEST_P(CreateFailureTest, LeavesAnEmptyBufferThatEveryCheckedOperationSurvives) 
     EXPECT_EQ(buf.remarkText(0), "");
     EXPECT_EQ(buf.remarkStart(0), 0u);
     EXPECT_EQ(buf.remarksEnd(), 0u);
-    EXPECT_EQ(buf.expandPacked(2, 0), 0u);
+    EXPECT_EQ(buf.expandPacked(2, 0).count, 0u);
     EXPECT_EQ(buf.pack(2, 8, out), 0u);
-    EXPECT_EQ(buf.packTo(8, 0, 8, out), 0u);
+    EXPECT_EQ(buf.packTo(8, 0, 8, out).count, 0u);
     EXPECT_EQ(buf.lastChange(), 0u);
     EXPECT_EQ(buf.changingChannels(), 0u);
-    EXPECT_EQ(platform.messages.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherArray, CreateFailureTest, ::testing::Values(0, 1));
@@ -166,7 +146,7 @@ TEST_F(SampleBufferTest, RecordLengthNeverPassesTheCapacity) {
         {"the capacity", [&] { buf.setRecordLength(kCap); }, kCap},
         {"beyond", [&] { buf.setRecordLength(kCap + 1); }, kCap},
         {"far beyond", [&] { buf.setRecordLength(kMax32); }, kCap},
-        {"grown", [&] { ASSERT_EQ(buf.grow(2 * kCap), 0); }, kCap},
+        {"grown", [&] { ASSERT_EQ(buf.grow(2 * kCap), BufferResult::Done); }, kCap},
         {"beyond the grown", [&] { buf.setRecordLength(kMax32); }, 2 * kCap},
         {"created again", [&] { buf.create(kCap); }, 0},
         {"released",
@@ -210,7 +190,7 @@ TEST_F(SampleBufferTest, EveryChangeMovesTheChangeCount) {
         {"same record length", [&] { buf.setRecordLength(20); }, false},
         {"clearRemarks", [&] { buf.clearRemarks(); }, true},
         {"clearAll", [&] { buf.clearAll(); }, true},
-        {"grow", [&] { ASSERT_EQ(buf.grow(2 * kCap), 0); }, true},
+        {"grow", [&] { ASSERT_EQ(buf.grow(2 * kCap), BufferResult::Done); }, true},
         {"reads",
          [&] {
              (void)buf.getSample(3);
@@ -237,7 +217,7 @@ TEST_F(SampleBufferTest, GrowKeepsBothArraysAndZeroesTheNewPart) {
     std::memset(buf.writableRemarks(), 0x66, buf.areaSize());
     const std::size_t oldArea = buf.areaSize();
 
-    ASSERT_EQ(buf.grow(128), 0);
+    ASSERT_EQ(buf.grow(128), BufferResult::Done);
     EXPECT_EQ(buf.capacity(), 128u);
     EXPECT_EQ(buf.areaSize(), 128u + SampleBuffer::kGuardBytes);
     auto s = sampleArea();
@@ -246,13 +226,12 @@ TEST_F(SampleBufferTest, GrowKeepsBothArraysAndZeroesTheNewPart) {
         EXPECT_EQ(s[i], i < oldArea ? 0x55 : 0) << "sample byte " << i;
         EXPECT_EQ(r[i], i < oldArea ? 0x66 : 0) << "remark byte " << i;
     }
-    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(SampleBufferTest, GrowToNoMoreThanTheCapacityChangesNothing) {
     const std::uint8_t* before = buf.sampleData();
-    EXPECT_EQ(buf.grow(kCap), 0);
-    EXPECT_EQ(buf.grow(1), 0);
+    EXPECT_EQ(buf.grow(kCap), BufferResult::Done);
+    EXPECT_EQ(buf.grow(1), BufferResult::Done);
     EXPECT_EQ(buf.sampleData(), before);
     EXPECT_EQ(buf.capacity(), kCap);
 }
@@ -261,20 +240,14 @@ TEST_F(SampleBufferTest, GrowToNoMoreThanTheCapacityChangesNothing) {
 class GrowFailureTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(GrowFailureTest, KeepsThePreviousArraysAndCapacity) {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    StarvedBuffer buf(platform, settings);
+    StarvedBuffer buf;
     buf.create(kCap);
     buf.setSample(10, 0x42);
     const std::uint8_t* samples = buf.sampleData();
     const std::uint8_t* remarks = buf.remarkData();
 
     buf.allocationsLeft = GetParam();
-    EXPECT_EQ(buf.grow(4096), 1);
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Error Memory allocation!");
-    EXPECT_EQ(platform.messages[0].caption, kAppCaption);
-    EXPECT_EQ(platform.messages[0].icon, MsgIcon::Error);
+    EXPECT_EQ(buf.grow(4096), BufferResult::OutOfMemory);
     EXPECT_EQ(buf.capacity(), kCap);
     EXPECT_EQ(buf.sampleData(), samples);
     EXPECT_EQ(buf.remarkData(), remarks);
@@ -286,20 +259,16 @@ INSTANTIATE_TEST_SUITE_P(EitherArray, GrowFailureTest, ::testing::Values(0, 1));
 TEST_F(SampleBufferTest, SetChannelsLimitsTheCountToEight) {
     struct Case {
         std::uint32_t n;
-        int result;
-        bool message;
+        std::uint32_t result;
+        bool refused;
     };
     const Case cases[] = {
         {0, 0, false}, {4, 4, false}, {8, 8, false}, {9, 8, true}, {kMax32, 8, true}};
     for (const auto& c : cases) {
-        platform.messages.clear();
-        EXPECT_EQ(buf.setChannels(c.n), c.result) << c.n;
+        const ChannelsResult r = buf.setChannels(c.n);
+        EXPECT_EQ(r.count, c.result) << c.n;
+        EXPECT_EQ(r.refused, c.refused) << c.n;
         EXPECT_EQ(buf.dataBits, 8u);
-        if (c.message) {
-            expectOnlyMessage("Error set channels!", "Error");
-        } else {
-            EXPECT_TRUE(platform.messages.empty()) << c.n;
-        }
     }
 }
 
@@ -561,13 +530,14 @@ TEST_F(SampleBufferTest, ExpandPackedTwoBitsRepeatsTheLastExpandedValue) {
     const std::uint8_t packed[] = {0xE4, 0x1B, 0x02};
     buf.writeSamples(0, packed, sizeof packed);
 
-    EXPECT_EQ(buf.expandPacked(2, 10), 10u);
+    const BlockResult r = buf.expandPacked(2, 10);
+    EXPECT_EQ(r.status, BufferResult::Done);
+    EXPECT_EQ(r.count, 10u);
     std::vector<std::uint8_t> expected(buf.areaSize(), 0);
     const std::uint8_t head[] = {0, 1, 2, 3, 3, 2, 1, 0, 2, 0, 0, 0};
     std::copy(std::begin(head), std::end(head), expected.begin());
     std::fill(expected.begin() + kCap + 1024, expected.end(), 0xEE);
     EXPECT_EQ(sampleArea(), expected);
-    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(SampleBufferTest, ExpandPackedOneAndFourBits) {
@@ -584,7 +554,7 @@ TEST_F(SampleBufferTest, ExpandPackedOneAndFourBits) {
     for (const auto& c : cases) {
         buf.clearAll();
         buf.writeSamples(0, c.packed);
-        EXPECT_EQ(buf.expandPacked(c.w, c.n), c.n);
+        EXPECT_EQ(buf.expandPacked(c.w, c.n).count, c.n);
         for (std::size_t i = 0; i < c.head.size(); ++i) EXPECT_EQ(buf.getSample(i), c.head[i]);
         EXPECT_EQ(buf.getSample(kCap + 1023), c.head.back()) << c.w;
     }
@@ -593,31 +563,28 @@ TEST_F(SampleBufferTest, ExpandPackedOneAndFourBits) {
 TEST_F(SampleBufferTest, ExpandPackedIntoASmallerBufferSaysBufferTooSmall) {
     fillCounting();
     const auto before = sampleArea();
-    EXPECT_EQ(buf.expandPacked(2, kCap + 1), 1u);
-    expectOnlyMessage("Buffer too small!", kAppCaption);
+    EXPECT_EQ(buf.expandPacked(2, kCap + 1).status, BufferResult::TooSmall);
     EXPECT_EQ(sampleArea(), before);
 }
 
 TEST(SampleBufferStorage, ExpandPackedWithoutTemporaryStorageChangesNothing) {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    StarvedBuffer buf(platform, settings);
+    StarvedBuffer buf;
     buf.create(kCap);
     buf.setSample(0, 0xE4);
     buf.allocationsLeft = 0;
-    EXPECT_EQ(buf.expandPacked(2, 4), 1u);
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Error Memory allocation!");
-    EXPECT_EQ(platform.messages[0].caption, kAppCaption);
+    EXPECT_EQ(buf.expandPacked(2, 4).status, BufferResult::OutOfMemory);
     EXPECT_EQ(buf.getSample(0), 0xE4);
 }
 
 TEST_F(SampleBufferTest, ExpandPackedRefusesWidthsWithoutWholeSamplesPerByte) {
     fillCounting();
     const auto before = sampleArea();
-    for (unsigned w : {0u, 3u, 5u, 16u, 1000u}) EXPECT_EQ(buf.expandPacked(w, 10), 0u) << w;
+    for (unsigned w : {0u, 3u, 5u, 16u, 1000u}) {
+        const BlockResult r = buf.expandPacked(w, 10);
+        EXPECT_EQ(r.count, 0u) << w;
+        EXPECT_EQ(r.status, BufferResult::Done) << w;
+    }
     EXPECT_EQ(sampleArea(), before);
-    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(SampleBufferTest, ExpandIfPackedChoosesByWidthAndFlag) {
@@ -632,7 +599,7 @@ TEST_F(SampleBufferTest, ExpandIfPackedChoosesByWidthAndFlag) {
     for (const auto& c : cases) {
         buf.clearAll();
         buf.setSample(0, 0xE4);
-        EXPECT_EQ(buf.expandIfPacked(c.w, c.flag, c.n), c.result) << c.w << "/" << c.flag;
+        EXPECT_EQ(buf.expandIfPacked(c.w, c.flag, c.n).count, c.result) << c.w << "/" << c.flag;
         EXPECT_EQ(buf.getSample(0), c.expands ? (c.w == 2 ? 0 : 4) : 0xE4) << c.w << "/" << c.flag;
     }
 }
@@ -658,7 +625,7 @@ TEST_F(SampleBufferTest, PackThenExpandGivesTheSamplesBack) {
         EXPECT_EQ(bytes, (n + 8 / w - 1) / (8 / w)) << w;
         buf.clearAll();
         buf.writeSamples(0, packed.data(), bytes);
-        EXPECT_EQ(buf.expandPacked(w, n), n);
+        EXPECT_EQ(buf.expandPacked(w, n).count, n);
         for (std::uint32_t i = 0; i < n; ++i) EXPECT_EQ(buf.getSample(i), (i * 7 + 3) & m) << w;
     }
 }
@@ -682,7 +649,7 @@ TEST_F(SampleBufferTest, PackToChoosesByWidthAndFlag) {
         std::uint32_t n;
         bool missingOut;
         std::uint32_t result;
-        bool message;
+        bool missing;  // reported as OutOfMemory
     };
     const Case cases[] = {{"no samples", 8, 0, 0, false, 0, false},
                           {"flag set", 8, 1, 10, false, 0, false},
@@ -692,15 +659,11 @@ TEST_F(SampleBufferTest, PackToChoosesByWidthAndFlag) {
                           {"two bits", 2, 0, 10, false, 3, false},
                           {"three bits", 3, 0, 10, false, 0, false}};
     for (const auto& c : cases) {
-        platform.messages.clear();
         std::vector<std::uint8_t> out(256, 0);
         std::span<std::uint8_t> target = c.missingOut ? std::span<std::uint8_t>() : out;
-        EXPECT_EQ(buf.packTo(c.w, c.flag, c.n, target), c.result) << c.name;
-        if (c.message) {
-            expectOnlyMessage("Error Memory allocation!", kAppCaption);
-        } else {
-            EXPECT_TRUE(platform.messages.empty()) << c.name;
-        }
+        const BlockResult r = buf.packTo(c.w, c.flag, c.n, target);
+        EXPECT_EQ(r.count, c.result) << c.name;
+        EXPECT_EQ(r.status, c.missing ? BufferResult::OutOfMemory : BufferResult::Done) << c.name;
         if (c.w == 8 && c.result > 0) {
             EXPECT_EQ(out[0], 1) << c.name;
             EXPECT_EQ(out[c.result - 1], c.result) << c.name;
@@ -739,9 +702,7 @@ TEST_F(SampleBufferTest, LastMaskedChangeIgnoresUnselectedChannels) {
 }
 
 TEST(SampleBufferScan, ChangingChannels) {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer buf(platform, settings);
+    SampleBuffer buf;
     buf.create(1024);
     struct Case {
         const char* name;

@@ -60,7 +60,7 @@ protected:
 
     RecorderPlatform platform;
     SettingsRecord settings{};
-    StarvedBuffer buf{platform, settings};
+    StarvedBuffer buf;
     ChannelDescriptors channels{};
 };
 
@@ -148,7 +148,7 @@ TEST_F(VcdTest, RoundTripKeepsEverySampleForEachRateAndChannelCount) {
             const std::string text = exportVcd(buf, channels, count, rate);
 
             RecorderPlatform p2;
-            SampleBuffer back(p2, settings);
+            SampleBuffer back;
             back.create(kCap);
             ChannelDescriptors names{};
             resetChannels(names);
@@ -179,7 +179,7 @@ TEST_F(VcdTest, RoundTripOfOneSampleAndOfConstantRecord) {
         for (std::uint32_t i = 0; i < length; ++i) buf.setSample(i, 0x03);
         buf.setRecordLength(length);
         const std::string text = exportVcd(buf, channels, 2, 3000000);
-        SampleBuffer back(platform, settings);
+        SampleBuffer back;
         back.create(16);
         const InterchangeResult r = importVcd(text, 3000000, 100000, back, channels);
         ASSERT_TRUE(r.ok) << r.error;
@@ -205,7 +205,7 @@ TEST_F(VcdTest, RoundTripWithoutARateGivesBackRateAndSamples) {
             }
             const std::string text = exportVcd(buf, channels, 8, rate);
             RecorderPlatform p2;
-            SampleBuffer back(p2, settings);
+            SampleBuffer back;
             back.create(kCap);
             ChannelDescriptors names{};
             const InterchangeResult r = importVcd(text, 0, kCap, back, names);
@@ -445,7 +445,7 @@ TEST_F(VcdTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     const std::string text =
         "$timescale 1 us $end $var wire 1 ! a $end $enddefinitions $end\n"
         "#0 1! #6000 0! #9999 1! #20000\n";
-    settings.showRemarks = 1;
+    buf.setKeepRemarks(true);
     buf.setRemark(5, "old");
     InterchangeResult r = importVcd(text, 1000000, 100000, buf, channels);
     ASSERT_TRUE(r.ok) << r.error;
@@ -485,7 +485,7 @@ TEST_F(VcdTest, FailedGrowReportsErrorAndKeepsCapture) {
                   1000000, 100000, buf, channels);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "not enough memory for 50000 samples");
-    EXPECT_EQ(platform.messageTexts(), std::vector<std::string>{"Error Memory allocation!"});
+    EXPECT_EQ(r.buffer, BufferResult::OutOfMemory);
     EXPECT_EQ(buf.capacity(), kCap);
     EXPECT_EQ(buf.recordLength(), 100u);
     EXPECT_TRUE(sampleArea(buf) == before);

@@ -31,6 +31,7 @@ void writeFixture(const test::TempDir& home, const std::string& path,
     wb.settings.channelCount = 3;
     wb.settings.logicRate = rate;
     wb.settings.showRemarks = 1;
+    wb.settingsChanged();
     wb.channels[0].name = firstName;
     for (std::uint32_t i = 0; i < 200; ++i)
         wb.logicBuffer.setSample(i, (i < 100 ? (i & 1) : 0) | (i >= 50 ? 4 : 0));

@@ -18,7 +18,7 @@ struct DecoderBench {
 
     RecorderPlatform platform;
     SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
+    SampleBuffer logicBuffer;
     ChannelDescriptors channels{};
     DecoderState decoders;
 

@@ -17,7 +17,7 @@ namespace {
 struct Bench {
     RecorderPlatform platform;
     SettingsRecord settings{};
-    SampleBuffer logicBuffer{platform, settings};
+    SampleBuffer logicBuffer;
     ChannelDescriptors channels{};
     DecoderState decoders;
 

@@ -464,9 +464,7 @@ TEST(WordDecoders, Events) {
 }
 
 TEST(MaskedScanTest, FindsEachChangeAndStopsAtTheEnd) {
-    RecorderPlatform platform;
-    SettingsRecord settings{};
-    SampleBuffer buf(platform, settings);
+    SampleBuffer buf;
     buf.create(100);
     for (std::uint32_t p : {3u, 8u, 9u, 40u, 99u}) buf.setSample(p, 0x10);
     std::vector<std::uint32_t> seen;

@@ -62,7 +62,7 @@ protected:
     }
     RecorderPlatform ui;
     SettingsRecord settings{};
-    SampleBuffer buffer{ui, settings};
+    SampleBuffer buffer;
 };
 
 TEST_F(BufferSetupTest, SizeListReadsAutoThenPowersOfTwo) {
@@ -165,7 +165,7 @@ TEST_F(BufferSetupTest, ChannelCounts) {
 }
 
 TEST_F(BufferSetupTest, RecordLengthNeverPassesTheBuffer) {
-    SampleBuffer small(ui, settings);
+    SampleBuffer small;
     small.create(1024);
     BufferSetupModel m = BufferSetupModel::fromSettings(settings);
     m.sizeText = "Auto";
@@ -340,12 +340,13 @@ protected:
     RemarkTest() {
         makeNewSettings(settings);
         settings.showRemarks = 1;
+        buffer.setKeepRemarks(true);
         buffer.create(kCap);
     }
     static constexpr std::uint32_t kCap = 128;
     RecorderPlatform ui;
     SettingsRecord settings{};
-    SampleBuffer buffer{ui, settings};
+    SampleBuffer buffer;
     ViewState view;
 };
 

@@ -195,6 +195,7 @@ TEST(OptionDialogsGui, ViewOptionsKeepsOpenOnABadNumber) {
 TEST(OptionDialogsGui, RemarkNextThenEdit) {
     Bench b;
     b.wb.settings.showRemarks = 1;
+    b.wb.settingsChanged();
     b.wb.logicBuffer.setRemark(10, "START");
     b.wb.logicBuffer.setRemark(300, "STOP");
     std::string position;

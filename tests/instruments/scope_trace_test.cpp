@@ -16,7 +16,7 @@ constexpr Color kBack = 0x000000;
 struct TraceFixture : ::testing::Test {
     RecorderPlatform ui;
     SettingsRecord settings{};
-    SampleBuffer buffer{ui, settings};
+    SampleBuffer buffer;
     ViewState view;
     ChannelDescriptors channels{};
     WaveformModel model{ui, settings, buffer, view, channels};

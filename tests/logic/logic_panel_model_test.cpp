@@ -16,7 +16,7 @@ struct PanelFixture {
     RecorderPlatform platform;
     SettingsRecord settings{};
     ViewState view;
-    SampleBuffer buffer{platform, settings};
+    SampleBuffer buffer;
     LogicPanelModel model{settings, view, buffer};
 };
 

@@ -11,7 +11,7 @@ namespace zf::test {
 struct WaveformFixture {
     RecorderPlatform platform;
     SettingsRecord settings{};
-    SampleBuffer buffer{platform, settings};
+    SampleBuffer buffer;
     ViewState view;
     ChannelDescriptors channels{};
     WaveformModel model{platform, settings, buffer, view, channels};

@@ -425,10 +425,12 @@ TEST_F(WaveformInputTest, ContextMenuItems) {
     };
     f.settings.activeMode = 2;
     f.settings.showRemarks = 1;
+    f.buffer.setKeepRemarks(true);
     EXPECT_EQ(labels(contextMenuItems(f.settings)),
               "Fill 0|Fill 1|Invert|Copy To|Swap|-|Begin|End|Remark|");
     f.settings.activeMode = 3;
     f.settings.showRemarks = 0;
+    f.buffer.setKeepRemarks(false);
     EXPECT_EQ(labels(contextMenuItems(f.settings)), "Fill 0|Fill 1|Invert|-|Begin|End|");
 
     f.lay(610, 128);
@@ -479,6 +481,7 @@ TEST_F(WaveformInputTest, BeginAndEndMarks) {
 
 TEST_F(WaveformInputTest, RemarkAsksForTheDialogAtTheTextStart) {
     f.settings.showRemarks = 1;
+    f.buffer.setKeepRemarks(true);
     f.setRecord(100, [](std::uint32_t) { return 0; });
     f.buffer.setRemark(40, "ACK");
     f.lay(610, 128);
@@ -491,6 +494,7 @@ TEST_F(WaveformInputTest, RemarkAsksForTheDialogAtTheTextStart) {
     EXPECT_EQ(u.command, ViewCommand::EditRemark);
     EXPECT_EQ(u.position, 70u);
     f.settings.showRemarks = 0;
+    f.buffer.setKeepRemarks(false);
     EXPECT_EQ(handleKey(f.model, f.st, ViewKey::R, kNoMods).command, ViewCommand::None);
 }
 

@@ -52,6 +52,7 @@ protected:
         constexpr std::uint32_t kLength = 2'000'000;
         f.view.cursorPos = 1u << 30;
         f.settings.showRemarks = 1;
+        f.buffer.setKeepRemarks(true);
         f.buffer.create(kLength);
         f.setRecord(kLength, [](std::uint32_t) { return 0; });
         lay(128);
@@ -364,6 +365,7 @@ TEST_F(WaveformRendererTest, SharedRowHeightsPlaceLevelsAndEdges) {
     f.st.fixedRows = false;
     f.settings.timeScale = 0;
     f.settings.showRemarks = 0;
+    f.buffer.setKeepRemarks(false);
     f.st.rowHeights = {50};  // channel 1 dragged to 50; channel 2 shares the rest
     f.setRecord(100, [](std::uint32_t i) { return i < 10 ? 1 : 0; });
     lay(128);
@@ -380,6 +382,7 @@ TEST_F(WaveformRendererTest, SharedRowHeightsPlaceLevelsAndEdges) {
 
 TEST_F(WaveformRendererTest, RemarksAndMarkers) {
     f.settings.showRemarks = 1;
+    f.buffer.setKeepRemarks(true);
     f.setRecord(100, [](std::uint32_t) { return 0; });
     f.buffer.setRemark(10, "|");
     f.buffer.setRemark(30, "ACK");
@@ -412,6 +415,7 @@ TEST_F(WaveformRendererTest, RenderRedrawsOnlyWhatChanged) {
     f.settings.gridShow = 1;
     f.settings.timeScale = 1;
     f.settings.showRemarks = 1;
+    f.buffer.setKeepRemarks(true);
     f.setRecord(1000, [](std::uint32_t i) { return static_cast<std::uint8_t>(i / 7); });
     lay(128);
     const struct {

@@ -63,6 +63,7 @@ protected:
     void SetUp() override {
         wb.startUp();
         wb.settings.showRemarks = 1;
+        wb.settingsChanged();
     }
 
     std::string path(const std::string& name) const { return dir.file(name); }
@@ -276,6 +277,7 @@ TEST_F(CaptureFileTest, NativeFilesSurviveSaveLoadSaveByteForByte) {
 TEST_F(CaptureFileTest, RemarksAreNeitherSavedNorLoadedWhileHidden) {
     const Bytes withRemarks = makeLogicFile(8);
     wb.settings.showRemarks = 0;
+    wb.settingsChanged();
     ASSERT_EQ(saveCapture(wb, CaptureKind::Logic, path("plain.rvd"), CaptureFormat::Native), 0);
     const Bytes plain = readAll(path("plain.rvd"));
     EXPECT_EQ(le32(plain, kRemarkBytes), 0u);
@@ -335,7 +337,7 @@ TEST_F(CaptureFileTest, LargerSampleLimitGrowsTheBufferWithoutAsking) {
     Bytes raw(40000);
     for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i % 251);
     writeAll(path("long.raw"), raw);
-    SampleBuffer buffer(ui, wb.settings);
+    SampleBuffer buffer;
     buffer.create(1024);
     CaptureHeader header{};
     ASSERT_EQ(loadCapture(wb, CaptureKind::Logic, path("long.raw"), buffer, header, 1u << 20), 0);

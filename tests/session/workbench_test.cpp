@@ -42,6 +42,54 @@ TEST(Workbench, StartUpOnAnEmptyDirectory) {
     EXPECT_TRUE(fileExists(dir.file("zftool.dat")));
 }
 
+// The buffers keep remarks as the stored remark option says, from start-up on and after each
+// change the owner announces.
+TEST(Workbench, BuffersKeepRemarksAsTheSettingsSay) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    {
+        Workbench wb(ui, pathsFor(dir.path()));
+        wb.startUp();
+        wb.settings.showRemarks = 1;
+        wb.shutDown();
+    }
+    Workbench wb(ui, pathsFor(dir.path()));
+    wb.startUp();
+    for (const bool shown : {true, false, true}) {
+        EXPECT_EQ(wb.logicBuffer.remarksShown(), shown);
+        EXPECT_EQ(wb.scopeBuffer.remarksShown(), shown);
+        wb.logicBuffer.clearRemarks();
+        wb.logicBuffer.setRemark(3, "R");
+        EXPECT_EQ(wb.logicBuffer.remarkText(3), shown ? "R" : "");
+        wb.settings.showRemarks = shown ? 0 : 1;
+        wb.settingsChanged();
+    }
+}
+
+TEST(Workbench, BufferResultsAreShownWithTheirTexts) {
+    const struct {
+        BufferResult r;
+        const char* text;  // nullptr: nothing shown
+    } cases[] = {
+        {BufferResult::Done, nullptr},
+        {BufferResult::OutOfMemory, "Error Memory allocation!"},
+        {BufferResult::TooSmall, "Buffer too small!"},
+    };
+    for (const auto& c : cases) {
+        RecorderPlatform ui;
+        reportBufferResult(ui, c.r, "Error");
+        if (c.text == nullptr) {
+            EXPECT_TRUE(ui.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << c.text;
+        EXPECT_EQ(ui.messages[0].text, c.text);
+        EXPECT_EQ(ui.messages[0].caption, "Error");
+        EXPECT_EQ(ui.messages[0].icon, MsgIcon::Error);
+        EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
+    }
+}
+
 // A settings file start-up cannot read is reported, used as defaults, and never saved over:
 // neither at shut-down nor by an explicit save.
 TEST(Workbench, AnUnreadableSettingsFileIsReportedAndLeftAlone) {

@@ -136,7 +136,8 @@ bool runBufferSetupDialog(Workbench& wb, QWidget* parent) {
                      [&model](const QString& text) { model.sizeText = text.toStdString(); });
     addOkCancel(dialog, layout);
     if (dialog.exec() != QDialog::Accepted) return false;
-    model.apply(wb.settings, wb.logicBuffer);
+    if (!model.apply(wb.settings, wb.logicBuffer))
+        wb.platform.messageBox("Error set channels!", "Error", MsgButtons::Ok, MsgIcon::Error);
     return true;
 }
 
@@ -291,7 +292,9 @@ bool runViewOptionsDialog(Workbench& wb, QWidget* parent) {
         return false;
     });
     if (dialog.exec() != QDialog::Accepted) return false;
-    return m.apply(wb.settings) == 0;
+    const bool applied = m.apply(wb.settings) == 0;
+    wb.settingsChanged();
+    return applied;
 }
 
 // ---- Remark ------------------------------------------------------------------------------------
