@@ -90,7 +90,8 @@ bool EventSink::wantsBits() const {
         case DecoderKind::Rs232Duplex: return job_.run.bin;
         case DecoderKind::Rs232: return job_.run.bin && job_.baseDecoder == 0;
         case DecoderKind::SerialSync:
-        case DecoderKind::Manchester: return job_.run.bin;
+        case DecoderKind::Manchester:
+        case DecoderKind::OneWire: return job_.run.bin;
         default: return false;
     }
 }
@@ -106,6 +107,7 @@ void EventSink::format(const DecoderEvent& e) {
         case DecoderKind::ParallelBus: formatParallelBus(e); break;
         case DecoderKind::Manchester: formatManchester(e); break;
         case DecoderKind::BiPhase: formatBiPhase(e); break;
+        case DecoderKind::OneWire: formatOneWire(e); break;
         default: break;
     }
 }

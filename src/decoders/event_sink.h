@@ -41,6 +41,7 @@ private:
     void busHeader();
     void formatManchester(const DecoderEvent& e);
     void formatBiPhase(const DecoderEvent& e);
+    void formatOneWire(const DecoderEvent& e);
     void formatSerialSync(const DecoderEvent& e);
     void formatPulseWidth(const DecoderEvent& e);
     void formatParallelBus(const DecoderEvent& e);

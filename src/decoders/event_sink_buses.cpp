@@ -50,6 +50,7 @@ void EventSink::busHeader() {
         case DecoderKind::ParallelBus: out.decoderPrint("; Parallel bus decoder\r\n"); break;
         case DecoderKind::Manchester: out.decoderPrint("; Manchester decoder\r\n"); break;
         case DecoderKind::BiPhase: out.decoderPrint("; Bi-Phase decoder\r\n"); break;
+        case DecoderKind::OneWire: out.decoderPrint("; Vantix DALLAS 1-WIRE decoder\r\n"); break;
         default: break;
     }
 }
@@ -192,6 +193,38 @@ void EventSink::formatBiPhase(const DecoderEvent& e) {
         case EventKind::Violation:
             buf.formatRemark(e.start, "?");
             out.decoderPrint("?\r\n");
+            break;
+        default: break;
+    }
+}
+
+void EventSink::formatOneWire(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    SampleBuffer& buf = job_.buffer;
+    switch (e.kind) {
+        case EventKind::Reset:
+            out.decoderPrint("\r\nRESET\r\n");
+            // The middle of the reset pulse.
+            buf.setRemark(static_cast<std::uint32_t>((std::uint64_t{e.start} + e.end) / 2), "R");
+            break;
+        case EventKind::Presence: out.decoderPrint("PRESENCE\r\n"); break;
+        case EventKind::Violation:
+            out.decoderPrint("?\r\n");
+            if (run.bin) buf.setRemark(e.start, "?");
+            break;
+        case EventKind::Bit:
+            out.decoderPrint("%u", e.value);
+            buf.formatRemark(e.end, "%u", e.value);
+            break;
+        case EventKind::Byte:
+        case EventKind::Command:
+            if (run.hex) {
+                out.decoderPrint(" %02X", e.value);
+                if (!run.bin) buf.formatRemark(e.aux, "%02XH", e.value);
+            }
+            if (run.ascii && e.value >= 32) out.decoderPrint(" %c", static_cast<int>(e.value));
+            out.decoderPrint("\r\n");
             break;
         default: break;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "event_lines.h"
 
 namespace zf {
 namespace {
@@ -184,6 +185,49 @@ TEST(OneWireDecoderTest, HostileCaptures) {
         b.decoders.channelTable[0].channel = round % 5 == 0 ? -4 : 0;
         b.run(round % 6 == 0 ? kCapture - 3 : 0);
         EXPECT_EQ(b.decoders.lastDecoderResult, 0);
+    }
+}
+
+// The events of the 1-Wire decoder: reset and presence pulses from fall to rise, each slot's bit,
+// each byte from its first slot's fall to its last slot's rise, labelled three samples before
+// that. After a reset the first byte is a ROM command; after Skip ROM (CC) a function command
+// follows. A byte seen without a reset before it is plain data.
+TEST(OneWireDecoderTest, Events) {
+    using K = EventKind;
+    struct Case {
+        const char* name;
+        bool bin;
+        std::function<void(Line&)> build;
+        std::vector<DecoderEvent> events;
+    };
+    // 0x41 from 100, slots of 70 us: a 1 rises after 6 us, a 0 after 60.
+    std::vector<DecoderEvent> bits;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint32_t one = (0x41u >> i) & 1u;
+        bits.push_back(ev(K::Bit, 100 + 70 * i, 100 + 70 * i + (one ? 6 : 60), one, i, 1));
+    }
+    bits.push_back(ev(K::Byte, 100, 650, 0x41, 647, 8));
+    const std::vector<Case> cases = {
+        {"reset, commands, a pulse that fits no slot",
+         false,
+         [](Line& l) { l.high(100).reset().byte(0xCC).byte(0x44).high(100).low(100).high(100); },
+         {ev(K::Reset, 100, 600, 0), ev(K::Presence, 630, 750, 0),
+          ev(K::Command, 1050, 1546, 0xCC, 1543, 8), ev(K::Command, 1610, 2160, 0x44, 2157, 8),
+          ev(K::Violation, 2370, 2370, 0)}},
+        {"bits of a data byte", true, [](Line& l) { l.high(100).byte(0x41).high(100); }, bits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        Line line(1e6);
+        c.build(line);
+        b.put(line);
+        b.settings.viewBin = c.bin;
+        b.decoders.recordEvents = true;
+        const std::string text = b.run();
+        EXPECT_EQ(eventLines(b.decoders.events), eventLines(c.events));
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(), text);
     }
 }
 
