@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -468,6 +469,119 @@ TEST_F(WaveformRendererTest, RenderRedrawsOnlyWhatChanged) {
             for (int x = 0; x < canvas.width(); ++x)
                 differing += canvas.pixel(x, y) != fresh.pixel(x, y);
         EXPECT_EQ(differing, 0) << s.what;
+    }
+}
+
+// Whole pictures of a few busy views, kept as digests of their pixels and texts: any change to
+// what the renderer draws, or in which order, changes them. A partial update's columns are part
+// of the digest too. When a picture is meant to change, check it by eye and take the new value.
+std::uint64_t digest(const ImageCanvas& c, std::uint64_t h = 1469598103934665603ull) {
+    auto mix = [&h](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= v >> (8 * i) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) mix(c.pixel(x, y));
+    for (const DrawnText& t : c.texts) {
+        mix(static_cast<std::uint64_t>(t.x) << 32 | static_cast<std::uint32_t>(t.y));
+        mix(static_cast<std::uint64_t>(t.w) << 32 | static_cast<std::uint32_t>(t.h));
+        mix(std::uint64_t{t.color} << 8 | static_cast<std::uint64_t>(t.font));
+        for (const char ch : t.text) mix(static_cast<unsigned char>(ch));
+    }
+    return h;
+}
+
+TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
+    // Channel c toggles about every 2^c samples, with jitter; remarks and markers here and there.
+    auto busy = [](test::WaveformFixture& f, std::uint32_t length) {
+        std::uint32_t x = 12345;
+        std::uint8_t v = 0;
+        f.setRecord(length, [&](std::uint32_t) {
+            x = x * 1103515245u + 12345u;
+            for (unsigned c = 0; c < 8; ++c)
+                if (((x >> (8 + c)) & ((1u << c) - 1)) == 0)
+                    v ^= static_cast<std::uint8_t>(1u << c);
+            return v;
+        });
+        int k = 0;
+        for (std::uint32_t p = 7; p < length; p += length / 23 + 1)
+            f.buffer.setRemark(p, k++ % 3 == 1 ? "|" : "ACK 0x5A");
+    };
+    struct Scene {
+        const char* what;
+        std::function<void(test::WaveformFixture&)> setUp;
+        std::uint64_t picture;
+        std::uint64_t updates;  // the picture after the partial updates below, and their columns
+    };
+    const Scene scenes[] = {
+        {"two pixels a sample, everything shown",
+         [&](test::WaveformFixture& f) {
+             f.settings.channelCount = 6;
+             f.channels[1].viewMark = 1;
+             f.channels[3].enabled = 0;
+             busy(f, 400);
+             f.lay(500, 256, 260);
+             setSelection(f.model, 30, 90);
+             f.view.triggerPos = 12;
+             f.view.cursorPos = 150;
+         },
+         0x7cc783a48b420096ull, 0x3579e50f68d4360full},
+        {"one pixel a sample, scrolled, tracking line",
+         [&](test::WaveformFixture& f) {
+             busy(f, 1000);
+             f.lay(500, 128, 300);
+             f.view.viewStart = 333;
+             setSelection(f.model, 300, 420);
+             showTrack(f.st, 260);
+         },
+         0xb400b22b5262f79aull, 0x112a4287bb46f01dull},
+        {"zoomed out, record ends in view",
+         [&](test::WaveformFixture& f) {
+             f.settings.gridPoints = 7;
+             busy(f, 20000);
+             f.lay(500, 1, 240);
+             f.view.cursorPos = 4000;
+         },
+         0xcb75afb9ae8e5c58ull, 0x6f2244321de1c84eull},
+        {"long record fitted, shared rows",
+         [&](test::WaveformFixture& f) {
+             f.st.fixedRows = false;
+             f.st.rowHeights = {40, 20};
+             f.buffer.create(600000);
+             busy(f, 600000);
+             f.lay(500, 128, 300);
+             zoomToFit(f.st, f.model);
+             setSelection(f.model, 100000, 250000);
+             f.view.cursorPos = 400000;
+         },
+         0x8935cb7fd3c3581dull, 0xf35228b58dd3edb2ull},
+    };
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.what);
+        test::WaveformFixture f;
+        f.settings.gridShow = 1;
+        f.settings.timeScale = 1;
+        f.settings.showRemarks = 1;
+        s.setUp(f);
+        ImageCanvas canvas(f.st.clientWidth, imageHeight(f.st));
+        canvas.recordTexts = true;
+        WaveformRenderer renderer;
+        renderer.paintAll(canvas, f.model, f.st);
+        EXPECT_EQ(digest(canvas), s.picture) << std::hex << digest(canvas);
+        // Then a sample, the cursor, the selection and the tracking line change.
+        const std::uint32_t at = f.view.viewStart + f.st.visibleSamples / 3;
+        f.buffer.setSample(at, static_cast<std::uint8_t>(f.buffer.getSample(at) ^ 0x21));
+        f.view.cursorPos = at + 5;
+        setSelection(f.model, at - 10, at + 40);
+        showTrack(f.st, f.st.clientWidth / 2);
+        canvas.texts.clear();
+        const RenderResult r = renderer.render(canvas, f.model, f.st);
+        const std::uint64_t updates = digest(canvas, static_cast<std::uint64_t>(r.full) << 40 |
+                                                         std::uint64_t(r.columns) << 1 |
+                                                         static_cast<std::uint64_t>(r.trackMoved));
+        EXPECT_EQ(updates, s.updates) << std::hex << updates;
     }
 }
 
