@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "base/format.h"
 
@@ -258,33 +259,42 @@ void WaveformRenderer::takeReference(const Canvas& canvas, const WaveformModel& 
     valid_ = true;
 }
 
-RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
+namespace {
+
+// Adds the columns [a, b), as far as they lie within [0, width).
+void addSpan(std::vector<PixelSpan>& spans, int width, std::int64_t a, std::int64_t b) {
+    a = std::clamp<std::int64_t>(a, 0, width);
+    b = std::clamp<std::int64_t>(b, 0, width);
+    if (a < b) spans.push_back({static_cast<int>(a), static_cast<int>(b)});
+}
+
+// The spans in order, those that overlap or touch joined.
+std::vector<PixelSpan> joined(std::vector<PixelSpan> spans) {
+    std::sort(spans.begin(), spans.end(), [](PixelSpan a, PixelSpan b) { return a.x0 < b.x0; });
+    std::vector<PixelSpan> out;
+    for (const PixelSpan& d : spans) {
+        if (!out.empty() && d.x0 <= out.back().x1)
+            out.back().x1 = std::max(out.back().x1, d.x1);
+        else
+            out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WaveformRenderer::needsFullPaint(const Canvas& canvas, const WaveformModel& m,
                                       const WaveformState& st) {
-    RenderResult r;
-    if (longView(m, st) && m.buffer.changeCount() != drawnChanges_) contentChanged();
-    if (!valid_ || !(keyOf(canvas, m, st) == key_)) {
-        paintAll(canvas, m, st);
-        r.full = true;
-        return r;
-    }
+    if (!valid_ || !(keyOf(canvas, m, st) == key_)) return true;
     copyRemarks(m, st, scratchRemarks_);
-    if (scratchRemarks_ != remarks_) {
-        remarkIndexBuilt_ = false;
-        paintAll(canvas, m, st);
-        r.full = true;
-        return r;
-    }
+    if (scratchRemarks_ == remarks_) return false;
+    remarkIndexBuilt_ = false;
+    return true;
+}
 
-    const ViewZoom zoom{key_.zoom};
-    std::vector<PixelSpan> dirty;
-    auto addSpan = [&](std::int64_t a, std::int64_t b) {
-        a = std::clamp<std::int64_t>(a, 0, canvas.width());
-        b = std::clamp<std::int64_t>(b, 0, canvas.width());
-        if (a < b) dirty.push_back({static_cast<int>(a), static_cast<int>(b)});
-    };
-
-    // Samples: the columns between the first and the last changed one.
-    std::uint8_t last = 0;
+void WaveformRenderer::addChangedSamples(const WaveformModel& m, const WaveformState& st, int width,
+                                         std::vector<PixelSpan>& dirty, std::uint8_t& last) {
+    // The columns between the first and the last changed sample.
     copySamples(m, st, scratchSamples_, last);
     const std::size_t n = std::min(scratchSamples_.size(), samples_.size());
     std::int64_t first = -1;
@@ -313,75 +323,87 @@ RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
         first = first < 0 ? fromEnd : std::min(first, fromEnd);
         lastDiff = std::numeric_limits<std::int32_t>::max();
     }
-    if (first >= 0) {
-        summary_.clear();  // the samples changed under it
-        const std::int64_t s0 = m.view.viewStart + first;
-        const std::int64_t s1 = m.view.viewStart + std::min<std::int64_t>(lastDiff, 1 << 30);
-        addSpan(pixelOf(m.view, zoom, s0) - 1, pixelOf(m.view, zoom, s1 + 1) + 1);
-    }
+    if (first < 0) return;
+    summary_.clear();  // the samples changed under it
+    const ViewZoom zoom{key_.zoom};
+    const std::int64_t s0 = m.view.viewStart + first;
+    const std::int64_t s1 = m.view.viewStart + std::min<std::int64_t>(lastDiff, 1 << 30);
+    addSpan(dirty, width, pixelOf(m.view, zoom, s0) - 1, pixelOf(m.view, zoom, s1 + 1) + 1);
+}
 
+void WaveformRenderer::addMovedMarks(const WaveformModel& m, const WaveformState& st, int width,
+                                     std::int64_t cursor, const Selection& sel,
+                                     std::vector<PixelSpan>& dirty) const {
+    const ViewZoom zoom{key_.zoom};
     // A mark line that moved: both places, with room for its label on either side.
     const int labelWidth = markLabelWidth(st.charWidth);
     auto addMark = [&](std::int64_t pos) {
         if (pos < 0) return;
         const std::int64_t x = pixelOf(m.view, zoom, pos);
-        addSpan(x - labelWidth - 2, x + labelWidth + 2);
+        addSpan(dirty, width, x - labelWidth - 2, x + labelWidth + 2);
     };
-    const std::int64_t cursor = cursorLine(m, st);
     if (cursor != cursor_) {
         addMark(cursor_);
         addMark(cursor);
     }
+    if (sel == selection_) return;
+    // The selection: its ends' marks, and only the stretches between its old and new edges.
+    if (selection_.shown) {
+        addMark(selection_.start);
+        addMark(selection_.end);
+    }
+    if (sel.shown) {
+        addMark(sel.start);
+        addMark(sel.end);
+    }
+    ViewState old = m.view;
+    old.selShown = selection_.shown;
+    old.selStart = selection_.start;
+    old.selEnd = selection_.end;
+    const PixelSpan a = selectionSpan(st, old, zoom);
+    const PixelSpan b = selectionSpan(st, m.view, zoom);
+    if (a.x0 == a.x1 || b.x0 == b.x1) {
+        addSpan(dirty, width, a.x0, a.x1);
+        addSpan(dirty, width, b.x0, b.x1);
+    } else {
+        addSpan(dirty, width, std::min(a.x0, b.x0), std::max(a.x0, b.x0));
+        addSpan(dirty, width, std::min(a.x1, b.x1), std::max(a.x1, b.x1));
+    }
+}
 
-    // Selection: only the stretches between its old and new edges.
+bool WaveformRenderer::moveTrackLine(Canvas& canvas, const WaveformModel& m,
+                                     const WaveformState& st) {
+    // Take the old line away and put the new one in, both by inversion.
+    const bool want = st.trackShown && st.trackX >= 0 && st.trackX < canvas.width();
+    if (want == trackDrawn_ && (!want || st.trackX == trackDrawnX_)) return false;
+    const Color mask = m.settings.colors[kCursorColor] ^ 0xFFFFFFu;
+    if (trackDrawn_) canvas.invertLine(trackDrawnX_, 0, canvas.height(), mask);
+    if (want) canvas.invertLine(st.trackX, 0, canvas.height(), mask);
+    trackDrawn_ = want;
+    trackDrawnX_ = st.trackX;
+    return true;
+}
+
+RenderResult WaveformRenderer::render(Canvas& canvas, const WaveformModel& m,
+                                      const WaveformState& st) {
+    RenderResult r;
+    if (longView(m, st) && m.buffer.changeCount() != drawnChanges_) contentChanged();
+    if (needsFullPaint(canvas, m, st)) {
+        paintAll(canvas, m, st);
+        r.full = true;
+        return r;
+    }
+    std::vector<PixelSpan> dirty;
+    std::uint8_t last = 0;
+    addChangedSamples(m, st, canvas.width(), dirty, last);
+    const std::int64_t cursor = cursorLine(m, st);
     const Selection sel{m.view.selShown, m.view.selStart, m.view.selEnd};
-    if (!(sel == selection_)) {
-        if (selection_.shown) {
-            addMark(selection_.start);
-            addMark(selection_.end);
-        }
-        if (sel.shown) {
-            addMark(sel.start);
-            addMark(sel.end);
-        }
-        ViewState old = m.view;
-        old.selShown = selection_.shown;
-        old.selStart = selection_.start;
-        old.selEnd = selection_.end;
-        const PixelSpan a = selectionSpan(st, old, zoom);
-        const PixelSpan b = selectionSpan(st, m.view, zoom);
-        if (a.x0 == a.x1 || b.x0 == b.x1) {
-            addSpan(a.x0, a.x1);
-            addSpan(b.x0, b.x1);
-        } else {
-            addSpan(std::min(a.x0, b.x0), std::max(a.x0, b.x0));
-            addSpan(std::min(a.x1, b.x1), std::max(a.x1, b.x1));
-        }
-    }
-
-    std::sort(dirty.begin(), dirty.end(), [](PixelSpan a, PixelSpan b) { return a.x0 < b.x0; });
-    std::vector<PixelSpan> merged;
-    for (const PixelSpan& d : dirty) {
-        if (!merged.empty() && d.x0 <= merged.back().x1)
-            merged.back().x1 = std::max(merged.back().x1, d.x1);
-        else
-            merged.push_back(d);
-    }
-    for (const PixelSpan& d : merged) {
+    addMovedMarks(m, st, canvas.width(), cursor, sel, dirty);
+    for (const PixelSpan& d : joined(std::move(dirty))) {
         paintRegion(canvas, m, st, d.x0, d.x1);
         r.columns += d.x1 - d.x0;
     }
-
-    // Tracking line: take the old one away, put the new one in, both by inversion.
-    const bool want = st.trackShown && st.trackX >= 0 && st.trackX < canvas.width();
-    if (want != trackDrawn_ || (want && st.trackX != trackDrawnX_)) {
-        const Color mask = m.settings.colors[kCursorColor] ^ 0xFFFFFFu;
-        if (trackDrawn_) canvas.invertLine(trackDrawnX_, 0, canvas.height(), mask);
-        if (want) canvas.invertLine(st.trackX, 0, canvas.height(), mask);
-        trackDrawn_ = want;
-        trackDrawnX_ = st.trackX;
-        r.trackMoved = true;
-    }
+    r.trackMoved = moveTrackLine(canvas, m, st);
 
     selection_ = sel;
     cursor_ = cursor;
@@ -403,275 +425,333 @@ void WaveformRenderer::paintColumns(Canvas& canvas, const WaveformModel& m, cons
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drawing
+// Drawing, in three layers: the back (background, selection, grid, channel names), the middle
+// (the traces) and the front (mark lines, time scale, remarks, the tracking line).
 
-void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const WaveformState& st,
-                                   int x0, int x1) {
-    const int width = canvas.width();
-    const int height = canvas.height();
-    x0 = std::clamp(x0, 0, width);
-    x1 = std::clamp(x1, x0, width);
-    if (x0 >= x1) return;
-    canvas.setClip(x0, x1);
+namespace {
 
+// What one repaint of the columns [x0, x1) works from.
+struct Frame {
+    const WaveformModel& m;
+    const WaveformState& st;
+    const SettingsRecord& set;
+    const SampleBuffer& buf;
+    const ViewState& view;
+    ViewZoom zoom;
+    int x0 = 0;
+    int x1 = 0;
+    int channels = 0;
+    int plotH = 0;
+    int cw = 1;
+    Color background = 0;
+    Color wave = 0;
+    std::uint32_t n = 0;  // the record's end: nothing is drawn past it
+    int endX = 0;         // x of the first position after the record
+    bool timeScale = false;
+};
+
+Frame frameOf(const WaveformModel& m, const WaveformState& st, int x0, int x1) {
     const SettingsRecord& set = m.settings;
-    const SampleBuffer& buf = m.buffer;
-    const ViewState& view = m.view;
-    const ViewZoom zoom = m.zoom();
-    const int channels = static_cast<int>(usedChannelCount(set));
-    const int plotH = plotHeight(st, set);
-    const Color background = set.colors[kBackgroundColor];
-    const Color wave = set.colors[kWaveColor];
-    const Color gridColor = set.colors[kGridColor];
-    const int cw = std::max(st.charWidth, 1);
-    // Nothing is drawn past the record's end: x of the first position after it.
-    const std::uint32_t n = buf.recordLength();
-    const int endX = static_cast<int>(std::clamp<std::int64_t>(
-        pixelOf(view, zoom, n), kPlotLeft, std::max(st.clientWidth, kPlotLeft)));
+    Frame f{m, st, set, m.buffer, m.view, m.zoom()};
+    f.x0 = x0;
+    f.x1 = x1;
+    f.channels = static_cast<int>(usedChannelCount(set));
+    f.plotH = plotHeight(st, set);
+    f.cw = std::max(st.charWidth, 1);
+    f.background = set.colors[kBackgroundColor];
+    f.wave = set.colors[kWaveColor];
+    f.n = m.buffer.recordLength();
+    f.endX = static_cast<int>(std::clamp<std::int64_t>(pixelOf(m.view, f.zoom, f.n), kPlotLeft,
+                                                       std::max(st.clientWidth, kPlotLeft)));
+    f.timeScale =
+        set.timeScale && set.captureMode != kModeDelta && set.captureMode != kModeExtClock;
+    return f;
+}
 
-    // 1. Background.
-    canvas.fillRect(x0, 0, x1 - x0, height, background);
+// Grid lines move with the samples; they stop short of the right edge and at the record's end.
+void paintGrid(Canvas& canvas, const Frame& f) {
+    const Color gridColor = f.set.colors[kGridColor];
+    const int g = gridSpacing(f.set);
+    canvas.fillRect(kPlotLeft, 0, 1, f.plotH, gridColor);
+    const auto offset =
+        static_cast<int>(static_cast<std::uint64_t>(pixelsAcross(f.zoom, f.view.viewStart)) %
+                         static_cast<unsigned>(g));
+    std::int64_t x = kPlotLeft + g - offset;
+    if (x < f.x0) x += (f.x0 - x + g - 1) / g * g;
+    for (; x < f.st.clientWidth - 8 && x <= f.endX && x < f.x1; x += g)
+        canvas.fillRect(static_cast<int>(x), 0, 1, f.plotH, gridColor);
+    const int rowEnd = std::min(f.st.clientWidth - 10, f.endX);
+    for (int r = 0; r < f.channels && rowTop(f.st, r + 1) - 1 < f.plotH; ++r)
+        canvas.line(1, rowTop(f.st, r + 1) - 1, rowEnd, rowTop(f.st, r + 1) - 1, gridColor);
+}
 
-    // 2..3. Selection.
-    const int g = gridSpacing(set);
-    const PixelSpan sel = selectionSpan(st, view, zoom);
+void paintNames(Canvas& canvas, const Frame& f) {
+    for (int i = 0; i < f.channels; ++i) {
+        const ChannelDescriptor& c = f.m.channels[static_cast<std::size_t>(i)];
+        const Color color = c.viewMark  ? readableOn(kMarkedNameColor, f.background)
+                            : c.enabled ? Color{f.set.colors[kNamesColor]}
+                                        : readableOn(kDisabledNameColor, f.background);
+        // Whole when it fits, else cut with an ellipsis (the view's tooltip shows it whole).
+        const int h = rowHeight(f.st, i);
+        const int top = rowTop(f.st, i) + std::max((h - f.st.charHeight) / 2, 2);
+        canvas.elidedText(1, top, kPlotLeft - 2, std::max(h - 5, 1), channelLabel(f.m, i), color,
+                          CanvasFont::Names, f.background);
+    }
+}
+
+void paintBack(Canvas& canvas, const Frame& f) {
+    canvas.fillRect(f.x0, 0, f.x1 - f.x0, canvas.height(), f.background);
+    const PixelSpan sel = selectionSpan(f.st, f.view, f.zoom);
     if (sel.x1 > sel.x0)
-        canvas.fillRect(sel.x0, 0, sel.x1 - sel.x0, plotH, set.colors[kSelectionColor]);
+        canvas.fillRect(sel.x0, 0, sel.x1 - sel.x0, f.plotH, f.set.colors[kSelectionColor]);
+    if (f.set.gridShow) paintGrid(canvas, f);
+    if (f.x0 < kPlotLeft) paintNames(canvas, f);
+}
 
-    // 4. Grid.
-    if (set.gridShow) {
-        canvas.fillRect(kPlotLeft, 0, 1, plotH, gridColor);
-        const auto offset =
-            static_cast<int>(static_cast<std::uint64_t>(pixelsAcross(zoom, view.viewStart)) %
-                             static_cast<unsigned>(g));
-        std::int64_t x = kPlotLeft + g - offset;
-        if (x < x0) x += (x0 - x + g - 1) / g * g;
-        for (; x < st.clientWidth - 8 && x <= endX && x < x1; x += g)
-            canvas.fillRect(static_cast<int>(x), 0, 1, plotH, gridColor);
-        const int rowEnd = std::min(st.clientWidth - 10, endX);
-        for (int r = 0; r < channels && rowTop(st, r + 1) - 1 < plotH; ++r)
-            canvas.line(1, rowTop(st, r + 1) - 1, rowEnd, rowTop(st, r + 1) - 1, gridColor);
-    }
+bool hasTraces(const Frame& f) {
+    return f.st.plotWidth >= 5 && f.buf.hasStorage() && f.buf.capacity() > 0 && f.n > 0;
+}
 
-    // 5. Names.
-    if (x0 < kPlotLeft) {
-        for (int i = 0; i < channels; ++i) {
-            const ChannelDescriptor& c = m.channels[static_cast<std::size_t>(i)];
-            const std::string name = channelLabel(m, i);
-            const Color color = c.viewMark  ? readableOn(kMarkedNameColor, background)
-                                : c.enabled ? Color{set.colors[kNamesColor]}
-                                            : readableOn(kDisabledNameColor, background);
-            // Whole when it fits, else cut with an ellipsis (the view's tooltip shows it whole).
-            const int h = rowHeight(st, i);
-            const int top = rowTop(st, i) + std::max((h - st.charHeight) / 2, 2);
-            canvas.elidedText(1, top, kPlotLeft - 2, std::max(h - 5, 1), name, color,
-                              CanvasFont::Names, background);
-        }
-    }
+using Runs = std::array<Run, kChannelCount>;
 
-    // 6. Traces, over the record only.
-    if (st.plotWidth >= 5 && buf.hasStorage() && buf.capacity() > 0 && n > 0) {
-        std::uint32_t enabled = 0;
-        for (int c = 0; c < channels; ++c)
-            if (m.channels[static_cast<std::size_t>(c)].enabled) enabled |= 1u << c;
-        std::array<Run, kChannelCount> runs{};
-        // Columns over many samples fold from the summary, built on first use.
-        const SampleSummary* summary = nullptr;
-        if (samplesAcross(zoom, 1) >= kSummaryFrom) {
-            if (!summary_.built() || summarySamples_ != buf.sampleData() ||
-                summary_.count() != buf.capacity() || summaryChanges_ != buf.changeCount()) {
-                summary_.build(buf.sampleData(), buf.capacity());
-                summarySamples_ = buf.sampleData();
-                summaryChanges_ = buf.changeCount();
-            }
-            summary = &summary_;
-        }
-        if (zoom < ViewZoom::stored(kZoomOne)) {
-            std::array<Run, kChannelCount> edges{};
-            auto flushEdges = [&](int c) {
-                Run& e = edges[static_cast<std::size_t>(c)];
-                if (e.x1 > e.x0)
-                    canvas.fillRect(e.x0, edgeTop(st, c), e.x1 - e.x0, edgeHeight(st, c), wave);
-                e = {};
-            };
-            const int first = std::max(x0, kPlotLeft);
-            const int end = static_cast<int>(
-                std::min<std::int64_t>(x1, static_cast<std::int64_t>(kPlotLeft) + st.plotWidth));
-            for (int x = first; x < end; ++x) {
-                const std::uint64_t s = view.viewStart + samplesAcross(zoom, x - kPlotLeft);
-                if (s >= n) break;
-                // Up to and including the next column's first sample, so that an edge on the
-                // boundary shows; columns differ in width when a pixel is not a whole number
-                // of samples.
-                const std::uint64_t next = std::min<std::uint64_t>(
-                    view.viewStart + samplesAcross(zoom, x + 1 - kPlotLeft), n - 1);
-                std::uint8_t orv = 0;
-                std::uint8_t andv = 0;
-                foldSamples(buf, summary, static_cast<std::uint32_t>(s),
-                            static_cast<std::uint32_t>(std::max(next, s) - s + 1), orv, andv);
-                const unsigned changed = orv ^ andv;
-                for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
-                    const int c = __builtin_ctz(bits);
-                    if (changed >> c & 1u) {
-                        flush(canvas, runs[c], wave);
-                        // Neighbouring edge columns fill as one rectangle.
-                        Run& e = edges[c];
-                        if (e.x1 == x && e.x1 > e.x0) {
-                            e.x1 = x + 1;
-                        } else {
-                            flushEdges(c);
-                            e = {x, x + 1, 0};
-                        }
-                    } else {
-                        extend(canvas, runs[c], x, x + 1, levelY(st, c, andv >> c & 1), wave);
-                    }
+// Zoomed out, one column at a time: a channel that changes within the column shows an edge
+// (neighbouring edge columns fill as one rectangle), else a level.
+void traceColumns(Canvas& canvas, const Frame& f, const SampleSummary* summary,
+                  std::uint32_t enabled, Runs& runs) {
+    const WaveformState& st = f.st;
+    Runs edges{};
+    auto flushEdges = [&](int c) {
+        Run& e = edges[static_cast<std::size_t>(c)];
+        if (e.x1 > e.x0)
+            canvas.fillRect(e.x0, edgeTop(st, c), e.x1 - e.x0, edgeHeight(st, c), f.wave);
+        e = {};
+    };
+    const int first = std::max(f.x0, kPlotLeft);
+    const int end = static_cast<int>(
+        std::min<std::int64_t>(f.x1, static_cast<std::int64_t>(kPlotLeft) + st.plotWidth));
+    for (int x = first; x < end; ++x) {
+        const std::uint64_t s = f.view.viewStart + samplesAcross(f.zoom, x - kPlotLeft);
+        if (s >= f.n) break;
+        // Up to and including the next column's first sample, so that an edge on the
+        // boundary shows; columns differ in width when a pixel is not a whole number
+        // of samples.
+        const std::uint64_t next = std::min<std::uint64_t>(
+            f.view.viewStart + samplesAcross(f.zoom, x + 1 - kPlotLeft), f.n - 1);
+        std::uint8_t orv = 0;
+        std::uint8_t andv = 0;
+        foldSamples(f.buf, summary, static_cast<std::uint32_t>(s),
+                    static_cast<std::uint32_t>(std::max(next, s) - s + 1), orv, andv);
+        const unsigned changed = orv ^ andv;
+        for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
+            const int c = __builtin_ctz(bits);
+            if (changed >> c & 1u) {
+                flush(canvas, runs[c], f.wave);
+                Run& e = edges[c];
+                if (e.x1 == x && e.x1 > e.x0) {
+                    e.x1 = x + 1;
+                } else {
+                    flushEdges(c);
+                    e = {x, x + 1, 0};
                 }
-            }
-            for (int c = 0; c < static_cast<int>(kChannelCount); ++c) flushEdges(c);
-        } else {
-            const std::int64_t left = std::max(x0 - kPlotLeft, 0);
-            const std::int64_t right = std::max(x1 - kPlotLeft, 0);
-            const auto kFirst = static_cast<std::int64_t>(samplesAcross(zoom, left));
-            const std::int64_t kEnd = std::min<std::int64_t>(
-                static_cast<std::int64_t>(samplesAcross(zoom, right)) + 2, st.visibleSamples);
-            for (std::int64_t k = kFirst; k < kEnd; ++k) {
-                const std::uint64_t p = view.viewStart + static_cast<std::uint64_t>(k);
-                if (p >= n) break;
-                const std::uint8_t b0 = sampleOrLast(buf, static_cast<std::uint32_t>(p));
-                const std::uint8_t b1 =
-                    p + 1 < n ? sampleOrLast(buf, static_cast<std::uint32_t>(p + 1)) : b0;
-                const int xa = kPlotLeft + static_cast<int>(pixelsAcross(zoom, k));
-                const int xb = kPlotLeft + static_cast<int>(pixelsAcross(zoom, k + 1));
-                for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
-                    const int c = __builtin_ctz(bits);
-                    extend(canvas, runs[c], xa, xb, levelY(st, c, b0 >> c & 1), wave);
-                    if ((b0 ^ b1) >> c & 1u)
-                        canvas.fillRect(xb - 1, edgeTop(st, c), 1, edgeHeight(st, c), wave);
-                }
+            } else {
+                extend(canvas, runs[c], x, x + 1, levelY(st, c, andv >> c & 1), f.wave);
             }
         }
-        for (Run& r : runs) flush(canvas, r, wave);
     }
+    for (int c = 0; c < static_cast<int>(kChannelCount); ++c) flushEdges(c);
+}
 
-    // 6a. Trigger, selection ends and cursor as lines, each labelled with its position.
-    const int labelWidth = markLabelWidth(cw);
-    const int plotRight = kPlotLeft + static_cast<int>(std::min<std::uint32_t>(
-                                          st.plotWidth, static_cast<std::uint32_t>(kMaxClientSize)));
+// A pixel or more per sample: each sample's level, and an edge where the next one differs.
+void traceSamples(Canvas& canvas, const Frame& f, std::uint32_t enabled, Runs& runs) {
+    const std::int64_t left = std::max(f.x0 - kPlotLeft, 0);
+    const std::int64_t right = std::max(f.x1 - kPlotLeft, 0);
+    const auto kFirst = static_cast<std::int64_t>(samplesAcross(f.zoom, left));
+    const std::int64_t kEnd = std::min<std::int64_t>(
+        static_cast<std::int64_t>(samplesAcross(f.zoom, right)) + 2, f.st.visibleSamples);
+    for (std::int64_t k = kFirst; k < kEnd; ++k) {
+        const std::uint64_t p = f.view.viewStart + static_cast<std::uint64_t>(k);
+        if (p >= f.n) break;
+        const std::uint8_t b0 = sampleOrLast(f.buf, static_cast<std::uint32_t>(p));
+        const std::uint8_t b1 =
+            p + 1 < f.n ? sampleOrLast(f.buf, static_cast<std::uint32_t>(p + 1)) : b0;
+        const int xa = kPlotLeft + static_cast<int>(pixelsAcross(f.zoom, k));
+        const int xb = kPlotLeft + static_cast<int>(pixelsAcross(f.zoom, k + 1));
+        for (unsigned bits = enabled; bits != 0; bits &= bits - 1) {
+            const int c = __builtin_ctz(bits);
+            extend(canvas, runs[c], xa, xb, levelY(f.st, c, b0 >> c & 1), f.wave);
+            if ((b0 ^ b1) >> c & 1u)
+                canvas.fillRect(xb - 1, edgeTop(f.st, c), 1, edgeHeight(f.st, c), f.wave);
+        }
+    }
+}
+
+// The traces of the enabled channels, over the record only.
+void paintTraces(Canvas& canvas, const Frame& f, const SampleSummary* summary) {
+    std::uint32_t enabled = 0;
+    for (int c = 0; c < f.channels; ++c)
+        if (f.m.channels[static_cast<std::size_t>(c)].enabled) enabled |= 1u << c;
+    Runs runs{};
+    if (f.zoom < ViewZoom::stored(kZoomOne))
+        traceColumns(canvas, f, summary, enabled, runs);
+    else
+        traceSamples(canvas, f, enabled, runs);
+    for (Run& r : runs) flush(canvas, r, f.wave);
+}
+
+// Trigger, selection ends and cursor as lines, each labelled with its position.
+void paintMarks(Canvas& canvas, const Frame& f, std::int64_t cursor) {
+    const int labelWidth = markLabelWidth(f.cw);
+    const int plotRight =
+        kPlotLeft + static_cast<int>(std::min<std::uint32_t>(
+                        f.st.plotWidth, static_cast<std::uint32_t>(kMaxClientSize)));
     auto mark = [&](std::int64_t pos, Color color, int row, bool leftOfLine, const char* prefix) {
-        if (pos < 0 || plotH <= 0) return;
-        const std::int64_t x = pixelOf(view, zoom, pos);
+        if (pos < 0 || f.plotH <= 0) return;
+        const std::int64_t x = pixelOf(f.view, f.zoom, pos);
         if (x < kPlotLeft || x > plotRight) return;
         const int xi = static_cast<int>(x);
-        canvas.fillRect(xi, 0, 1, plotH, color);
+        canvas.fillRect(xi, 0, 1, f.plotH, color);
         const int y = row * (kMarkLabelHeight + 1);
-        if (y + kMarkLabelHeight > plotH) return;
+        if (y + kMarkLabelHeight > f.plotH) return;
         const std::string label = formatText("%s%lld", prefix, static_cast<long long>(pos));
-        const int w = std::min(static_cast<int>(label.size()) * cw + 4, labelWidth);
+        const int w = std::min(static_cast<int>(label.size()) * f.cw + 4, labelWidth);
         // Beside the line, on the side with room.
         int lx = leftOfLine ? xi - w : xi + 1;
-        if (lx + w > st.clientWidth) lx = xi - w;
+        if (lx + w > f.st.clientWidth) lx = xi - w;
         if (lx < kPlotLeft) lx = xi + 1;
         canvas.text(lx, y, w, kMarkLabelHeight, label, readableOn(0xFFFFFF, color),
                     CanvasFont::Small, color);
     };
+    const ViewState& view = f.view;
     if (view.triggerPos >= 0) mark(view.triggerPos, kTriggerMarkColor, 2, false, "T ");
     if (view.selShown && view.selStart >= 0 && view.selEnd >= 0) {
         mark(view.selStart, kSelectionMarkColor, 1, false, "A ");
         mark(view.selEnd, kSelectionMarkColor, 1, true, "B ");
     }
-    const std::int64_t cursor = cursorLine(m, st);
-    if (cursor >= 0) mark(cursor, set.colors[kCursorColor], 0, false, "");
+    if (cursor >= 0) mark(cursor, f.set.colors[kCursorColor], 0, false, "");
+}
 
-    // 7. Time scale: round times in a unit chosen for the zoom, never cut at an edge and never
-    // past the record's end.
-    const bool timeScale =
-        set.timeScale && set.captureMode != kModeDelta && set.captureMode != kModeExtClock;
-    if (timeScale) {
-        const int y = plotH + 2;
-        const Color textColor = readableOn(kTimeScaleColor, background);
-        const int right = std::min(st.clientWidth - 2, std::max(endX, kPlotLeft + 1) + 8 * cw);
-        for (const AxisLabel& l :
-             timeAxisLabels(view.viewStart, zoom, set.logicRate, kPlotLeft, right, cw)) {
-            if (l.x > endX) break;
-            if (l.x >= x1) break;
-            if (l.x + 12 * cw < x0) continue;
-            canvas.text(l.x, y, right - l.x, kTimeScaleHeight, l.text, textColor,
-                        CanvasFont::Small, std::nullopt);
-            canvas.fillRect(l.x, plotH, 1, 2, textColor);
+// Round times in a unit chosen for the zoom, never cut at an edge and never past the record's
+// end.
+void paintTimeScale(Canvas& canvas, const Frame& f) {
+    const int y = f.plotH + 2;
+    const Color textColor = readableOn(kTimeScaleColor, f.background);
+    const int right = std::min(f.st.clientWidth - 2, std::max(f.endX, kPlotLeft + 1) + 8 * f.cw);
+    for (const AxisLabel& l :
+         timeAxisLabels(f.view.viewStart, f.zoom, f.set.logicRate, kPlotLeft, right, f.cw)) {
+        if (l.x > f.endX) break;
+        if (l.x >= f.x1) break;
+        if (l.x + 12 * f.cw < f.x0) continue;
+        canvas.text(l.x, y, right - l.x, kTimeScaleHeight, l.text, textColor, CanvasFont::Small,
+                    std::nullopt);
+        canvas.fillRect(l.x, f.plotH, 1, 2, textColor);
+    }
+}
+
+// Markers ('|') as lines over the plot, texts in a row below it. `index`, for long views, lists
+// the positions that hold remark bytes, so that only those are visited.
+void paintRemarks(Canvas& canvas, const Frame& f, const std::vector<std::uint32_t>* index) {
+    const SampleBuffer& buf = f.buf;
+    const int top = f.timeScale ? f.plotH + 2 + kTimeScaleHeight + 1 : f.plotH + 3;
+    const Color marker = f.set.colors[kGridColor] ^ kRemarkMarkerXor;
+    const Color remarkColor = readableOn(kRemarkTextColor, f.background);
+    const std::uint64_t end = std::min<std::uint64_t>(
+        std::uint64_t{f.view.viewStart} + f.st.visibleSamples, std::uint64_t{buf.capacity()} + 1);
+    const std::uint8_t* area = buf.remarkData();
+    std::uint64_t freeFrom = 0;  // the previous text covers positions before this
+    std::int64_t textFreeX = std::numeric_limits<std::int64_t>::min();
+    std::size_t next =
+        index
+            ? static_cast<std::size_t>(
+                  std::lower_bound(index->begin(), index->end(), f.view.viewStart) - index->begin())
+            : 0;
+    for (std::uint64_t p = f.view.viewStart; p < end; ++p) {
+        if (index) {
+            if (next >= index->size()) break;
+            p = (*index)[next++];
+            if (p >= end) break;
+        }
+        if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
+        const char* text = reinterpret_cast<const char*>(area + p);
+        const auto x = static_cast<int>(pixelOf(f.view, f.zoom, static_cast<std::int64_t>(p)));
+        if (x >= f.x1) break;  // positions only grow
+        if (text[0] == '|') {
+            if (x >= f.x0 && x < f.x1) canvas.fillRect(x, 0, 1, f.plotH + 1, marker);
+        } else {
+            const std::size_t len = strnlen(text, buf.areaSize() - p);
+            const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (f.cw + 2);
+            // Over a long stretch texts lie thick: one that would start on the previous
+            // one's pixels is left out rather than drawn over it.
+            const bool hidden = index && x < textFreeX;
+            if (!hidden && x < f.x1 && x + w > f.x0)
+                canvas.text(x, top, w, kRemarkRowHeight, std::string_view(text, len), remarkColor,
+                            CanvasFont::Small, std::nullopt);
+            if (!hidden) textFreeX = static_cast<std::int64_t>(x) + w;
+            freeFrom = p + len;
         }
     }
+}
 
-    // 8. Remarks.
-    if (set.showRemarks && buf.hasStorage()) {
-        const int top = timeScale ? plotH + 2 + kTimeScaleHeight + 1 : plotH + 3;
-        const Color marker = set.colors[kGridColor] ^ kRemarkMarkerXor;
-        const Color remarkColor = readableOn(kRemarkTextColor, background);
-        const std::uint64_t end = std::min<std::uint64_t>(
-            std::uint64_t{view.viewStart} + st.visibleSamples, std::uint64_t{buf.capacity()} + 1);
-        const std::uint8_t* area = buf.remarkData();
-        std::uint64_t freeFrom = 0;  // the previous text covers positions before this
-        std::int64_t textFreeX = std::numeric_limits<std::int64_t>::min();
-        // Over a long stretch only the positions that hold remark bytes are visited.
-        const bool indexed = longView(m, st);
-        if (indexed &&
-            (!remarkIndexBuilt_ || remarkIndexArea_ != area || remarkIndexSize_ != buf.areaSize() ||
-             remarkIndexChanges_ != buf.changeCount())) {
-            remarkIndex_.clear();
-            const std::size_t size =
-                std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity()} + 1);
-            for (std::size_t i = 0; i < size;) {
-                if (i + 8 <= size) {
-                    std::uint64_t w;
-                    std::memcpy(&w, area + i, sizeof w);
-                    if (w == 0) {
-                        i += 8;
-                        continue;
-                    }
-                }
-                if (area[i] != 0) remarkIndex_.push_back(static_cast<std::uint32_t>(i));
-                ++i;
-            }
-            remarkIndexBuilt_ = true;
-            remarkIndexArea_ = area;
-            remarkIndexChanges_ = buf.changeCount();
-            remarkIndexSize_ = buf.areaSize();
-        }
-        std::size_t next =
-            indexed
-                ? static_cast<std::size_t>(
-                      std::lower_bound(remarkIndex_.begin(), remarkIndex_.end(), view.viewStart) -
-                      remarkIndex_.begin())
-                : 0;
-        for (std::uint64_t p = view.viewStart; p < end; ++p) {
-            if (indexed) {
-                if (next >= remarkIndex_.size()) break;
-                p = remarkIndex_[next++];
-                if (p >= end) break;
-            }
-            if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
-            const char* text = reinterpret_cast<const char*>(area + p);
-            const auto x = static_cast<int>(pixelOf(view, zoom, static_cast<std::int64_t>(p)));
-            if (x >= x1) break;  // positions only grow
-            if (text[0] == '|') {
-                if (x >= x0 && x < x1) canvas.fillRect(x, 0, 1, plotH + 1, marker);
-            } else {
-                const std::size_t len = strnlen(text, buf.areaSize() - p);
-                const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (cw + 2);
-                // Over a long stretch texts lie thick: one that would start on the previous
-                // one's pixels is left out rather than drawn over it.
-                const bool hidden = indexed && x < textFreeX;
-                if (!hidden && x < x1 && x + w > x0)
-                    canvas.text(x, top, w, kRemarkRowHeight, std::string_view(text, len),
-                                remarkColor, CanvasFont::Small, std::nullopt);
-                if (!hidden) textFreeX = static_cast<std::int64_t>(x) + w;
-                freeFrom = p + len;
-            }
-        }
+}  // namespace
+
+const SampleSummary* WaveformRenderer::summaryFor(const SampleBuffer& buf, ViewZoom zoom) {
+    // Columns over many samples fold from the summary, built on first use.
+    if (samplesAcross(zoom, 1) < kSummaryFrom) return nullptr;
+    if (!summary_.built() || summarySamples_ != buf.sampleData() ||
+        summary_.count() != buf.capacity() || summaryChanges_ != buf.changeCount()) {
+        summary_.build(buf.sampleData(), buf.capacity());
+        summarySamples_ = buf.sampleData();
+        summaryChanges_ = buf.changeCount();
     }
+    return &summary_;
+}
 
-    // 9. Tracking line, as drawn before this repaint.
+const std::vector<std::uint32_t>& WaveformRenderer::remarkIndexOf(const SampleBuffer& buf) {
+    const std::uint8_t* area = buf.remarkData();
+    if (remarkIndexBuilt_ && remarkIndexArea_ == area && remarkIndexSize_ == buf.areaSize() &&
+        remarkIndexChanges_ == buf.changeCount())
+        return remarkIndex_;
+    remarkIndex_.clear();
+    const std::size_t size = std::min<std::size_t>(buf.areaSize(), std::size_t{buf.capacity()} + 1);
+    for (std::size_t i = 0; i < size;) {
+        if (i + 8 <= size) {
+            std::uint64_t w;
+            std::memcpy(&w, area + i, sizeof w);
+            if (w == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (area[i] != 0) remarkIndex_.push_back(static_cast<std::uint32_t>(i));
+        ++i;
+    }
+    remarkIndexBuilt_ = true;
+    remarkIndexArea_ = area;
+    remarkIndexSize_ = buf.areaSize();
+    remarkIndexChanges_ = buf.changeCount();
+    return remarkIndex_;
+}
+
+void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const WaveformState& st,
+                                   int x0, int x1) {
+    const int width = canvas.width();
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    if (x0 >= x1) return;
+    canvas.setClip(x0, x1);
+    const Frame f = frameOf(m, st, x0, x1);
+
+    paintBack(canvas, f);
+
+    if (hasTraces(f)) paintTraces(canvas, f, summaryFor(f.buf, f.zoom));
+
+    // The front: remark markers lie over the mark lines, and the tracking line, as drawn before
+    // this repaint, is inverted over everything.
+    paintMarks(canvas, f, cursorLine(m, st));
+    if (f.timeScale) paintTimeScale(canvas, f);
+    if (f.set.showRemarks && f.buf.hasStorage())
+        paintRemarks(canvas, f, longView(m, st) ? &remarkIndexOf(f.buf) : nullptr);
     if (trackDrawn_ && trackDrawnX_ >= x0 && trackDrawnX_ < x1)
-        canvas.invertLine(trackDrawnX_, 0, height, set.colors[kCursorColor] ^ 0xFFFFFFu);
+        canvas.invertLine(trackDrawnX_, 0, canvas.height(), f.set.colors[kCursorColor] ^ 0xFFFFFFu);
     canvas.setClip(0, width);
 }
 

@@ -108,8 +108,24 @@ private:
     // The cursor line: -1 while the tracking line stands for it.
     static std::int64_t cursorLine(const WaveformModel& m, const WaveformState& st);
 
+    // Whether render() must redraw everything: the view or its remarks changed.
+    bool needsFullPaint(const Canvas& canvas, const WaveformModel& m, const WaveformState& st);
+    // The columns whose samples changed since the reference (the new samples are left in the
+    // scratch copy, the buffer's last sample in `last`).
+    void addChangedSamples(const WaveformModel& m, const WaveformState& st, int width,
+                           std::vector<PixelSpan>& dirty, std::uint8_t& last);
+    // The columns a moved cursor or a changed selection touch.
+    void addMovedMarks(const WaveformModel& m, const WaveformState& st, int width,
+                       std::int64_t cursor, const Selection& sel,
+                       std::vector<PixelSpan>& dirty) const;
+    // Moves the tracking line to where the state has it; whether it moved.
+    bool moveTrackLine(Canvas& canvas, const WaveformModel& m, const WaveformState& st);
     void paintRegion(Canvas& canvas, const WaveformModel& m, const WaveformState& st, int x0,
                      int x1);
+    // The summary zoomed-out columns fold from (none when columns are narrow), built on first
+    // use; the positions of the buffer's remark bytes, for views too long to visit every one.
+    const SampleSummary* summaryFor(const SampleBuffer& buf, ViewZoom zoom);
+    const std::vector<std::uint32_t>& remarkIndexOf(const SampleBuffer& buf);
     void takeReference(const Canvas& canvas, const WaveformModel& m, const WaveformState& st);
     static ViewKey keyOf(const Canvas& canvas, const WaveformModel& m, const WaveformState& st);
     // Samples the traces read: [viewStart, end of view + one column) within the buffer.
