@@ -5,6 +5,7 @@
 // the renderer reads the results.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "capture/channel.h"
@@ -122,6 +123,10 @@ struct WaveformState {
     bool overGrip = false;  // the pointer shows the row-resize shape
     int wheelZoomRest = 0;    // wheel amount not yet turned into a zoom step (touchpads)
     int wheelScrollRest = 0;  // same for scrolling, in 1/120 notch x samples
+    bool strokeEdited = false;  // the present drawing stroke changed samples
+    // Called once before the view's own input changes the capture (a drawing stroke, a channel
+    // fill or invert, an inserted sample), so the owner can keep the state before it for Undo.
+    std::function<void()> beforeEdit;
 };
 
 struct LayoutResult {

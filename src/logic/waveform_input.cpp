@@ -118,6 +118,10 @@ ViewUpdate keyAction(WaveformModel& m, WaveformState& st, ViewKey key) {
     return u;
 }
 
+void aboutToEdit(WaveformState& st) {
+    if (st.beforeEdit) st.beforeEdit();
+}
+
 // The channel's samples in the selection, or in the whole record without one.
 void channelRange(const WaveformModel& m, std::uint32_t& from, std::uint32_t& to) {
     const ViewState& v = m.view;
@@ -139,6 +143,7 @@ ViewUpdate channelEdit(WaveformModel& m, WaveformState& st, std::uint32_t id) {
     std::uint32_t to = 0;
     channelRange(m, from, to);
     const auto bit = static_cast<std::uint8_t>(1u << ch);
+    aboutToEdit(st);
     std::uint8_t* samples = m.buffer.writableSamples();
     for (std::uint32_t p = from; p < to; ++p) {
         std::uint8_t& s = samples[p];
@@ -348,6 +353,7 @@ ViewUpdate leftButtonUp(WaveformModel& m, WaveformState& st, int x, int y) {
     hideTrack(st);
     st.lastDrawX = st.lastDrawY = -1;
     st.drawing = false;
+    st.strokeEdited = false;
     if (st.editMode == kEditNormal) m.platform.setStatus("");
     return u;
 }
@@ -421,6 +427,10 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
                 st.lastDrawX >= 0 ? std::min(sampleAt(v, zoom, st.lastDrawX), limit) : v.cursorPos;
             const std::uint32_t lo = std::min(from, v.cursorPos);
             const std::uint32_t hi = std::max(from, v.cursorPos);
+            if (!st.strokeEdited) {
+                st.strokeEdited = true;  // one stroke is one step of Undo
+                aboutToEdit(st);
+            }
             for (std::uint32_t p = lo; p <= hi; ++p) m.buffer.setBit(p, ch, level);
             // The drawn samples belong to the record, which still ends inside the buffer.
             if (hi >= m.buffer.recordLength()) m.buffer.setRecordLength(hi + 1);
@@ -560,6 +570,7 @@ ViewUpdate insertSample(WaveformModel& m, WaveformState& st) {
         m.platform.messageBox(kNoRoomText, kAppCaption, MsgButtons::Ok, MsgIcon::None);
         return u;
     }
+    aboutToEdit(st);
     const std::uint32_t c = m.view.cursorPos;
     if (c < b) buf.copyWithin(c + 1, c, static_cast<std::uint32_t>(b - c));
     buf.setRecordLength(buf.recordLength() + 1);

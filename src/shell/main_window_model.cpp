@@ -63,7 +63,9 @@ constexpr CommandDef kCommands[] = {
     {kCmdHelp, "&Help", true},
     {kCmdAbout, "&About ...", true},
     {kCmdEmulatorConfigure, "Configure", true},
-    {kCmdUndo, "&Undo\tCtrl+Z", false},
+    // Redo also answers Ctrl+Shift+Z, which the window adds as a second shortcut.
+    {kCmdUndo, "&Undo\tCtrl+Z", true},
+    {kCmdRedo, "&Redo\tCtrl+Y", true},
     {kCmdInsert, "Insert", false},
     {kCmdFill0, "0", false},
     {kCmdFill1, "1", false},
@@ -176,10 +178,10 @@ std::vector<MenuBar> buildMenuBars() {
         {228,
          {captureFilePopup(),
           {"&Edit",
-           {cmd(kCmdUndo), sep(), cmd(kCmdCut), cmd(kCmdCopy), cmd(kCmdPaste), cmd(kCmdInsert),
-            sep(), cmd(kCmdChannels), cmd(kCmdCrop), fillSubmenu(), cmd(kCmdInvert),
-            cmd(kCmdExpand), cmd(kCmdCompress), cmd(kCmdTransposition), cmd(kCmdResample),
-            cmd(kCmdRemarks), cmd(kCmdSearch), cmd(kCmdSynchronizer)}},
+           {cmd(kCmdUndo), cmd(kCmdRedo), sep(), cmd(kCmdCut), cmd(kCmdCopy), cmd(kCmdPaste),
+            cmd(kCmdInsert), sep(), cmd(kCmdChannels), cmd(kCmdCrop), fillSubmenu(),
+            cmd(kCmdInvert), cmd(kCmdExpand), cmd(kCmdCompress), cmd(kCmdTransposition),
+            cmd(kCmdResample), cmd(kCmdRemarks), cmd(kCmdSearch), cmd(kCmdSynchronizer)}},
           {"&View", {zoomSubmenu(), cmd(kCmdViewSelection)}},
           {"Tools", {cmd(kCmdRecord), cmd(kCmdPlay), sep(), cmd(kCmdPowerOn), cmd(kCmdPowerOff)}},
           {"Decoder",
@@ -269,6 +271,9 @@ CommandRoute routeFor(int mode, int id) {
         // The exchange formats (value change dump, CSV) of the logic capture.
         case kCmdImport:
         case kCmdExport: return isLogic(mode) ? fileRoute(mode, T::CaptureFile) : wrong;
+        // The logic capture's history; the handler refreshes the panel itself.
+        case kCmdUndo:
+        case kCmdRedo: return isLogic(mode) ? to(T::Edit) : none;
         case kCmdPrintSetup: return to(T::Dialog);
         case kCmdExit: return to(T::Close);
         case kCmdCut:

@@ -44,6 +44,7 @@ enum CommandId : int {
     kCmdCopy = 57634,
     kCmdPaste = 57637,
     kCmdUndo = 57643,
+    kCmdRedo = 57644,
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdToolbar = 59392,

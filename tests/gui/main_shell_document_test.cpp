@@ -36,16 +36,8 @@
 namespace zf {
 namespace {
 
+using test::fillCounter;
 using test::ShellFixture;
-
-// 100 samples counting up, 8 channels at 1 MHz.
-void fillCounter(Workbench& wb) {
-    wb.settings.channelCount = 8;
-    wb.settings.logicRate = 1000000;
-    for (std::uint32_t i = 0; i < 100; ++i) wb.logicBuffer.setSample(i, i);
-    wb.logicBuffer.extendLast(100);
-    wb.logicBuffer.setRecordLength(100);
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -93,9 +93,16 @@ TEST(MainShell, SwitchingTabsSwapsMenusAndPanels) {
         const char* shortcut;
     };
     const Case cases[] = {
-        {kCmdRecord, true, "F5"},   {kCmdRun, true, "F7"},    {kCmdRunFromPoint, true, "F8"},
-        {kCmdOpen, true, "Ctrl+O"}, {kCmdCrop, true, ""},     {kCmdUndo, false, ""},
-        {kCmdPrint, false, ""},     {kCmdRemarks, false, ""},
+        {kCmdRecord, true, "F5"},
+        {kCmdRun, true, "F7"},
+        {kCmdRunFromPoint, true, "F8"},
+        {kCmdOpen, true, "Ctrl+O"},
+        {kCmdCrop, true, ""},
+        {kCmdPrint, false, ""},
+        {kCmdRemarks, false, ""},
+        // Nothing to undo or redo yet.
+        {kCmdUndo, false, "Ctrl+Z"},
+        {kCmdRedo, false, "Ctrl+Y"},
     };
     for (const Case& c : cases) {
         QAction* a = shell.commandAction(c.id);
@@ -103,7 +110,8 @@ TEST(MainShell, SwitchingTabsSwapsMenusAndPanels) {
         EXPECT_EQ(a->isEnabled(), c.enabled) << c.id;
         EXPECT_EQ(a->shortcut().toString().toStdString(), c.shortcut) << c.id;
     }
-    EXPECT_TRUE(shell.commandAction(kCmdUndo)->text().contains("Ctrl+Z"));
+    EXPECT_EQ(shell.commandAction(kCmdRedo)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
 
     shell.tabs()->setCurrentIndex(kModeLog);
     EXPECT_FALSE(shell.panelActive(kModeLogic));
@@ -376,7 +384,10 @@ TEST(MainShell, EveryCommandWithAnActionIsWiredOnEachTab) {
         for (const MenuItem* item : commands) {
             QAction* a = shell.commandAction(item->id);
             ASSERT_NE(a, nullptr) << modeName(mode) << " " << item->label;
-            EXPECT_EQ(a->isEnabled(), item->hasAction) << modeName(mode) << " " << item->label;
+            // Undo and Redo also need a step to take.
+            const bool history = item->id == kCmdUndo || item->id == kCmdRedo;
+            EXPECT_EQ(a->isEnabled(), item->hasAction && !history)
+                << modeName(mode) << " " << item->label;
         }
     }
 }

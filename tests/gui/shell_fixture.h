@@ -35,4 +35,13 @@ struct ShellFixture {
     }
 };
 
+// 100 samples counting up, 8 channels at 1 MHz.
+inline void fillCounter(Workbench& wb) {
+    wb.settings.channelCount = 8;
+    wb.settings.logicRate = 1000000;
+    for (std::uint32_t i = 0; i < 100; ++i) wb.logicBuffer.setSample(i, i);
+    wb.logicBuffer.extendLast(100);
+    wb.logicBuffer.setRecordLength(100);
+}
+
 }  // namespace zf::test

@@ -73,7 +73,7 @@ TEST(MainWindowModel, MenuBarsListTheirItemsInOrder) {
         {228,
          "&File|&Edit|&View|Tools|Decoder|Options|&Help|",
          {file228,
-          "57643 - 57635 57634 57637 34005 - 34006 32854 Fill(32786 32787 32788 32790) 32789 "
+          "57643 57644 - 57635 57634 57637 34005 - 34006 32854 Fill(32786 32787 32788 32790) 32789 "
           "32791 32792 34025 32840 34002 34003 34007",
           zoom, "32771 32772 - 34012 34016", "32793 32852 - 32797 32832 32800 32843 -",
           "32781 32830 32835 32804 - 32784 32807 32808", help}},
@@ -129,9 +129,10 @@ TEST(MainWindowModel, ItemLabelsAndShortcuts) {
           Case{228, kCmdRecord, "Record", "F5"}, Case{229, kCmdRecord, "Single Record", "F5"},
           Case{228, kCmdPlay, "Play", "F6"}, Case{228, kCmdRun, "Run", "F7"},
           Case{228, kCmdRunFromPoint, "Run from point", "F8"},
-          Case{228, kCmdUndo, "&Undo", "Ctrl+Z"}, Case{228, kCmdDecoderOptions, "Decoder", ""},
-          Case{229, kCmdViewDecoder, "Decoder", ""}, Case{232, kCmdExit, "E&xit", "Ctrl+Q"},
-          Case{231, kCmdEmulatorVidPid, "VID/PID", ""}, Case{227, kCmdAbout, "&About ...", ""}}) {
+          Case{228, kCmdUndo, "&Undo", "Ctrl+Z"}, Case{228, kCmdRedo, "&Redo", "Ctrl+Y"},
+          Case{228, kCmdDecoderOptions, "Decoder", ""}, Case{229, kCmdViewDecoder, "Decoder", ""},
+          Case{232, kCmdExit, "E&xit", "Ctrl+Q"}, Case{231, kCmdEmulatorVidPid, "VID/PID", ""},
+          Case{227, kCmdAbout, "&About ...", ""}}) {
         const MenuItem* m = findItem(c.menu, c.id);
         ASSERT_NE(m, nullptr) << c.id;
         EXPECT_EQ(m->label, c.label);
@@ -141,14 +142,12 @@ TEST(MainWindowModel, ItemLabelsAndShortcuts) {
 }
 
 TEST(MainWindowModel, ItemsWithoutActionAreDisabledEverywhere) {
-    const std::set<int> noAction = {kCmdUndo,         kCmdInsert,           kCmdFill0,
-                                    kCmdFill1,        kCmdRemarks,          kCmdSearch,
-                                    kCmdSynchronizer, kCmdScope,
-                                    kCmdRecorder,     kCmdGeneratorOptions, kCmdDescription,
-                                    kCmdPrint,
-                                    kCmdPrintPreview, kCmdRecentFile,       kCmdToolbar,
-                                    kCmdStatusBar,    kCmdModeBar,          kCmdCursorBar,
-                                    kCmdViewDecoder,  kCmdEmulatorVcc,      kCmdEmulatorVidPid};
+    const std::set<int> noAction = {
+        kCmdInsert,           kCmdFill0,        kCmdFill1,       kCmdRemarks,
+        kCmdSearch,           kCmdSynchronizer, kCmdScope,       kCmdRecorder,
+        kCmdGeneratorOptions, kCmdDescription,  kCmdPrint,       kCmdPrintPreview,
+        kCmdRecentFile,       kCmdToolbar,      kCmdStatusBar,   kCmdModeBar,
+        kCmdCursorBar,        kCmdViewDecoder,  kCmdEmulatorVcc, kCmdEmulatorVidPid};
     // The fills have no logic channels to set on the Scope tab.
     const std::set<int> scopeOff = {kCmdFillClock, kCmdFillCounter};
     int barMenu = 0;
@@ -256,7 +255,9 @@ TEST(MainWindowModel, RoutingByMode) {
         {kModeEmulator, kCmdEmulatorConfigure, T::Panel, false, false, F::None},
         {kModeLogic, kCmdEmulatorConfigure, T::None, false, false, F::None},
         {kModeScope, kCmdRecord, T::Panel, false, false, F::None},
-        {kModeLogic, kCmdUndo, T::None, false, false, F::None},
+        {kModeLogic, kCmdUndo, T::Edit, false, false, F::None},
+        {kModeLogic, kCmdRedo, T::Edit, false, false, F::None},
+        {kModeScope, kCmdUndo, T::None, false, false, F::None},
         {kModeLogic, 12345, T::Unknown, false, false, F::None},
     };
     for (const Case& c : cases) {
@@ -451,14 +452,14 @@ TEST_F(Window, WrongTabShowsTheMessageAndLeavesThePanelAlone) {
 
 TEST_F(Window, CommandsWithoutEffectDoNothing) {
     openOn(kModeLog);
-    const CommandHandlers h = handlersFor({kCmdSave, kCmdUndo, kCmdZoomMin});
+    const CommandHandlers h = handlersFor({kCmdSave, kCmdUndo, kCmdInsert, kCmdZoomMin});
     EXPECT_EQ(model.dispatch(kCmdSave, h), DispatchResult::NoEffect);
     EXPECT_EQ(model.dispatch(kCmdUndo, h), DispatchResult::NoEffect);
     EXPECT_EQ(model.dispatch(99999, h), DispatchResult::Unknown);
     EXPECT_EQ(model.dispatch(kCmdColors, h), DispatchResult::NoEffect);  // no handler plugged in
     EXPECT_TRUE(log.events.empty());
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(model.commandEnabled(kCmdUndo, h));
+    EXPECT_FALSE(model.commandEnabled(kCmdInsert, h));  // no action anywhere
     EXPECT_FALSE(model.commandEnabled(kCmdColors, h));
     EXPECT_TRUE(model.commandEnabled(kCmdSave, h));
 }

@@ -82,11 +82,7 @@ void LogicPanel::applyLists(const CaptureListState& s) {
     showMeasure();
 }
 
-void LogicPanel::refreshLists() {
-    // A capture from a file carries no trigger position.
-    workbench_.viewState.triggerPos = -1;
-    applyLists(model_.refreshLists());
-}
+void LogicPanel::refreshLists() { applyLists(model_.refreshLists()); }
 
 void LogicPanel::refreshView() {
     waveform_->captureChanged();

@@ -102,15 +102,22 @@ void applyWidgetUpdate(QWidget& widget, const ViewUpdate& u) {
 }
 
 bool runViewCommand(Workbench& workbench, QWidget* parent, const ViewUpdate& u,
-                    SampleBuffer* buffer) {
+                    SampleBuffer* buffer, const EditRecorder& record) {
     switch (u.command) {
         case ViewCommand::None: return false;
         case ViewCommand::OpenChannelDialog:
             runChannelDialog(workbench, u.channel, parent);
             return true;
-        case ViewCommand::EditRemark:
-            runRemarkDialog(workbench, u.position, parent, buffer);
+        case ViewCommand::EditRemark: {
+            const auto change = [&] {
+                return runRemarkDialog(workbench, u.position, parent, buffer);
+            };
+            if (record)
+                record(change);
+            else
+                change();
             return true;
+        }
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <Qt>
+#include <functional>
 
 #include "logic/image_canvas.h"
 #include "logic/waveform_input.h"
@@ -47,9 +48,14 @@ ViewKey viewKeyOf(const QKeyEvent* e);
 // Focus, pointer shape and confinement.
 void applyWidgetUpdate(QWidget& widget, const ViewUpdate& update);
 
+// Runs an edit of the capture made through a dialog (change reports whether it changed
+// anything), so that the owner can keep the state before it for Undo.
+using EditRecorder = std::function<bool(const std::function<bool()>& change)>;
+
 // Runs the channel or remark dialog the update asks for (buffer: the capture whose remark is
-// edited; nullptr for the logic capture). True when a dialog ran and the view must follow.
+// edited; nullptr for the logic capture). The remark dialog runs through record when one is
+// given. True when a dialog ran and the view must follow.
 bool runViewCommand(Workbench& workbench, QWidget* parent, const ViewUpdate& update,
-                    SampleBuffer* buffer);
+                    SampleBuffer* buffer, const EditRecorder& record = nullptr);
 
 }  // namespace zf

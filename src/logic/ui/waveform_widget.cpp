@@ -113,7 +113,7 @@ void WaveformWidget::apply(const ViewUpdate& u) {
     if (u.scrollBarMoved) syncScrollBar();
     if (u.repaint) update();
     if (u.panelUpdate || u.showCursor) emit cursorMoved(u.panelUpdate);
-    if (runViewCommand(workbench_, this, u, remarkBuffer_)) {
+    if (runViewCommand(workbench_, this, u, remarkBuffer_, recordEdit)) {
         // The dialog may have renamed a channel or changed a remark (and moved the view).
         if (u.command == ViewCommand::EditRemark)
             apply(afterRemarkDialog(model_, state_));

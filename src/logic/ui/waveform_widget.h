@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "logic/ui/view_update.h"
 #include "logic/waveform_geometry.h"
 #include "logic/waveform_input.h"
 #include "logic/waveform_renderer.h"
@@ -60,6 +61,8 @@ public:
     void zoomToSelection();
     // The panel's own keys, tried after the view's handler saw the key; true ends handling.
     std::function<bool(QKeyEvent*)> panelKeys;
+    // Runs the remark dialog's edit, so the owner can keep it as a step of Undo.
+    EditRecorder recordEdit;
 
 signals:
     // The panel shows the cursor position (and, with measure, the measurement).

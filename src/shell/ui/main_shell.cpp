@@ -50,6 +50,7 @@
 #include "logview/ui/log_panel.h"
 #include "platform/ui/qt_platform.h"
 #include "session/capture_documents.h"
+#include "session/capture_undo.h"
 #include "session/edit_commands.h"
 #include "session/recording.h"
 #include "session/workbench.h"
@@ -101,6 +102,19 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
         if (model_.currentTab() == kModeLogic) waveform_->update();
     };
     plugHandlers();
+    // Edits made in the view itself (drawing, channel fills, inserted samples, remarks) are
+    // steps of Undo like the menu's.
+    waveform_->state().beforeEdit = [this] {
+        history_.recorded(logicSnapshot(workbench_));
+        workbench_.files.logicModified = true;
+        updateTitle();
+    };
+    waveform_->recordEdit = [this](const std::function<bool()>& change) {
+        if (!recorded(change)) return false;
+        workbench_.files.logicModified = true;
+        updateTitle();
+        return true;
+    };
 
     // The placement is applied before the first show, never where no screen shows it.
     std::vector<ScreenRect> screens;
@@ -262,7 +276,28 @@ void MainShell::captureReplaced() {
     captureChanged();
 }
 
+bool MainShell::openLogicFile(const std::function<int()>& open) {
+    if (open() != 0) return false;
+    // A capture from a file carries no trigger position.
+    workbench_.viewState.triggerPos = -1;
+    return true;
+}
+
+bool MainShell::recorded(const std::function<bool()>& change) {
+    return recordChange(workbench_, history_, change);
+}
+
+bool MainShell::historyCommandEnabled(int commandId) const {
+    if (model_.currentTab() != kModeLogic) return false;
+    return commandId == kCmdUndo ? history_.canUndo() : history_.canRedo();
+}
+
 void MainShell::updateTitle() {
+    // A capture without changes is the one last saved or opened: Undo and Redo that come back to
+    // it clear the change mark again.
+    if (!workbench_.files.logicModified) history_.markSaved();
+    for (const int id : {kCmdUndo, kCmdRedo})
+        if (QAction* a = commandAction(id)) a->setEnabled(historyCommandEnabled(id));
     setWindowTitle(toQString(
         documentTitle(workbench_.files.logicDocument, workbench_.files.logicModified)));
 }
@@ -285,7 +320,7 @@ void MainShell::plugHandlers() {
     // Edits of the logic capture: a changed record is redrawn at once.
     auto edit = [this](int (*op)(Workbench&)) {
         return [this, op] {
-            if (op(workbench_) != 0) return false;
+            if (!recorded([this, op] { return op(workbench_) == 0; })) return false;
             captureEdited();
             return true;
         };
@@ -297,9 +332,13 @@ void MainShell::plugHandlers() {
     c[kCmdNew] = byMode({{kModeLogic,
                           [this] {
                               if (!offerToSaveCapture(workbench_)) return false;
-                              workbench_.logicBuffer.clearAll();
-                              workbench_.files.logicDocument.clear();
-                              workbench_.files.logicModified = false;
+                              recorded([this] {
+                                  workbench_.logicBuffer.clearAll();
+                                  workbench_.viewState.triggerPos = -1;
+                                  workbench_.files.logicDocument.clear();
+                                  workbench_.files.logicModified = false;
+                                  return true;
+                              });
                               captureReplaced();
                               return true;
                           }},
@@ -308,7 +347,9 @@ void MainShell::plugHandlers() {
     auto openLogic = [this](int (*open)(Workbench&)) {
         return [this, open] {
             if (!offerToSaveCapture(workbench_)) return false;
-            if (open(workbench_) != 0) return false;
+            // Undoing an open brings back the samples; the opened file stays the document.
+            if (!recorded([this, open] { return openLogicFile([&] { return open(workbench_); }); }))
+                return false;
             logic_->refreshLists();
             captureReplaced();
             return true;
@@ -353,9 +394,13 @@ void MainShell::plugHandlers() {
                                      logic_->showRecordLength(len);
                                  };
                                  hooks.repaint = [this] { waveform_->captureChanged(); };
-                                 workbench_.viewState.resetForNewRecord();
-                                 // The recording runs the decoder itself when Autorun is on.
-                                 const int result = record(workbench_, hooks);
+                                 int result = kRecordOk;
+                                 recorded([&] {
+                                     workbench_.viewState.resetForNewRecord();
+                                     // The recording runs the decoder itself when Autorun is on.
+                                     result = record(workbench_, hooks);
+                                     return result == kRecordOk;
+                                 });
                                  if (result == kRecordOk) {
                                      workbench_.files.logicDocument.clear();
                                      workbench_.files.logicModified = true;
@@ -366,7 +411,9 @@ void MainShell::plugHandlers() {
                             {kModeScope, [this] { return scope_->onRecord(); }}});
 
     c[kCmdCut] = byMode({{kModeLogic, edit(cutSelection)}, {kModeScope, [this] { return scope_->onCut(); }}});
-    c[kCmdCopy] = byMode({{kModeLogic, edit(copySelection)}, {kModeScope, [this] { return scope_->onCopy(); }}});
+    // Copying leaves the capture as it is.
+    c[kCmdCopy] = byMode({{kModeLogic, [this] { return copySelection(workbench_) == 0; }},
+                          {kModeScope, [this] { return scope_->onCopy(); }}});
     c[kCmdPaste] = byMode({{kModeLogic, edit(pasteAtCursor)}, {kModeScope, [this] { return scope_->onPaste(); }}});
     c[kCmdInvert] = byMode({{kModeLogic, edit(invertChannels)}, {kModeScope, [this] { return scope_->onInvert(); }}});
     // On the Scope tab Crop and Resample work on the scope trace; the hidden logic capture is
@@ -377,20 +424,23 @@ void MainShell::plugHandlers() {
     c[kCmdFillCounter] = logicOnly(edit(fillCounter));
     c[kCmdExpand] = logicOnly(edit(expandTime));
     c[kCmdCompress] = logicOnly(edit(compressTime));
-    c[kCmdResample] = byMode({{kModeLogic,
-                               [this] {
-                                   if (!runResampleDialog(workbench_, this)) return false;
-                                   logic_->refreshLists();  // the Clock list follows the new rate
-                                   captureEdited();
-                                   return true;
-                               }},
-                              {kModeScope, [this] {
-                                   const auto rate = askResampleRate(workbench_, this);
-                                   return rate && scope_->onResample(*rate);
-                               }}});
+    c[kCmdResample] =
+        byMode({{kModeLogic,
+                 [this] {
+                     if (!recorded([this] { return runResampleDialog(workbench_, this); }))
+                         return false;
+                     logic_->refreshLists();  // the Clock list follows the new rate
+                     captureEdited();
+                     return true;
+                 }},
+                {kModeScope, [this] {
+                     const auto rate = askResampleRate(workbench_, this);
+                     return rate && scope_->onResample(*rate);
+                 }}});
     // The Logic panel is refreshed however the dialog was closed.
     c[kCmdTransposition] = logicOnly([this] {
-        if (runTranspositionDialog(workbench_, this)) workbench_.files.logicModified = true;
+        if (recorded([this] { return runTranspositionDialog(workbench_, this); }))
+            workbench_.files.logicModified = true;
         return true;
     });
     auto fileEdit = [this, logicOnly](int (*op)(Workbench&, const std::string&)) {
@@ -398,13 +448,30 @@ void MainShell::plugHandlers() {
             if (!offerToSaveCapture(workbench_)) return false;
             const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
                                                        workbench_.files.rememberedDir);
-            if (!path || op(workbench_, *path) != 0) return false;
+            if (!path || !recorded([&] { return op(workbench_, *path) == 0; })) return false;
             captureEdited();
             return true;
         });
     };
     c[kCmdJoinFile] = fileEdit(joinFile);
     c[kCmdAppendFile] = fileEdit(appendFile);
+    // One step back or forward in the logic capture's history; the rate, channel table and
+    // channel map come back with the samples, so the panel's lists follow.
+    auto historyStep = [this, logicOnly](bool back) {
+        return logicOnly([this, back] {
+            const bool can = back ? history_.canUndo() : history_.canRedo();
+            if (!can) return false;
+            if (!(back ? undoCapture(workbench_, history_) : redoCapture(workbench_, history_))) {
+                platform_.error("Not enough memory to restore the capture.");
+                return false;
+            }
+            logic_->refreshLists();
+            captureChanged();
+            return true;
+        });
+    };
+    c[kCmdUndo] = historyStep(true);
+    c[kCmdRedo] = historyStep(false);
 
     // Zoom commands keep the cursor (or the view's centre) in place.
     auto zoom = [this, logicOnly](std::uint32_t z) {
@@ -584,8 +651,13 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                             a->setShortcut(QKeySequence(toQString(item.shortcut)));
                         else if (!item.shortcut.empty())
                             a->setText(toQString(menuText(item)));  // shown, not active
+                        if (item.id == kCmdRedo && item.hasAction)
+                            a->setShortcuts({QKeySequence(toQString(item.shortcut)),
+                                             QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
                         // An item the bar shows disabled stays so, whatever its other tabs do.
                         a->setEnabled(item.hasAction && model_.commandEnabled(item.id, handlers_));
+                        if (item.id == kCmdUndo || item.id == kCmdRedo)
+                            a->setEnabled(item.hasAction && historyCommandEnabled(item.id));
                         const int id = item.id;
                         connect(a, &QAction::triggered, this, [this, id] { runMenuCommand(id); });
                         break;
@@ -641,7 +713,10 @@ void MainShell::openRecentFile(const std::string& path) {
     model_.activateCurrent(false);
     if (mode == kModeScope) {
         scope_->openFile(path);
-    } else if (openCaptureFile(workbench_, CaptureKind::Logic, path) == 0) {
+    } else if (recorded([&] {
+                   return openLogicFile(
+                       [&] { return openCaptureFile(workbench_, CaptureKind::Logic, path); });
+               })) {
         logic_->refreshLists();
         captureReplaced();
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/capture_history.h"
 #include "shell/main_window_model.h"
 
 class QTabWidget;
@@ -69,6 +70,9 @@ public:
     void setStatusText(std::string_view text) override;
     void setIndicator(bool on) override;
 
+    // Undo and Redo of the logic capture.
+    const CaptureHistory& history() const { return history_; }
+
     // Opens a capture on the Logic tab, as a drop on the window does.
     void openDroppedOrNamed(const std::string& path);
     // A change of the attached controllers was noticed.
@@ -99,12 +103,20 @@ private:
     void captureEdited();
     // ... for another record (opened, new): the view starts afresh.
     void captureReplaced();
+    // Runs a change of the logic capture; when it reports one, the state before it becomes a
+    // step of Undo.
+    bool recorded(const std::function<bool()>& change);
+    // Loads a file into the logic capture (open reports 0 on success).
+    bool openLogicFile(const std::function<int()>& open);
+    // Undo and Redo follow the history on the Logic tab only.
+    bool historyCommandEnabled(int commandId) const;
     void updateTitle();
     WindowGeometry currentGeometry() const;
 
     Workbench& workbench_;
     Platform& platform_;
     MainWindowModel model_;
+    CaptureHistory history_;
     CommandHandlers handlers_;
     std::array<std::unique_ptr<ModePanel>, kModeCount> panels_;
     QTabWidget* tabs_;
