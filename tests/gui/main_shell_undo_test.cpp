@@ -174,6 +174,7 @@ TEST(MainShellUndo, TheViewsOwnEditsAreStepsToo) {
     UndoShell u;
     MainShell& shell = *u.shell;
     u.f.wb.settings.showRemarks = 1;
+    u.f.wb.settingsChanged();
     WaveformWidget* view = shell.waveform();
     const Capture opened = captureOf(u.f.wb);
     const std::size_t steps = shell.history().undoSteps();
