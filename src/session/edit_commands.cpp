@@ -51,6 +51,13 @@ int copyToClipboard(Workbench& wb, SampleRange r) {
     return wb.platform.setClipboardBlock(kClipboardFormat, block) ? 0 : 1;
 }
 
+// The trigger mark after an edit moved the samples: pos is where its sample went (-1: the
+// sample is gone); a mark past the end of the new record goes too.
+void placeTrigger(Workbench& wb, std::int64_t pos) {
+    const bool inside = pos >= 0 && pos < std::int64_t{wb.logicBuffer.recordLength()};
+    wb.viewState.triggerPos = inside ? static_cast<std::int32_t>(pos) : -1;
+}
+
 int cropBuffer(Workbench& wb, SampleBuffer& buf) {
     const Selection sel = selectionOf(wb.viewState);
     if (cropRecord(buf, sel) != EditStatus::Done) return 1;
@@ -106,6 +113,11 @@ int cutSelection(Workbench& wb) {
     if (copyToClipboard(wb, *sel) != 0) return 1;
     removeRange(wb.logicBuffer, *sel);
     wb.viewState.clearSelection();
+    const std::int64_t t = wb.viewState.triggerPos;
+    if (t >= sel->end)
+        placeTrigger(wb, t - (sel->end - sel->start));
+    else if (t >= sel->start)
+        placeTrigger(wb, -1);
     return 0;
 }
 
@@ -129,7 +141,18 @@ int pasteAtCursor(Workbench& wb) {
     return 0;
 }
 
-int cropToSelection(Workbench& wb) { return cropBuffer(wb, wb.logicBuffer); }
+int cropToSelection(Workbench& wb) {
+    const Selection sel = selectionOf(wb.viewState);
+    const auto kept = selectionInRecord(wb.logicBuffer, sel);
+    if (cropBuffer(wb, wb.logicBuffer) != 0) return 1;
+    // The mark keeps its sample when the selection kept it.
+    const std::int64_t t = wb.viewState.triggerPos;
+    if (sel.shown)
+        placeTrigger(wb, kept && t >= kept->start && t < kept->end ? t - kept->start : -1);
+    else
+        placeTrigger(wb, t);
+    return 0;
+}
 
 int cropScopeToSelection(Workbench& wb) { return cropBuffer(wb, wb.scopeBuffer); }
 
@@ -155,8 +178,12 @@ int fillCounter(Workbench& wb) {
 
 int expandTime(Workbench& wb) {
     const std::uint32_t mask = allChannelsMask(wb.settings);
-    return askingEdit(wb, "Buffer too small for expand.\nContinue anyway?",
-                      [&](bool mayCut) { return expandSamples(wb.logicBuffer, mask, mayCut); });
+    const int r =
+        askingEdit(wb, "Buffer too small for expand.\nContinue anyway?",
+                   [&](bool mayCut) { return expandSamples(wb.logicBuffer, mask, mayCut); });
+    if (r == 0 && wb.viewState.triggerPos >= 0)
+        placeTrigger(wb, 2 * std::int64_t{wb.viewState.triggerPos});
+    return r;
 }
 
 int compressTime(Workbench& wb) { return result(compressSamples(wb.logicBuffer)); }
@@ -165,7 +192,14 @@ int resampleTo(Workbench& wb, std::uint32_t newRate) {
     const SettingsRecord& st = wb.settings;
     // Delta and external-clock captures have no fixed rate to convert from.
     if (st.captureMode == kModeDelta || st.captureMode == kModeExtClock) return 1;
-    return resampleBuffer(wb, wb.logicBuffer, wb.settings.logicRate, newRate);
+    const std::uint64_t oldRate = wb.settings.logicRate;
+    if (resampleBuffer(wb, wb.logicBuffer, wb.settings.logicRate, newRate) != 0) return 1;
+    // The mark goes to the first new sample taken from its sample.
+    const std::int64_t t = wb.viewState.triggerPos;
+    if (t >= 0)
+        placeTrigger(wb, static_cast<std::int64_t>(
+                             (static_cast<std::uint64_t>(t) * newRate + oldRate - 1) / oldRate));
+    return 0;
 }
 
 int resampleScopeTo(Workbench& wb, std::uint32_t newRate) {

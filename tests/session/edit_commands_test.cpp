@@ -364,6 +364,40 @@ TEST_F(EditCommandsTest, ResampleStretchesOrShrinksTheRecordAndTakesTheNewRate) 
     }
 }
 
+// The trigger mark stays on its sample when an edit moves the samples, and goes with its sample.
+TEST_F(EditCommandsTest, TheTriggerMarkFollowsItsSample) {
+    struct Case {
+        const char* name;
+        std::int32_t trigger;
+        std::int32_t selStart, selEnd;  // -1: no selection
+        int (*edit)(Workbench&);
+        std::int32_t expected;
+    };
+    const auto toDouble = [](Workbench& w) { return resampleTo(w, 2000000); };
+    const auto toHalf = [](Workbench& w) { return resampleTo(w, 500000); };
+    const Case cases[] = {
+        {"cut before it", 60, 10, 30, cutSelection, 40},
+        {"cut after it", 60, 70, 80, cutSelection, 60},
+        {"cut over it", 60, 50, 70, cutSelection, -1},
+        {"crop keeping it", 60, 50, 70, cropToSelection, 10},
+        {"crop without it", 60, 10, 30, cropToSelection, -1},
+        {"trim keeping it", 60, -1, -1, cropToSelection, 60},
+        {"expand", 30, -1, -1, expandTime, 60},
+        {"resample up", 31, -1, -1, +toDouble, 62},
+        {"resample down", 31, -1, -1, +toHalf, 16},
+        {"resample without a mark", -1, -1, -1, +toHalf, -1},
+    };
+    for (const Case& c : cases) {
+        wb.settings.logicRate = 1000000;
+        setRecord(100, ramp);
+        wb.viewState.clearSelection();
+        if (c.selStart >= 0) select(c.selStart, c.selEnd);
+        wb.viewState.triggerPos = c.trigger;
+        ASSERT_EQ(c.edit(wb), 0) << c.name;
+        EXPECT_EQ(wb.viewState.triggerPos, c.expected) << c.name;
+    }
+}
+
 TEST_F(EditCommandsTest, ResampleRefusals) {
     struct Case {
         const char* name;
