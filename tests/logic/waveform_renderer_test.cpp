@@ -564,6 +564,7 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
         f.settings.gridShow = 1;
         f.settings.timeScale = 1;
         f.settings.showRemarks = 1;
+        f.buffer.setKeepRemarks(true);
         s.setUp(f);
         ImageCanvas canvas(f.st.clientWidth, imageHeight(f.st));
         canvas.recordTexts = true;
