@@ -7,7 +7,9 @@
 #include "capture/sample_buffer.h"
 #include "decoders/bit_time_fit.h"
 #include "decoders/decoder_declaration.h"
+#include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
+#include "decoders/event_sink.h"
 #include "decoders/generic_decoders.h"
 
 namespace zf {
@@ -49,6 +51,25 @@ struct CanField {
     bool column;   // a column of the list view
 };
 
+// The event a field makes; DATA makes one byte event per byte.
+EventKind fieldKind(CanIndex index) {
+    switch (index) {
+        case kStart: return EventKind::FrameStart;
+        case kId:
+        case kId2: return EventKind::Identifier;
+        case kRtr: return EventKind::Rtr;
+        case kIde: return EventKind::Ide;
+        case kCtrl: return EventKind::Control;
+        case kData: return EventKind::Byte;
+        case kCrc: return EventKind::Crc;
+        case kCrcDel: return EventKind::CrcDelimiter;
+        case kAck: return EventKind::Ack;
+        case kEnd: return EventKind::FrameEnd;
+        case kSrr: return EventKind::Srr;
+        default: return EventKind::Count;
+    }
+}
+
 constexpr CanField kStandardFields[] = {
     {"START", 1, kStart, true, false}, {"ID", 11, kId, true, true},
     {"SRR", 1, kRtr, true, true},      {"IDE", 1, kIde, true, true},
@@ -87,9 +108,7 @@ class CanDecoder {
 public:
     enum class BitResult { Taken, Stuff, StuffError };
 
-    CanDecoder(DecoderJob& job, bool listView) : job_(job), out_(job.output), listView_(listView) {
-        resetFrame();
-    }
+    CanDecoder(EventSink& sink) : sink_(sink), bitEvents_(sink.wantsBits()) { resetFrame(); }
 
     // The line is idle between frames: the next START begins a fresh CRC.
     bool idle(bool high) {
@@ -99,6 +118,8 @@ public:
     }
 
     BitResult onBit(std::uint32_t p, std::uint32_t bit);
+    // The run ended: a field begun shows as far as it got.
+    void finish() { cutField(); }
 
 private:
     void resetFrame() {
@@ -113,11 +134,13 @@ private:
     std::uint32_t fieldBits(const CanField& f) const {
         return f.index == kData ? dataBits_ : f.bits;
     }
+    DecoderEvent fieldEvent(const CanField& f) const;
+    void cutField();
     void completeField(const CanField& f, std::uint32_t bit);
+    void emitData();
 
-    DecoderJob& job_;
-    DecoderOutput& out_;
-    const bool listView_;
+    EventSink& sink_;
+    const bool bitEvents_;
     const CanField* table_ = kStandardFields;
     std::size_t s_ = 0;    // field number in the table
     std::uint32_t k_ = 0;  // bit of the field
@@ -126,18 +149,43 @@ private:
     std::uint32_t lastBit_ = 1;
     std::uint32_t crc_ = 0;
     std::uint32_t dataBits_ = 8;  // the DATA field's length; 8 at the start of a run
+    std::uint32_t fieldStart_ = 0;  // the field's first bit
+    std::uint32_t lastPos_ = 0;     // the last bit taken
     std::uint8_t bytes_[kCanMaxDataBits / 8] = {};
+    std::uint32_t byteFirst_[kCanMaxDataBits / 8] = {};  // each data byte's first bit
     std::uint32_t values_[kIndexCount] = {};
 };
 
+DecoderEvent CanDecoder::fieldEvent(const CanField& f) const {
+    DecoderEvent e;
+    e.kind = fieldKind(f.index);
+    e.start = fieldStart_;
+    e.end = lastPos_;
+    e.value = static_cast<std::uint32_t>(value_);
+    e.bits = static_cast<std::uint8_t>(fieldBits(f));
+    if (f.index == kId2) e.aux = 1;
+    return e;
+}
+
+// A field cut short by a stuff error or the end of the run: the bits it got.
+void CanDecoder::cutField() {
+    if (k_ == 0) return;
+    DecoderEvent e = fieldEvent(table_[s_]);
+    e.bits = static_cast<std::uint8_t>(k_);
+    e.flags = kEventIncomplete;
+    sink_.emit(e);
+}
+
 CanDecoder::BitResult CanDecoder::onBit(std::uint32_t p, std::uint32_t bit) {
-    const DecoderRun& run = job_.run;
     const CanField& f = table_[s_];
     if (f.stuffed) {
         if (r_ == 4) {
             if (bit == lastBit_) {
-                out_.decoderPrint(" BSF ERROR[%u]!\r\n", p);
-                job_.buffer.setRemark(p, "E");
+                cutField();
+                DecoderEvent e;
+                e.kind = EventKind::StuffError;
+                e.start = e.end = p;
+                sink_.emit(e);
                 resetFrame();
                 return BitResult::StuffError;
             }
@@ -151,77 +199,73 @@ CanDecoder::BitResult CanDecoder::onBit(std::uint32_t p, std::uint32_t bit) {
     r_ = bit == lastBit_ ? r_ + 1 : 0;
     lastBit_ = bit;
 
-    if (k_ == 0) {
-        if (!listView_) {
-            if (job_.debugMode)
-                out_.decoderPrint("\r\n[%05u] ", p);
-            else
-                out_.decoderText("\r\n");
-            out_.decoderText(f.name);
-            out_.decoderText(":");
-            if (s_ == 0) job_.buffer.setRemark(p, "S");
-        } else if (f.column) {
-            out_.decoderText("| ");
-        }
-    }
-    if (run.bin) {
-        out_.decoderPrint("%u", bit);
-        job_.buffer.setRemark(p, bit ? "1" : "0");
-        if (k_ % 8 == 7) out_.decoderPrint(" ");
+    if (k_ == 0) fieldStart_ = p;
+    lastPos_ = p;
+    if (bitEvents_) {
+        DecoderEvent e;
+        e.kind = EventKind::Bit;
+        e.start = e.end = p;
+        e.value = bit;
+        e.aux = k_;
+        e.bits = static_cast<std::uint8_t>(fieldBits(f));
+        sink_.emit(e);
     }
     value_ = 2 * value_ + bit;
     if (inCrc(f.index)) crc_ = canCrcStep(crc_, bit);
-    if (f.index == kData && k_ < kCanMaxDataBits)
+    if (f.index == kData && k_ < kCanMaxDataBits) {
+        if (k_ % 8 == 0) byteFirst_[k_ / 8] = p;
         bytes_[k_ / 8] |= static_cast<std::uint8_t>(bit << (7 - k_ % 8));
+    }
     ++k_;
     if (k_ >= fieldBits(f)) completeField(f, bit);
     return BitResult::Taken;
 }
 
-void CanDecoder::completeField(const CanField& f, std::uint32_t bit) {
-    const DecoderRun& run = job_.run;
-    values_[f.index] = static_cast<std::uint32_t>(value_);
-    if (run.bin) out_.decoderPrint(" ");
-    if (f.index == kData)
-        out_.printBytes(bytes_, dataBits_);
-    else if (!listView_ || f.column)
-        out_.printHexBits(static_cast<std::uint32_t>(value_), f.bits);
+// The data field ends: one event per byte, from its first bit to its last.
+void CanDecoder::emitData() {
+    const std::uint32_t n = dataBits_ / 8;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        DecoderEvent e;
+        e.kind = EventKind::Byte;
+        e.start = byteFirst_[i];
+        e.end = i + 1 < n ? byteFirst_[i + 1] : lastPos_;
+        e.value = bytes_[i];
+        e.bits = 8;
+        sink_.emit(e);
+    }
+}
 
+void CanDecoder::completeField(const CanField& f, std::uint32_t bit) {
+    values_[f.index] = static_cast<std::uint32_t>(value_);
     std::size_t next = s_ + 1;
+    if (f.index == kData) {
+        emitData();
+    } else {
+        DecoderEvent e = fieldEvent(f);
+        if (f.index == kCrc) {
+            e.aux = crc_;
+            if (value_ != crc_) e.flags = kEventCrcError;
+        }
+        if (f.index == kCtrl) {
+            dataBits_ = static_cast<std::uint32_t>(value_ & 15u) * 8;
+            // A remote frame carries no data; a length code of 9..15 still means 8 bytes, in
+            // extended frames too.
+            if (values_[kRtr] == 1) dataBits_ = 0;
+            dataBits_ = std::min(dataBits_, kCanMaxDataBits);
+            e.aux = dataBits_ / 8;
+            std::memset(bytes_, 0, sizeof bytes_);
+            if (dataBits_ == 0) ++next;  // DATA follows CTRL in both tables
+        }
+        sink_.emit(e);
+    }
     if (table_ == kStandardFields && s_ == kIdeField && bit == 1) {
-        out_.decoderText("EXT! ");
         table_ = kExtendedFields;
         next = kFirstExtendedField;
-    }
-    if (f.index == kCrc) {
-        if (value_ == crc_) {
-            if (!listView_) out_.decoderText(" OK");
-        } else {
-            out_.decoderPrint("REAL=%04X! ", crc_);
-        }
-    }
-    if (f.index == kCtrl) {
-        dataBits_ = static_cast<std::uint32_t>(value_ & 15u) * 8;
-        if (values_[kRtr] == 1) {
-            dataBits_ = 0;
-            out_.decoderPrint(" REMOTE ");
-        } else if (dataBits_ > kCanMaxDataBits) {
-            // A length code of 9..15 still carries 8 bytes, in extended frames too.
-            out_.decoderPrint("?");
-            dataBits_ = kCanMaxDataBits;
-        }
-        if (!listView_) out_.decoderPrint(" [Dsize=%u]", dataBits_ / 8);
-        std::memset(bytes_, 0, sizeof bytes_);
-        if (dataBits_ == 0) ++next;  // DATA follows CTRL in both tables
     }
     s_ = next;
     k_ = 0;
     value_ = 0;
-    if (table_[s_].bits == 0) {
-        if (values_[kEnd] != kRecessiveEnd) out_.decoderText(" ?");
-        out_.decoderText("\r\n");
-        resetFrame();
-    }
+    if (table_[s_].bits == 0) resetFrame();
 }
 
 // Bus integration: a node joining the bus takes part only once it has seen eleven recessive bits
@@ -283,14 +327,15 @@ int decodeCan(DecoderJob& job) {
     SampleBuffer& buf = job.buffer;
     const DecoderRun& run = job.run;
     if (buf.lastChange() < kMinActivity) return 1;
-    if (run.showHeader) job.output.decoderPrint("; CAN decoder\r\n");
+    EventSink sink(job);
+    sink.header();
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     const BusBitTime bt = busBitTime(job, job.param("baud_rate"), mask);
     if (bt.samples == 0) return 0;
     const bool listView = job.param("list_view") != 0;
     if (listView) job.output.decoderPrint(";| ID |SRR|IDE|CTRL|DATA|CRC|ACK\r\n");
 
-    CanDecoder can(job, listView);
+    CanDecoder can(sink);
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (run.runStart >= limit) return 0;
     const std::uint8_t* s = buf.sampleData();
@@ -326,6 +371,7 @@ int decodeCan(DecoderJob& job) {
         if (change <= p) change = nextMaskedChange(buf, p + 1, limit, mask, cur);
         p = sample > p && sample < change ? static_cast<std::uint32_t>(sample) : change;
     }
+    can.finish();
     return 0;
 }
 

@@ -44,6 +44,7 @@ void endCharacterLine(DecoderOutput& out, const DecoderRun& run, std::uint32_t v
 EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
     if (job.kind == DecoderKind::Rs232) detectStop_ = (job.param("detect_stop") & 1) != 0;
     if (job.kind == DecoderKind::SerialSync) syncDual_ = serialSyncDual(job);
+    if (job.kind == DecoderKind::Can) can_.listView = job.param("list_view") != 0;
 }
 
 void EventSink::baudRate(unsigned long baud) {
@@ -91,7 +92,8 @@ bool EventSink::wantsBits() const {
         case DecoderKind::Rs232: return job_.run.bin && job_.baseDecoder == 0;
         case DecoderKind::SerialSync:
         case DecoderKind::Manchester:
-        case DecoderKind::OneWire: return job_.run.bin;
+        case DecoderKind::OneWire:
+        case DecoderKind::Can: return job_.run.bin;
         default: return false;
     }
 }
@@ -108,6 +110,7 @@ void EventSink::format(const DecoderEvent& e) {
         case DecoderKind::Manchester: formatManchester(e); break;
         case DecoderKind::BiPhase: formatBiPhase(e); break;
         case DecoderKind::OneWire: formatOneWire(e); break;
+        case DecoderKind::Can: formatCan(e); break;
         default: break;
     }
 }

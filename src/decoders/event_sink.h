@@ -42,6 +42,10 @@ private:
     void formatManchester(const DecoderEvent& e);
     void formatBiPhase(const DecoderEvent& e);
     void formatOneWire(const DecoderEvent& e);
+    const char* canFieldName(const DecoderEvent& e) const;
+    bool canColumn(const DecoderEvent& e) const;
+    void openCanField(const DecoderEvent& e, const char* name);
+    void formatCan(const DecoderEvent& e);
     void formatSerialSync(const DecoderEvent& e);
     void formatPulseWidth(const DecoderEvent& e);
     void formatParallelBus(const DecoderEvent& e);
@@ -55,6 +59,14 @@ private:
     std::string bitText_[2];       // RS232 duplex: each line's bits until its character ends
     bool syncDual_ = false;        // Serial Sync: a DO word follows each DI word
     std::string syncRemark_;       // Serial Sync: the hex texts of the words of one clock run
+    // CAN: the frame being shown.
+    struct CanFrame {
+        bool listView = false;  // "ListView": one table row a frame
+        bool extended = false;  // IDE was 1: the extended field names
+        bool remote = false;    // the remote-request bit was 1
+        bool dataOpen = false;  // the data field's name is out
+        std::string bits;       // the open field's bits (bin view), shown with its name
+    } can_;
 };
 
 }  // namespace zf

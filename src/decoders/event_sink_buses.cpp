@@ -51,6 +51,7 @@ void EventSink::busHeader() {
         case DecoderKind::Manchester: out.decoderPrint("; Manchester decoder\r\n"); break;
         case DecoderKind::BiPhase: out.decoderPrint("; Bi-Phase decoder\r\n"); break;
         case DecoderKind::OneWire: out.decoderPrint("; Vantix DALLAS 1-WIRE decoder\r\n"); break;
+        case DecoderKind::Can: out.decoderPrint("; CAN decoder\r\n"); break;
         default: break;
     }
 }
@@ -225,6 +226,114 @@ void EventSink::formatOneWire(const DecoderEvent& e) {
             }
             if (run.ascii && e.value >= 32) out.decoderPrint(" %c", static_cast<int>(e.value));
             out.decoderPrint("\r\n");
+            break;
+        default: break;
+    }
+}
+
+// A CAN field's name: the remote-request bit of a standard frame stands where an extended frame
+// has its SRR bit, and goes by that name.
+const char* EventSink::canFieldName(const DecoderEvent& e) const {
+    switch (e.kind) {
+        case EventKind::FrameStart: return "START";
+        case EventKind::Identifier: return e.aux ? "ID2" : "ID";
+        case EventKind::Srr: return "SRR";
+        case EventKind::Rtr: return can_.extended ? "RTR" : "SRR";
+        case EventKind::Ide: return "IDE";
+        case EventKind::Control: return "CTRL";
+        case EventKind::Byte: return "DATA";
+        case EventKind::Crc: return "CRC";
+        case EventKind::CrcDelimiter: return "CRCDEL";
+        case EventKind::Ack: return "ACK";
+        case EventKind::FrameEnd: return "END";
+        default: return nullptr;
+    }
+}
+
+// The fields the list view has a column for: all but the start and end of frame, the CRC
+// delimiter and an extended frame's remote-request bit.
+bool EventSink::canColumn(const DecoderEvent& e) const {
+    return e.kind != EventKind::FrameStart && e.kind != EventKind::CrcDelimiter &&
+           e.kind != EventKind::FrameEnd && !(can_.extended && e.kind == EventKind::Rtr);
+}
+
+// A CAN field opens with its name on a line of its own, or, in the list view, with the column
+// bar; its bits (bin view) follow.
+void EventSink::openCanField(const DecoderEvent& e, const char* name) {
+    DecoderOutput& out = job_.output;
+    if (!can_.listView) {
+        if (job_.debugMode)
+            out.decoderPrint("\r\n[%05u] ", e.start);
+        else
+            out.decoderText("\r\n");
+        out.decoderText(name);
+        out.decoderText(":");
+        if (e.kind == EventKind::FrameStart && !job_.run.bin) job_.buffer.setRemark(e.start, "S");
+    } else if (canColumn(e)) {
+        out.decoderText("| ");
+    }
+    if (!can_.bits.empty()) out.decoderText(can_.bits);
+    can_.bits.clear();
+}
+
+void EventSink::formatCan(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    if (e.kind == EventKind::Bit) {
+        can_.bits += e.value ? '1' : '0';
+        if (e.aux % 8 == 7) can_.bits += ' ';
+        job_.buffer.setRemark(e.start, e.value ? "1" : "0");
+        return;
+    }
+    if (e.kind == EventKind::StuffError) {
+        out.decoderPrint(" BSF ERROR[%u]!\r\n", e.start);
+        job_.buffer.setRemark(e.start, "E");
+        can_ = {can_.listView, false, false, false, {}};
+        return;
+    }
+    const char* name = canFieldName(e);
+    if (!name) return;
+    if (e.kind == EventKind::FrameStart) can_.extended = can_.remote = false;
+    // The data field opens once, before its first byte.
+    const bool opens = e.kind != EventKind::Byte || !can_.dataOpen;
+    if (opens) openCanField(e, name);
+    if (e.flags & kEventIncomplete) return;
+    if (opens && run.bin) out.decoderPrint(" ");
+    const bool shown = !can_.listView || canColumn(e);
+    switch (e.kind) {
+        case EventKind::Byte:
+            can_.dataOpen = true;
+            out.printValue(e.value, 8);
+            return;
+        case EventKind::Rtr: can_.remote = e.value == 1; break;
+        default: break;
+    }
+    if (shown) out.printHexBits(e.value, e.bits);
+    switch (e.kind) {
+        case EventKind::Ide:
+            if (e.value == 1) {
+                out.decoderText("EXT! ");
+                can_.extended = true;
+            }
+            break;
+        case EventKind::Crc:
+            if (!(e.flags & kEventCrcError)) {
+                if (!can_.listView) out.decoderText(" OK");
+            } else {
+                out.decoderPrint("REAL=%04X! ", e.aux);
+            }
+            break;
+        case EventKind::Control:
+            if (can_.remote)
+                out.decoderPrint(" REMOTE ");
+            else if ((e.value & 15u) > 8)
+                out.decoderPrint("?");
+            if (!can_.listView) out.decoderPrint(" [Dsize=%u]", e.aux);
+            can_.dataOpen = false;
+            break;
+        case EventKind::FrameEnd:
+            if (e.value != 127) out.decoderText(" ?");
+            out.decoderText("\r\n");
             break;
         default: break;
     }

@@ -8,6 +8,7 @@
 
 #include "decoder_bench.h"
 #include "decoders/van_decoder.h"
+#include "event_lines.h"
 
 namespace zf {
 namespace {
@@ -233,6 +234,68 @@ TEST(CanDecoderTest, StuffErrorThenNextFrame) {
                                    good));
     EXPECT_EQ(b.logicBuffer.remarkText(355), "E");
     EXPECT_EQ(b.logicBuffer.remarkText(305), "S");
+}
+
+// Where line() puts the frame's own bits, stuff bits skipped: after 30 idle bits of kCanBit
+// samples each bit is read in its middle. tail: the unstuffed bits after the CRC.
+std::vector<std::uint32_t> canBitPositions(const Bits& stuffed, std::size_t tail) {
+    std::vector<std::uint32_t> pos;
+    std::uint32_t wire = 0;
+    int run = 0, last = -1;
+    auto at = [&] {
+        return static_cast<std::uint32_t>(30 * kCanBit + kCanBit / 2 + kCanBit * wire++);
+    };
+    for (int bit : stuffed) {
+        pos.push_back(at());
+        run = bit == last ? run + 1 : 1;
+        last = bit;
+        if (run == 5) {
+            ++wire;  // the stuff bit
+            last = !bit;
+            run = 1;
+        }
+    }
+    for (std::size_t i = 0; i < tail; ++i) pos.push_back(at());
+    return pos;
+}
+
+// The events of the CAN decoder: each field from its first bit to its last, data bytes one by
+// one, the CRC with the one computed; a stuff error cuts the field it falls in.
+TEST(CanDecoderTest, Events) {
+    using K = EventKind;
+    const Bits content = canStandard(0x123, 0, 1, {0x41});
+    const std::uint32_t crc = crc15(content, 0x4599, 0);
+    const std::vector<std::uint32_t> q = canBitPositions(content + msb(crc, 15), 10);
+    struct Case {
+        const char* name;
+        Bits wire;
+        std::vector<DecoderEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {"standard data frame",
+         canWire(content),
+         {ev(K::FrameStart, q[0], q[0], 0, 0, 1), ev(K::Identifier, q[1], q[11], 0x123, 0, 11),
+          ev(K::Rtr, q[12], q[12], 0, 0, 1), ev(K::Ide, q[13], q[13], 0, 0, 1),
+          ev(K::Control, q[14], q[18], 1, 1, 5), ev(K::Byte, q[19], q[26], 0x41, 0, 8),
+          ev(K::Crc, q[27], q[41], crc, crc, 15), ev(K::CrcDelimiter, q[42], q[42], 1, 0, 1),
+          ev(K::Ack, q[43], q[44], 1, 0, 2), ev(K::FrameEnd, q[45], q[51], 0x7F, 0, 7)}},
+        // Six dominant bits: START and four ID bits, then the bit where a stuff bit belonged.
+        {"stuff error",
+         Bits(6, 0) + Bits(20, 1),
+         {ev(K::FrameStart, 305, 305, 0, 0, 1),
+          ev(K::Identifier, 315, 345, 0, 0, 4, kEventIncomplete), ev(K::StuffError, 355, 355, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(kCan);
+        b.param(0, 100000);
+        b.load(line(c.wire, kCanBit));
+        b.decoders.recordEvents = true;
+        const std::string text = b.run();
+        EXPECT_EQ(eventLines(b.decoders.events), eventLines(c.events));
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(), text);
+    }
 }
 
 TEST(CanDecoderTest, StuffErrorWithTheLineLowToTheEnd) {
