@@ -31,7 +31,9 @@ struct Bench : DecoderBench {
         load(samples);
         select(chip);
     }
-    void measure(benchmark::State& state) {
+    // events: the run keeps its events too.
+    void measure(benchmark::State& state, bool events = false) {
+        decoders.recordEvents = events;
         std::string out;
         for (auto _ : state) {
             out = frame();
@@ -230,6 +232,21 @@ void BM_ParallelBus(benchmark::State& state) {
     b.measure(state);
 }
 BENCHMARK(BM_ParallelBus);
+
+// The same runs with the events kept: CAN (a field event for a dozen bits) and the parallel bus
+// (an event for every change, the most events a decoder makes).
+void BM_DecodeEventsCan(benchmark::State& state) {
+    Bench b(kCan, canCapture());
+    b.param(0, 200000);
+    b.measure(state, true);
+}
+BENCHMARK(BM_DecodeEventsCan)->Name("BM_DecodeEvents/CAN");
+
+void BM_DecodeEventsParallelBus(benchmark::State& state) {
+    Bench b(kParallelBus, parallelCapture());
+    b.measure(state, true);
+}
+BENCHMARK(BM_DecodeEventsParallelBus)->Name("BM_DecodeEvents/ParallelBus");
 
 }  // namespace
 }  // namespace zf

@@ -58,7 +58,9 @@ struct Capture : DecoderBench {
             logicBuffer.setSample(p, logicBuffer.getSample(p) | level << channel);
         }
     }
-    void run(benchmark::State& state) {
+    // events: the run keeps its events too.
+    void run(benchmark::State& state, bool events = false) {
+        decoders.recordEvents = events;
         std::size_t chars = 0;
         for (auto _ : state) {
             const std::string out = DecoderBench::run(0);
@@ -91,6 +93,15 @@ void BM_Rs232(benchmark::State& state) {
     c.run(state);
 }
 BENCHMARK(BM_Rs232)->Arg(115200)->Arg(0);
+
+// BM_Rs232/115200 with the events kept.
+void BM_DecodeEventsRs232(benchmark::State& state) {
+    Capture c(43);
+    c.put(busyUart(7), 0);
+    c.decoders.catalogue.paramList(ParamListId::P3)[0].value = 115200;
+    c.run(state, true);
+}
+BENCHMARK(BM_DecodeEventsRs232)->Name("BM_DecodeEvents/RS232");
 
 // Argument 1: both lines busy at once (twice the work per sample); 0: request and answer
 // taking turns, each line idle while the other talks.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "event_lines.h"
 
 namespace zf {
 namespace {
@@ -493,6 +494,72 @@ TEST(Rs232DecoderTest, RecordingStartingInsideACharacter) {
     d.putLine({1}, 1);
     d.select(kSerialDuplex);
     EXPECT_EQ(d.run(), ";Baudrate=9600\r\n\r\nC1: 41 42 ");
+}
+
+// The events of both serial decoders at 10 samples a bit: a start edge, each bit read in the
+// middle of its bit time (the start bit is place 0), the character from its start edge to its
+// stop bit, labelled from four bit times back; a gap where the timeout breaks the line, a lost
+// stop bit as a framing error; the duplex decoder's characters carry their line as row.
+TEST(SerialDecoders, Events) {
+    using K = EventKind;
+    std::vector<DecoderEvent> bits = {ev(K::Start, 20, 20, 0)};
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        const std::uint32_t frame = 0x41u << 1 | 1u << 9;  // start 0, data, stop 1
+        bits.push_back(ev(K::Bit, 25 + 10 * i, 25 + 10 * i, frame >> i & 1u, i, 8));
+    }
+    bits.push_back(ev(K::Character, 20, 115, 0x41, 75, 8));
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        ParamSet params;
+        bool bin;
+        std::function<void(Wave&, Wave&)> build;
+        std::vector<DecoderEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {"bits",
+         kSerialAsync,
+         {{0, 100000}},
+         true,
+         [](Wave& a, Wave&) { a.idle(2).uart(0x41).idle(2); },
+         bits},
+        {"gap and framing error",
+         kSerialAsync,
+         {{0, 100000}, {5, 1}},  // a timeout of one character: 100 samples
+         false,
+         [](Wave& a, Wave&) {
+             a.idle(2).uart(0x41).idle(20);
+             noStop(a, 0x55).idle(2);
+         },
+         {ev(K::Start, 20, 20, 0), ev(K::Character, 20, 115, 0x41, 75, 8), ev(K::Gap, 110, 320, 0),
+          ev(K::Start, 320, 320, 0), ev(K::Character, 320, 415, 0x55, 375, 8, kEventFramingError)}},
+        {"duplex",
+         kSerialDuplex,
+         {{0, 100000}},
+         false,
+         [](Wave& a, Wave& b) {
+             a.idle(2).uart(0x41).idle(20);
+             b.idle(15).uart(0x42).idle(2);
+         },
+         {ev(K::Character, 20, 115, 0x41, 75, 8), ev(K::Character, 150, 245, 0x42, 205, 8, 0, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        Wave a(10), r(10);
+        c.build(a, r);
+        b.put(a, 0);
+        b.put(r, 1);
+        const ParamListId list = c.chip == kSerialAsync ? ParamListId::P3 : ParamListId::P4;
+        for (const auto& [i, v] : c.params) b.param(list, i) = v;
+        setViews(b, {true, false, false, c.bin});
+        b.select(c.chip);
+        b.decoders.recordEvents = true;
+        const std::string text = b.run();
+        EXPECT_EQ(eventLines(b.decoders.events), eventLines(c.events));
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(), text);
+    }
 }
 
 }  // namespace
