@@ -9,6 +9,8 @@
 
 #include "decoder_bench.h"
 
+#include "config/settings.h"
+
 namespace zf {
 namespace {
 

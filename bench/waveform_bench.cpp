@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "config/settings.h"
 #include "logic/image_canvas.h"
 #include "logic/waveform_renderer.h"
 #include "support/recorder_platform.h"

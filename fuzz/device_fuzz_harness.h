@@ -130,7 +130,7 @@ struct DeviceHarness {
         auto t = std::make_unique<ScriptedTransport>(std::move(sim), *wb->clock, data, size);
         transport = t.get();
         wb->transport = std::move(t);
-        wb->device = std::make_unique<DeviceLink>(*wb->transport, *wb->clock, ui, wb->settings);
+        wb->device = std::make_unique<DeviceLink>(*wb->transport, *wb->clock, ui);
         warnOfBootLoader(*wb->device, ui);
         wb->firmware = std::make_unique<FirmwareUpdater>(*wb->device, ui);
         ui.messages.clear();

@@ -129,7 +129,7 @@ struct Bench {
         auto t = std::make_unique<ScriptRecorder>(std::move(sim));
         recorder = t.get();
         wb->transport = std::move(t);
-        wb->device = std::make_unique<zf::DeviceLink>(*wb->transport, *wb->clock, ui, wb->settings);
+        wb->device = std::make_unique<zf::DeviceLink>(*wb->transport, *wb->clock, ui);
         zf::warnOfBootLoader(*wb->device, ui);
         wb->firmware = std::make_unique<zf::FirmwareUpdater>(*wb->device, ui);
     }

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zf::SimulatedClock clock;
     FuzzTransport transport(clock, data + 2, size - 2, piece);
     zf::RecorderPlatform platform;
-    zf::SettingsRecord settings{};
-    zf::DeviceLink link(transport, clock, platform, settings);
+    zf::DeviceLink link(transport, clock, platform);
     link.usbLink.open();
     link.linkOpen = 1;
     link.linkState = zf::LinkOpen;

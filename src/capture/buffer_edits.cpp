@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "config/settings.h"
+
 namespace zf {
 
 namespace {

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "capture/sample_buffer.h"
-#include "config/settings.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 // Samples [start, end) of the record.
 struct SampleRange {

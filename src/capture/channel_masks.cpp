@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "config/settings.h"
+
 namespace zf {
 
 namespace {

@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "capture/channel.h"
-#include "config/settings.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 std::uint32_t allChannelsMask(const SettingsRecord& settings);
 std::uint32_t enabledChannelsMask(const SettingsRecord& settings,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text_utils.h"
+#include "config/settings.h"
 
 namespace zf::cli {
 

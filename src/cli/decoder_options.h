@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_run.h"
+
+namespace zf {
+struct SettingsRecord;
+}  // namespace zf
 
 namespace zf::cli {
 

@@ -8,7 +8,6 @@
 
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
-#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
@@ -16,6 +15,8 @@
 #include "platform/platform.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 struct DecoderState {
     DecoderState() = default;

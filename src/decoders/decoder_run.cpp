@@ -5,6 +5,7 @@
 #include "base/text_utils.h"
 #include "capture/channel_masks.h"
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 #include "decoders/decoder_context.h"
 #include "decoders/decoder_declaration.h"
 
@@ -70,13 +71,19 @@ void runBuiltIn(DecoderEnv& env, DecoderKind kind, const ChipEntry& entry,
         st.decoderMissing = true;
         return;
     }
-    DecoderJob job{env.logicBuffer,   st.run,
-                   st.channelTable,   params,
-                   st.output,         entry,
-                   env.settings,      env.channels,
-                   st.script,         kind,
-                   st.baseDecoder,    st.debugMode,
-                   findDecoder(kind), st.recordEvents ? &st.events : nullptr};
+    DecoderJob job{env.logicBuffer,
+                   st.run,
+                   st.channelTable,
+                   params,
+                   st.output,
+                   entry,
+                   env.channels,
+                   st.script,
+                   kind,
+                   st.baseDecoder,
+                   st.debugMode,
+                   findDecoder(kind),
+                   st.recordEvents ? &st.events : nullptr};
     st.lastDecoderResult = fn(job);
 }
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "capture/channel.h"
-#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_output.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 class SampleBuffer;
 struct DecoderEnv;
@@ -95,8 +96,7 @@ struct DecoderJob {
     const ChannelTable& channels;
     std::span<const DecoderParam> params;    // the routine's own parameter list
     DecoderOutput& output;
-    const ChipEntry& entry;                  // the selected entry
-    const SettingsRecord& settings;
+    const ChipEntry& entry;  // the selected entry
     const ChannelDescriptors& channelNames;
     ScriptHooks& script;
     DecoderKind kind;                        // the routine being run (M35080 selects the variant)

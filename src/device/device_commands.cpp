@@ -18,10 +18,10 @@ constexpr std::uint8_t kInputPort = 6;
 constexpr int kPowerPolls = 50;
 }  // namespace
 
-int DeviceLink::setPower(int on) {
+int DeviceLink::setPower(int on, std::uint32_t targetVcc) {
     if (linkOpen == 0) return 1;
     if (on == 1) {
-        const std::uint32_t target = settings_.targetVcc;
+        const std::uint32_t target = targetVcc;
         ensureInfo();
         setConfig(cmd::CONFIG_46, 0xFF);
         setVcc(target);

@@ -38,13 +38,8 @@ private:
 
 }  // namespace
 
-DeviceLink::DeviceLink(Transport& transport, Clock& clock, Platform& platform,
-                       const SettingsRecord& settings)
-    : usbLink(transport, clock),
-      transport_(transport),
-      clock_(clock),
-      platform_(platform),
-      settings_(settings) {}
+DeviceLink::DeviceLink(Transport& transport, Clock& clock, Platform& platform)
+    : usbLink(transport, clock), transport_(transport), clock_(clock), platform_(platform) {}
 
 // ---------------------------------------------------------------------------------------------
 // Byte level

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string_view>
 
-#include "config/settings.h"
 #include "device/clock.h"
 #include "device/device_constants.h"
 #include "device/transport.h"
@@ -50,8 +49,7 @@ public:
     static constexpr int kLinkErrorOpen = 39036;
     static constexpr int kLinkErrorHandshake = 39001;
 
-    DeviceLink(Transport& transport, Clock& clock, Platform& platform,
-               const SettingsRecord& settings);
+    DeviceLink(Transport& transport, Clock& clock, Platform& platform);
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
 
@@ -91,7 +89,9 @@ public:
     bool pollDeviceChange();
 
     // --- Device operations ------------------------------------------------------------------
-    int setPower(int on);
+    // on 1: the target supply at targetVcc (mV, the probe's setting), waiting until it is up;
+    // on 0: supply off. targetVcc is not read otherwise.
+    int setPower(int on, std::uint32_t targetVcc);
     int setVcc(std::uint32_t mV);
     int setVpp(std::uint32_t v);
     int set10V(int on);
@@ -179,7 +179,6 @@ private:
     Transport& transport_;
     Clock& clock_;
     Platform& platform_;
-    const SettingsRecord& settings_;
     bool cancelled_ = false;
     bool pumping_ = false;
     // The exchange in progress: when its wait began, and the progress window a slow one got.

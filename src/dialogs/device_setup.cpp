@@ -1,5 +1,6 @@
 #include "dialogs/device_setup.h"
 
+#include "config/settings.h"
 #include "device/usb_link.h"
 
 namespace zf {

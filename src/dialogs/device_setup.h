@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/settings.h"
-
 namespace zf {
+
+struct SettingsRecord;
 
 class UsbLink;
 

@@ -5,6 +5,7 @@
 
 #include "capture/buffer_edits.h"
 #include "config/mode.h"
+#include "config/settings.h"
 
 namespace zf {
 

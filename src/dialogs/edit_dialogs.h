@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "capture/channel.h"
-#include "config/settings.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 // ---- Resample ----------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 #include "device/device_protocol.h"
 #include "logic/view_state.h"
 #include "platform/platform.h"

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_context.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 class SelectTypeModel {
 public:

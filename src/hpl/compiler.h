@@ -13,11 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
 #include "decoders/decoder_run.h"
 #include "hpl/hpl_program.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 inline constexpr int kHplCompiled = 0;
 inline constexpr int kHplCompileError = 1;

@@ -1,6 +1,7 @@
 // The script header: key=value lines before the first section.
 
 #include "base/text_utils.h"
+#include "config/settings.h"
 #include "hpl/compiler_internal.h"
 
 namespace zf::hplc {

@@ -45,7 +45,7 @@ void GeneratorModel::setRunning(bool on) { running_ = on; }
 
 void GeneratorModel::activateGenerator(bool on, DeviceLink& link) {
     if (on) {
-        link.setPower(1);
+        link.setPower(1, settings_.targetVcc);
         link.setVcc(settings_.targetVcc);
         if (status_) status_("Generator...");
         link.setGenerator(generatorValue_);

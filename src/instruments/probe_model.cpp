@@ -82,7 +82,7 @@ bool ProbeModel::activateProbe(bool on) {
     if (on == probeRunning_) return false;
     if (on) {
         if (status_) status_("Probe");
-        link_.setPower(1);
+        link_.setPower(1, settings_.targetVcc);
         link_.setVcc(settings_.targetVcc);
         link_.setConfig(cmd::CONFIG_44, 0xFF);
         link_.setConfig(cmd::CONFIG_45, 0);

@@ -126,7 +126,7 @@ void ScopeModel::status(std::string_view text) {
 
 void ScopeModel::activateScope(bool on) {
     if (on) {
-        if (wb_.device) wb_.device->setPower(1);
+        if (wb_.device) wb_.device->setPower(1, wb_.settings.targetVcc);
         if (hooks.showRunning) hooks.showRunning(true);
         status("Scope");
         if (wb_.settings.bufferRequest == 0)
@@ -151,7 +151,7 @@ int ScopeModel::toggleScope() {
     if (wb_.requireHardware() != 0 || !wb_.device) return kScopeFailed;
     wb_.settings.activeMode = kScopeMode;
     status("Scope...");
-    wb_.device->setPower(1);
+    wb_.device->setPower(1, wb_.settings.targetVcc);
     wb_.decoders.output.decoderResetOutput(1);
     activateScope(true);
     return kScopeOk;
@@ -164,7 +164,7 @@ int ScopeModel::singleRecord() {
     activateScope(false);
     if (wb_.requireHardware() != 0 || !wb_.device) return kScopeFailed;
     status("Scope...");
-    wb_.device->setPower(1);
+    wb_.device->setPower(1, wb_.settings.targetVcc);
     wb_.decoders.output.decoderResetOutput(1);
     const std::uint32_t request = wb_.settings.bufferRequest;
     const int r = recordScope(request != 0 ? request : kScopeSingleLength);

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
 #include "logic/logic_panel_model.h"
 
 namespace zf {

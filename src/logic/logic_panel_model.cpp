@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 
 namespace zf {
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
 #include "logic/measurement.h"
 #include "logic/view_state.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 class SampleBuffer;
 

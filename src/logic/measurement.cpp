@@ -1,6 +1,7 @@
 #include "logic/measurement.h"
 
 #include "base/format.h"
+#include "config/settings.h"
 
 namespace zf {
 

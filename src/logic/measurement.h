@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "config/settings.h"
 #include "logic/view_state.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 enum DisplayKind : std::uint32_t { kDisplayTime = 0, kDisplayFreq = 1, kDisplayPoints = 2 };
 

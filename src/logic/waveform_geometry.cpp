@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "capture/channel_masks.h"
+#include "config/settings.h"
 
 namespace zf {
 

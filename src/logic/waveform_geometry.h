@@ -10,11 +10,12 @@
 
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
-#include "config/settings.h"
 #include "logic/view_state.h"
 #include "platform/platform.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 // Geometry in pixels. The client area is the view's inside; the image the renderer draws is
 // client width x (client height - 8) and is shown at y = kImageTop.

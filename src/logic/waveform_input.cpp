@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "base/text_utils.h"
+#include "config/settings.h"
 
 namespace zf {
 

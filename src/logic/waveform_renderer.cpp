@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "config/settings.h"
 
 namespace zf {
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
-
 namespace zf {
 
 class Workbench;

@@ -60,7 +60,7 @@ int record(Workbench& wb, const RecordHooks& hooks, RecordReport* report) {
         link.takeCancel();  // a Cancel from an earlier exchange is not this recording's
         for (;;) {
             const std::uint8_t trigger = s.logicTrigger != 0 ? 0xFF : 0x00;
-            link.setPower(1);
+            link.setPower(1, s.targetVcc);
             link.setConfig(cmd::CONFIG_44, 0xFF);
             wb.decoders.output.decoderResetOutput(1);
             link.queueByte(cmd::RECORD_LOGIC);

@@ -134,7 +134,7 @@ void Workbench::startDevice() {
         clock = std::make_unique<SystemClock>();
         transport = std::make_unique<LibusbTransport>(ids);
     }
-    device = std::make_unique<DeviceLink>(*transport, *clock, platform, settings);
+    device = std::make_unique<DeviceLink>(*transport, *clock, platform);
     warnOfBootLoader(*device, platform);
     firmware = std::make_unique<FirmwareUpdater>(*device, platform);
 

@@ -3,6 +3,7 @@
 #include "base/data_dir.h"
 #include "base/file_utils.h"
 #include "base/path_utils.h"
+#include "config/settings.h"
 
 namespace zf {
 

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "config/mode.h"
-#include "config/settings.h"
 #include "platform/platform.h"
 #include "shell/window_placement.h"
 
 namespace zf {
+
+struct SettingsRecord;
 
 // ---- Modes -------------------------------------------------------------------------------------
 

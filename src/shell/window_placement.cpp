@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "config/settings.h"
+
 namespace zf {
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
+
 namespace zf {
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "decoder_bench.h"
 
 namespace zf::property {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/settings.h"
 #include "decoders/decoder_context.h"
 #include "support/recorder_platform.h"
 

@@ -73,7 +73,7 @@ TEST_F(CommandsTest, BytesOnTheWire) {
         SCOPED_TRACE(c.name);
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
-        DeviceLink l{tr, clock, platform, settings};
+        DeviceLink l{tr, clock, platform};
         ASSERT_EQ(l.usbLink.open(), 0);
         l.linkOpen = 1;
         l.linkState = LinkReady;
@@ -220,7 +220,7 @@ TEST_F(CommandsTest, ReadMemoryRepliesShareTheirChunk) {
         SCOPED_TRACE(c.name);
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
-        DeviceLink l{tr, clock, platform, settings};
+        DeviceLink l{tr, clock, platform};
         ASSERT_EQ(l.usbLink.open(), 0);
         l.linkOpen = 1;
         Memory m;
@@ -324,7 +324,7 @@ TEST_F(CommandsTest, PowerUpWaitsForTheSupply) {
         }
         return c(w);
     };
-    EXPECT_EQ(link.setPower(1), 0);
+    EXPECT_EQ(link.setPower(1, settings.targetVcc), 0);
     EXPECT_EQ(measures, 4);
     EXPECT_EQ(countWrites({0x46, 0xFF}), 1u);
     EXPECT_EQ(countWrites({0x47, 0x88, 0x13}), 1u);
@@ -338,22 +338,22 @@ TEST_F(CommandsTest, PowerUpWaitsForTheSupply) {
         }
         return c(w);
     };
-    EXPECT_EQ(link.setPower(1), 0);
+    EXPECT_EQ(link.setPower(1, settings.targetVcc), 0);
     EXPECT_EQ(measures, 50);
 }
 
 TEST_F(CommandsTest, PowerDown) {
     openLink(LinkReady);
-    EXPECT_EQ(link.setPower(0), 0);
+    EXPECT_EQ(link.setPower(0, settings.targetVcc), 0);
     EXPECT_EQ(t.written(), (Bytes{0x48, 0x00, 0x47, 0x00, 0x00, 0x46, 0xFF}));
     t.writes.clear();
     link.linkState = LinkOpen;
-    EXPECT_EQ(link.setPower(0), 0);
+    EXPECT_EQ(link.setPower(0, settings.targetVcc), 0);
     EXPECT_TRUE(t.writes.empty());
-    EXPECT_EQ(link.setPower(2), 0);
+    EXPECT_EQ(link.setPower(2, settings.targetVcc), 0);
     EXPECT_TRUE(t.writes.empty());
     link.linkOpen = 0;
-    EXPECT_EQ(link.setPower(1), 1);
+    EXPECT_EQ(link.setPower(1, settings.targetVcc), 1);
 }
 
 }  // namespace

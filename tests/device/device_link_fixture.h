@@ -2,6 +2,7 @@
 // A DeviceLink over the scripted transport, on simulated time, with a recording platform.
 #include <gtest/gtest.h>
 
+#include "config/settings.h"
 #include "device/device_protocol.h"
 #include "device/scripted_transport.h"
 #include "support/recorder_platform.h"
@@ -29,7 +30,7 @@ struct DeviceLinkFixture : ::testing::Test {
     ScriptedTransport t{clock};
     RecorderPlatform platform;
     SettingsRecord settings{};
-    DeviceLink link{t, clock, platform, settings};
+    DeviceLink link{t, clock, platform};
 
     // Pipes open and the link taken as connected, without any bring-up traffic.
     void openLink(int state = LinkOpen) {

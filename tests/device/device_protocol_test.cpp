@@ -103,7 +103,7 @@ TEST_F(ProtocolTest, ReadReplyEveryCode) {
         SCOPED_TRACE(c.name);
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
-        DeviceLink l{tr, clock, platform, settings};
+        DeviceLink l{tr, clock, platform};
         ASSERT_EQ(l.usbLink.open(), 0);
         l.linkOpen = 1;
         l.linkState = LinkOpen;
@@ -174,7 +174,7 @@ TEST_F(ProtocolTest, BusyAndNoticeStormsEndAtTheDeadline) {
         SCOPED_TRACE(c.name);
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
-        DeviceLink l{tr, clock, platform, settings};
+        DeviceLink l{tr, clock, platform};
         ASSERT_EQ(l.usbLink.open(), 0);
         l.linkOpen = 1;
         tr.msPerRead = c.msPerRead;
@@ -218,7 +218,7 @@ TEST_F(ProtocolTest, FlushReceiveIsBounded) {
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
         RecorderPlatform pf;
-        DeviceLink l{tr, clock, pf, settings};
+        DeviceLink l{tr, clock, pf};
         ASSERT_EQ(l.usbLink.open(), 0);
         auto progress = pf.openProgress("x");
         ProgressRegistration reg(l, c.cancelAfter >= 0 ? progress.get() : nullptr);
@@ -406,7 +406,7 @@ TEST_F(ProtocolTest, BootModeWarnsUpdatesAndChecksAgain) {
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
         RecorderPlatform pf;
-        DeviceLink l{tr, clock, pf, settings};
+        DeviceLink l{tr, clock, pf};
         warnOfBootLoader(l, pf);
         Controller c;
         c.version = 0;

@@ -312,7 +312,7 @@ TEST_F(UpdateTest, DecidingWhetherToUpdate) {
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
         RecorderPlatform pf;
-        DeviceLink l{tr, clock, pf, settings};
+        DeviceLink l{tr, clock, pf};
         FirmwareUpdater up{l, pf};
         UpdatableController ctl{clock};
         ctl.version = c.version;
@@ -390,7 +390,7 @@ TEST_F(UpdateTest, StagedUpdateFailures) {
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
         RecorderPlatform pf;
-        DeviceLink l{tr, clock, pf, settings};
+        DeviceLink l{tr, clock, pf};
         FirmwareUpdater up{l, pf};
         UpdatableController ctl{clock};
         c.fault(ctl);
@@ -446,7 +446,7 @@ TEST_F(UpdateTest, BootLoaderFailuresLeaveTheLinkNotReady) {
         SimulatedClock clock;
         test::ScriptedTransport tr{clock};
         RecorderPlatform pf;
-        DeviceLink l{tr, clock, pf, settings};
+        DeviceLink l{tr, clock, pf};
         FirmwareUpdater up{l, pf};
         warnOfBootLoader(l, pf);
         UpdatableController ctl{clock};

@@ -24,7 +24,7 @@ struct LinkSim : ::testing::Test {
     std::unique_ptr<SimController> sim = makeSimulator("", clock);
     RecorderPlatform ui;
     SettingsRecord settings{};
-    DeviceLink link{*sim, clock, ui, settings};
+    DeviceLink link{*sim, clock, ui};
     FirmwareUpdater fw{link, ui};
 };
 
@@ -196,7 +196,7 @@ TEST_F(LinkSim, UpdateGoesAheadThroughBusyAndNoticeFrames) {
         SimulatedClock clock;
         std::unique_ptr<SimController> sim = makeSimulator("", clock);
         RecorderPlatform ui;
-        DeviceLink link{*sim, clock, ui, settings};
+        DeviceLink link{*sim, clock, ui};
         FirmwareUpdater fw{link, ui};
         sim->setFirmwareVersion(0x0100);
         ASSERT_EQ(fw.image.load(makeFirmwareImage(0x0101, 40000)), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/settings.h"
 #include "device/scripted_transport.h"
 #include "device/usb_link.h"
 

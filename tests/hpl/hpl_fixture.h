@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/settings.h"
 #include "hpl/compiler.h"
 #include "hpl/pcode.h"
 

@@ -80,7 +80,7 @@ struct EmulatorSim : ::testing::Test {
     std::unique_ptr<SimController> sim = makeSimulator("", clock);
     RecorderPlatform ui;
     SettingsRecord settings{};
-    DeviceLink link{*sim, clock, ui, settings};
+    DeviceLink link{*sim, clock, ui};
     EmulatorModel model{ui, dir.path()};
 };
 

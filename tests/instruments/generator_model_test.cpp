@@ -136,7 +136,7 @@ struct GeneratorSim : ::testing::Test {
     std::unique_ptr<SimController> sim = makeSimulator("", clock);
     RecorderPlatform ui;
     SettingsRecord settings{};
-    DeviceLink link{*sim, clock, ui, settings};
+    DeviceLink link{*sim, clock, ui};
     GeneratorModel model{settings};
     std::vector<std::string> status;
     std::vector<bool> indicator;

@@ -46,7 +46,7 @@ struct ProbeSim : ::testing::Test {
     std::unique_ptr<SimController> sim = makeSimulator("", clock);
     RecorderPlatform ui;
     SettingsRecord settings{};
-    DeviceLink link{*sim, clock, ui, settings};
+    DeviceLink link{*sim, clock, ui};
     ProbeModel model{settings, link};
     std::vector<std::string> status;
     std::vector<bool> indicator;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/settings.h"
 #include "logic/image_canvas.h"
 #include "support/recorder_platform.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 #include "support/recorder_platform.h"
 
 namespace zf {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "config/settings.h"
 #include "logic/waveform_geometry.h"
 #include "support/recorder_platform.h"
 

@@ -6,6 +6,7 @@
 
 #include "base/data_dir.h"
 #include "base/file_utils.h"
+#include "config/settings.h"
 #include "support/recorder_platform.h"
 #include "temp_dir.h"
 

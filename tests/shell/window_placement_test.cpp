@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "config/settings.h"
+
 namespace zf {
 namespace {
 

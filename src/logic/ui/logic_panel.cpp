@@ -73,7 +73,7 @@ void LogicPanel::command(int id) {
 void LogicPanel::activate(bool on) {
     active_ = on;
     if (!on) return;
-    if (workbench_.device) workbench_.device->setPower(1);
+    if (workbench_.device) workbench_.device->setPower(1, workbench_.settings.targetVcc);
     if (setStatus) setStatus("Logic");
 }
 

@@ -497,8 +497,14 @@ void MainShell::plugHandlers() {
                              MsgIcon::None);
         return false;
     });
-    c[kCmdPowerOn] = [this](int) { return workbench_.device && workbench_.device->setPower(1) == 0; };
-    c[kCmdPowerOff] = [this](int) { return workbench_.device && workbench_.device->setPower(0) == 0; };
+    c[kCmdPowerOn] = [this](int) {
+        return workbench_.device &&
+               workbench_.device->setPower(1, workbench_.settings.targetVcc) == 0;
+    };
+    c[kCmdPowerOff] = [this](int) {
+        return workbench_.device &&
+               workbench_.device->setPower(0, workbench_.settings.targetVcc) == 0;
+    };
 
     // Decoder.
     c[kCmdSelectType] = dialog(runSelectTypeDialog);
