@@ -66,6 +66,10 @@ struct CaptureFileState {
 
 // Samples a load takes without asking first.
 inline constexpr std::uint32_t kLoadSamplesWithoutAsking = 32768;
+// Samples the window's Open and Import take into the logic capture without asking: captures of
+// millions of samples are viewed whole (the buffer grows; a failed allocation is reported and
+// the capture kept). As many as the largest raw file read holds.
+inline constexpr std::uint32_t kOpenMaxSamples = 1u << 26;
 // Files larger than this are refused ("Error read file"): they are read whole into memory.
 inline constexpr std::size_t kMaxCaptureFileBytes = 64u * 1024 * 1024;
 // Loaded channel names are cut to this many bytes: decoders print them into fixed-size lines.

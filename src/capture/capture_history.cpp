@@ -50,7 +50,12 @@ void CaptureHistory::recorded(CaptureSnapshot before) {
     current_ = next_++;
     redo_.clear();
     undo_.push_back(std::move(before));
-    while (undo_.size() > depth_) undo_.pop_front();
+    auto bytes = [this] {
+        std::size_t n = 0;
+        for (const CaptureSnapshot& s : undo_) n += s.samples.size() + s.remarks.size();
+        return n;
+    };
+    while (undo_.size() > depth_ || (undo_.size() > 1 && bytes() > maxBytes_)) undo_.pop_front();
 }
 
 std::optional<CaptureSnapshot> CaptureHistory::undo(CaptureSnapshot present) {
@@ -87,6 +92,11 @@ void CaptureHistory::undoFailed(CaptureSnapshot restore, bool wasUndo) {
 void CaptureHistory::clear() {
     undo_.clear();
     redo_.clear();
+}
+
+void CaptureHistory::lost() {
+    clear();
+    current_ = next_++;
 }
 
 }  // namespace zf

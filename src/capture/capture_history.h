@@ -42,8 +42,11 @@ bool restoreSamples(SampleBuffer& buffer, const CaptureSnapshot& in);
 
 class CaptureHistory {
 public:
-    // At least 50 steps are kept; the oldest go first.
-    explicit CaptureHistory(std::size_t depth = 100) : depth_(depth < 50 ? 50 : depth) {}
+    // At least 50 steps are kept while they fit in maxBytes (captures of millions of samples
+    // make snapshots of many megabytes); the oldest go first, the newest always stays.
+    static constexpr std::size_t kDefaultMaxBytes = std::size_t{512} << 20;
+    explicit CaptureHistory(std::size_t depth = 100, std::size_t maxBytes = kDefaultMaxBytes)
+        : depth_(depth < 50 ? 50 : depth), maxBytes_(maxBytes) {}
 
     // A change was made; before is the capture as it stood before it. Redo is forgotten.
     void recorded(CaptureSnapshot before);
@@ -62,9 +65,13 @@ public:
     bool atSaved() const { return saved_ == current_; }
     // Forgets every step; the saved mark stays where it is.
     void clear();
+    // The capture changed without a snapshot of the state before (none could be had): every
+    // step is forgotten and the present state is a new one.
+    void lost();
 
 private:
     std::size_t depth_;
+    std::size_t maxBytes_;
     std::deque<CaptureSnapshot> undo_;
     std::deque<CaptureSnapshot> redo_;
     std::uint64_t current_ = 0;  // number of the present state

@@ -246,8 +246,9 @@ int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path) {
     CaptureFormat loadedAs = CaptureFormat::Raw;
     // The buffer is cleared only once the file has proved sound: a failed open keeps the
     // capture the user had.
-    if (loadInto(wb, kind, path, buffer, header, kLoadSamplesWithoutAsking, &loadedAs, true) != 0)
-        return 1;
+    const std::uint32_t maxSamples =
+        kind == CaptureKind::Logic ? kOpenMaxSamples : kLoadSamplesWithoutAsking;
+    if (loadInto(wb, kind, path, buffer, header, maxSamples, &loadedAs, true) != 0) return 1;
     buffer.setRecordLength(header.recordLength);
     buffer.extendLast(buffer.recordLength());
     std::uint32_t rate = header.rate;

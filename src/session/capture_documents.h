@@ -35,7 +35,9 @@ int loadCapture(Workbench& wb, CaptureKind kind, const std::string& path, Sample
                 CaptureFormat* loadedAs = nullptr);
 
 // Opens a file into the kind's buffer as the Open command does after its dialog: the buffer is
-// cleared and loaded, its record sized and padded, the rate (and for logic files the capture
+// cleared and loaded (a logic capture up to kOpenMaxSamples, a scope trace up to
+// kLoadSamplesWithoutAsking, asking before taking the first part of a longer file), its record
+// sized and padded, the rate (and for logic files the capture
 // mode and channel count) taken from the file, the directory remembered, the status line set
 // to "Load file: <name>" and the path put on the recent-file list. On failure (1) the buffer
 // keeps the capture it held before.

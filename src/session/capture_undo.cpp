@@ -1,6 +1,8 @@
 #include "session/capture_undo.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 
 #include "session/workbench.h"
 
@@ -33,10 +35,33 @@ bool restoreLogicSnapshot(Workbench& wb, const CaptureSnapshot& s) {
     return true;
 }
 
+namespace {
+
+std::optional<CaptureSnapshot> trySnapshot(const Workbench& wb) {
+    try {
+        return logicSnapshot(wb);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void recordBeforeChange(Workbench& wb, CaptureHistory& history) {
+    if (auto before = trySnapshot(wb))
+        history.recorded(std::move(*before));
+    else
+        history.lost();
+}
+
 bool recordChange(Workbench& wb, CaptureHistory& history, const std::function<bool()>& change) {
-    CaptureSnapshot before = logicSnapshot(wb);
+    // A snapshot that cannot be had must not stop the change: the history goes instead.
+    std::optional<CaptureSnapshot> before = trySnapshot(wb);
     if (!change()) return false;
-    history.recorded(std::move(before));
+    if (before)
+        history.recorded(std::move(*before));
+    else
+        history.lost();
     return true;
 }
 

@@ -15,6 +15,10 @@ CaptureSnapshot logicSnapshot(const Workbench& wb);
 // False (nothing changed) when the buffer cannot be grown back to the snapshot's size.
 bool restoreLogicSnapshot(Workbench& wb, const CaptureSnapshot& s);
 
+// The capture is about to change: the state before becomes one step of history. Without
+// memory for it, the history is forgotten instead.
+void recordBeforeChange(Workbench& wb, CaptureHistory& history);
+
 // Runs change; when it reports that it changed the capture, the state before it becomes one
 // step of history. Returns what change returned.
 bool recordChange(Workbench& wb, CaptureHistory& history, const std::function<bool()>& change);

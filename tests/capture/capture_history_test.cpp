@@ -77,6 +77,31 @@ TEST_F(CaptureHistoryTest, KeepsAtLeastFiftyStepsAndDropsTheOldest) {
     EXPECT_FALSE(undo());
 }
 
+// Snapshots of long captures weigh megabytes: the oldest go once the steps outgrow the bound,
+// and the newest stays whatever it weighs.
+TEST_F(CaptureHistoryTest, LongCapturesKeepAsManyStepsAsTheirBytesAllow) {
+    const std::size_t each = snap().samples.size() * 2;
+    CaptureHistory bounded(100, 3 * each + each / 2);
+    for (int i = 0; i < 10; ++i) bounded.recorded(snap());
+    EXPECT_EQ(bounded.undoSteps(), 3u);
+    CaptureHistory tiny(100, 1);
+    for (int i = 0; i < 3; ++i) tiny.recorded(snap());
+    EXPECT_EQ(tiny.undoSteps(), 1u);
+}
+
+// A change made without a snapshot (no memory for one): no step leads across it, and the
+// state it made is not the saved one.
+TEST_F(CaptureHistoryTest, AChangeWithoutASnapshotForgetsTheSteps) {
+    history.markSaved();
+    edit(1, 10);
+    history.lost();
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.atSaved());
+    edit(2, 10);
+    undo();
+    EXPECT_FALSE(history.atSaved());
+}
+
 TEST_F(CaptureHistoryTest, TellsWhetherTheCaptureIsBackAtTheSavedState) {
     history.markSaved();
     EXPECT_TRUE(history.atSaved());

@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "capture/capture_file.h"
 #include "gui_app.h"
 #include "platform/ui/qt_platform.h"
+#include "session/capture_documents.h"
 #include "session/workbench.h"
 #include "temp_dir.h"
 
@@ -154,6 +156,81 @@ TEST(WaveformWidget, RowsFillTheViewAndAreResizedByDraggingTheirEdge) {
     const QImage shot = view.grab().toImage();
     const int low1 = kImageTop + rowTop(st, 1) + rowHeight(st, 1) - 3;
     EXPECT_EQ(shot.pixelColor(300, low1), Qt::black);
+}
+
+// A capture of millions of samples saved to a file and opened as the window does: Ctrl+0 shows
+// it whole, the wheel zooms in about the pointer down to single samples, the bar scrolls it.
+TEST(WaveformWidget, OpensALongCaptureFitsItAndZoomsAtThePointer) {
+    constexpr std::uint32_t kLength = 4'000'000;
+    WaveformFixture f;
+    SampleBuffer& buf = f.wb.logicBuffer;
+    ASSERT_EQ(buf.grow(kLength), BufferResult::Done);
+    for (std::uint32_t i = 0; i < kLength; ++i)
+        buf.setSample(i, static_cast<std::uint8_t>((i / 1000 & 1) | (i / 333'333 & 1) << 1));
+    buf.setRecordLength(kLength);
+    const std::string file = f.dir.path() + "/long.rvd";
+    ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, file, CaptureFormat::Native), 0);
+    // Back to an ordinary buffer, then open the file.
+    buf.create(32768);
+    buf.setRecordLength(100);
+    ASSERT_EQ(openCaptureFile(f.wb, CaptureKind::Logic, file), 0);
+    ASSERT_GE(buf.recordLength(), kLength - 1000);  // stored up to its last change
+    const std::uint32_t length = buf.recordLength();
+
+    f.wb.settings.zoom = 128;
+    WaveformWidget view(f.wb);
+    view.resize(1200, 240);
+    view.show();
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.captureChanged();
+    const ViewState& v = f.wb.viewState;
+    QScrollBar* bar = view.findChild<QScrollBar*>();
+    EXPECT_TRUE(bar->isVisible());
+
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(v.viewStart, 0u);
+    EXPECT_EQ(f.wb.settings.zoom, kMinZoom);  // the stored field's least; the view goes finer
+    EXPECT_GE(view.state().visibleSamples, length);
+    EXPECT_LT(view.state().visibleSamples, length + length / 100);
+    EXPECT_FALSE(bar->isVisible());
+    // The trace of C2 (a slow square wave) shows both levels across the plot.
+    const QImage whole = view.grab().toImage();
+    int high = 0, low = 0;
+    const int top = kImageTop + rowTop(view.state(), 1);
+    for (int x = kPlotLeft; x < kPlotLeft + static_cast<int>(view.state().plotWidth); ++x) {
+        high += whole.pixelColor(x, top + kHighLevelY) == Qt::black;
+        low += whole.pixelColor(x, top + rowHeight(view.state(), 1) - 3) == Qt::black;
+    }
+    EXPECT_GT(high, 100);
+    EXPECT_GT(low, 100);
+
+    // Wheel in at x = 700: the sample under the pointer stays there (within a pixel's worth).
+    const int x = 700;
+    const double under = sampleAt(v, viewZoom(f.wb.settings, v), x);
+    for (int notch = 0; notch < 60 && f.wb.settings.zoom < kMaxZoom; ++notch) {
+        const double perPixel = samplesAcross(viewZoom(f.wb.settings, v), 1) + 1.0;
+        sendWheel(view, QPointF(x, 50), QPoint(0, 120));
+        EXPECT_NEAR(sampleAt(v, viewZoom(f.wb.settings, v), x), under, perPixel);
+    }
+    EXPECT_EQ(f.wb.settings.zoom, kMaxZoom);
+    EXPECT_NEAR(sampleAt(v, kMaxZoom, x), under, 1.0);
+    EXPECT_TRUE(bar->isVisible());
+    // The bar's units are at most a pixel, and its end is the record's end.
+    EXPECT_LE(view.state().scrollStep, 1u);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_GE(std::uint64_t{v.viewStart} + view.state().visibleSamples, length);
+    bar->setSliderPosition(bar->maximum() / 2);
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_NEAR(v.viewStart, length / 2.0, length / 100.0);
+    // A click beside the thumb pages by the visible width.
+    const std::uint32_t before = v.viewStart;
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(v.viewStart - before, view.state().visibleSamples, 2.0);
+    // Out again, as far as the wheel goes: the whole record.
+    for (int notch = 0; notch < 80; ++notch) sendWheel(view, QPointF(x, 50), QPoint(0, -120));
+    EXPECT_EQ(v.viewStart, 0u);
+    EXPECT_GE(view.state().visibleSamples, length);
 }
 
 }  // namespace

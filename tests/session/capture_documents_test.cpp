@@ -313,24 +313,70 @@ TEST_F(CaptureFileTest, LongRawFileAsksAndLoadsTheFirst32768OnOk) {
     for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i / 7);
     writeAll(path("long.raw"), raw);
 
-    ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.raw")), 0);
+    CaptureHeader header{};
+    ASSERT_EQ(loadCapture(wb, CaptureKind::Logic, path("long.raw"), wb.logicBuffer, header), 0);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "File too large,continue?");
     EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
-    EXPECT_EQ(wb.logicBuffer.recordLength(), 32768u);
+    EXPECT_EQ(header.recordLength, 40000u);
     EXPECT_EQ(logicSamples(32768), Bytes(raw.begin(), raw.begin() + 32768));
+}
+
+// The window opens long captures whole: the buffer grows, the recording buffer size stays.
+TEST_F(CaptureFileTest, WindowOpensALongRawFileWhole) {
+    Bytes raw(3'000'000);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i / 7);
+    writeAll(path("long.raw"), raw);
+
+    ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.raw")), 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(wb.logicBuffer.recordLength(), raw.size());
+    EXPECT_GE(wb.logicBuffer.capacity(), raw.size());
+    EXPECT_EQ(logicSamples(raw.size()), raw);
     EXPECT_EQ(wb.settings.bufferSize, 32768u);
 }
 
-TEST_F(CaptureFileTest, LongRawFileOnCancelFailsAndKeepsTheCapture) {
-    writeAll(path("long.raw"), Bytes(40000, 7));
+TEST_F(CaptureFileTest, LongFileOnCancelFailsAndKeepsTheCapture) {
+    // A native file claiming more samples than the window takes without asking.
+    makeLogicFile(8);
+    Bytes file = readAll(path("valid.rvd"));
+    putLe32(file, kRecordLength, kOpenMaxSamples + 1);
+    writeAll(path("long.rvd"), file);
     fillSentinel();
     const Snapshot before = snapshot(wb.logicBuffer);
     wb.files.description = "old";
     ui.answers.push_back(MsgResult::Cancel);
-    EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.raw")), 1);
+    EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.rvd")), 1);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{"File too large,continue?"});
     EXPECT_TRUE(unchanged(before, wb.logicBuffer));
     EXPECT_EQ(wb.files.description, "");
+}
+
+// Storage that runs out past a size: a long capture cannot be had.
+class SmallMemoryBuffer : public SampleBuffer {
+public:
+    using SampleBuffer::SampleBuffer;
+
+protected:
+    std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count) override {
+        if (count > 100000) return nullptr;
+        return SampleBuffer::allocateBytes(count);
+    }
+};
+
+TEST_F(CaptureFileTest, LongFileWithoutMemoryIsReportedAndKeepsTheCapture) {
+    writeAll(path("long.raw"), Bytes(500000, 9));
+    SmallMemoryBuffer buffer;
+    buffer.create(32768);
+    buffer.setSample(5, 0x42);
+    buffer.setRecordLength(100);
+    CaptureHeader header{};
+    EXPECT_EQ(
+        loadCapture(wb, CaptureKind::Logic, path("long.raw"), buffer, header, kOpenMaxSamples), 1);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{"Error Memory allocation!"});
+    EXPECT_EQ(buffer.capacity(), 32768u);
+    EXPECT_EQ(buffer.getSample(5), 0x42);
+    EXPECT_EQ(buffer.recordLength(), 100u);
 }
 
 TEST_F(CaptureFileTest, LargerSampleLimitGrowsTheBufferWithoutAsking) {
@@ -358,12 +404,21 @@ TEST_F(CaptureFileTest, PackedFileLongerThanTheBufferExpandsWhatFits) {
     file.insert(file.end(), 12500, 0xB2);
     writeAll(path("big.rvd"), file);
 
+    // The window opens it whole; a load limited to 32768 asks and expands what fits.
     ASSERT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("big.rvd")), 0);
-    EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{"File too large,continue?"}));
-    EXPECT_EQ(wb.logicBuffer.recordLength(), 32768u);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(wb.logicBuffer.recordLength(), 100000u);
     const std::uint8_t bits[8] = {0, 1, 0, 0, 1, 1, 0, 1};
-    for (std::uint32_t p : {0u, 1u, 7u, 12500u, 20001u, 32767u})
+    for (std::uint32_t p : {0u, 1u, 7u, 12500u, 20001u, 32767u, 99999u})
         EXPECT_EQ(wb.logicBuffer.getSample(p), bits[p % 8]) << p;
+    SampleBuffer small;
+    small.create(32768);
+    CaptureHeader header{};
+    ASSERT_EQ(loadCapture(wb, CaptureKind::Logic, path("big.rvd"), small, header), 0);
+    EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{"File too large,continue?"}));
+    EXPECT_EQ(small.capacity(), 32768u);
+    for (std::uint32_t p : {0u, 1u, 7u, 12500u, 20001u, 32767u})
+        EXPECT_EQ(small.getSample(p), bits[p % 8]) << p;
 }
 
 TEST_F(CaptureFileTest, HugeCountWithoutTheSamplesIsAReadErrorAfterOk) {
@@ -686,7 +741,7 @@ TEST_F(CaptureFileTest, ExchangeFilesOpenAndSaveByExtension) {
 
 TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
     // 40000 samples at 1 kHz (the dump's own rate: a change every millisecond): longer than a
-    // load takes without asking.
+    // load takes without asking, though not longer than the window's Open takes.
     std::string vcd = "$timescale 1 ms $end\n$var wire 1 ! a $end\n$enddefinitions $end\n";
     for (int t = 0; t < 40000; ++t)
         vcd += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
@@ -696,12 +751,18 @@ TEST_F(CaptureFileTest, LongExchangeFileAsksAndCancelKeepsTheCapture) {
     fillSentinel();
     const Snapshot before = snapshot(wb.logicBuffer);
     ui.answers.push_back(MsgResult::Cancel);
-    EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.vcd")), 1);
+    CaptureHeader header{};
+    EXPECT_EQ(loadCapture(wb, CaptureKind::Logic, path("long.vcd"), wb.logicBuffer, header), 1);
     EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{"File too large,continue?"});
     EXPECT_TRUE(unchanged(before, wb.logicBuffer));
     ui.answers.push_back(MsgResult::Ok);
+    EXPECT_EQ(loadCapture(wb, CaptureKind::Logic, path("long.vcd"), wb.logicBuffer, header), 0);
+    EXPECT_EQ(header.recordLength, kLoadSamplesWithoutAsking);
+    // The window's Open takes it whole without asking.
+    ui.messages.clear();
     EXPECT_EQ(openCaptureFile(wb, CaptureKind::Logic, path("long.vcd")), 0);
-    EXPECT_EQ(wb.logicBuffer.recordLength(), kLoadSamplesWithoutAsking);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(wb.logicBuffer.recordLength(), 40000u);
     EXPECT_EQ(wb.settings.logicRate, 1000u);
 }
 

@@ -105,7 +105,7 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
     // Edits made in the view itself (drawing, channel fills, inserted samples, remarks) are
     // steps of Undo like the menu's.
     waveform_->state().beforeEdit = [this] {
-        history_.recorded(logicSnapshot(workbench_));
+        recordBeforeChange(workbench_, history_);
         workbench_.files.logicModified = true;
         updateTitle();
     };
