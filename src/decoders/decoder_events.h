@@ -17,15 +17,17 @@ enum class EventKind : std::uint8_t {
     Byte,        // a word on the bus: value, bits, kEventNack; aux = the sample its label goes on
     Read,        // a memory read: value = data, aux = address
     Write,       // a memory write: value = data, aux = address
+    Address,     // the address a memory command names: value = address
     Character,   // an asynchronous character: value, bits, error flags; aux = where its label
                  // may begin
     Gap,         // the line was quiet longer than the decoder's timeout
     Word,        // a word of `bits` bits (1..32); row = the line it came on (DI 0, DO 1)
     Pulse,       // one period of a pulse-width line, rise to rise: value = the bit its length
                  // means, aux = where its high part ends
-    Reset,       // a 1-Wire reset pulse
+    Reset,       // a 1-Wire reset pulse; a memory chip's reset
     Presence,    // a device answering a reset
-    Command,     // a command byte (1-Wire ROM and function commands): as Byte
+    Command,     // a command byte (1-Wire ROM and function commands): as Byte; a memory
+                 // chip's command: value = its code, aux = the address it names, if any
     Violation,   // the line broke its code: a cell without its mid-bit change, a change too
                  // soon, a pulse that fits no time slot
     StuffError,  // a sixth equal bit where a stuff bit belongs
@@ -65,6 +67,21 @@ struct DecoderEvent {
     std::uint8_t row = 0;   // which line or direction (RX1 = 0, RX2 = 1 on a duplex line)
     std::uint8_t bits = 0;  // width of value in bits
 };
+
+// An event of `kind` over the samples start..end.
+constexpr DecoderEvent makeEvent(EventKind kind, std::uint32_t start, std::uint32_t end,
+                                 std::uint32_t value = 0, std::uint32_t aux = 0,
+                                 std::uint8_t bits = 0, std::uint8_t flags = 0) {
+    DecoderEvent e;
+    e.start = start;
+    e.end = end;
+    e.value = value;
+    e.aux = aux;
+    e.kind = kind;
+    e.flags = flags;
+    e.bits = bits;
+    return e;
+}
 
 // "start", "byte", ...: the kind's name for export and search.
 std::string_view eventKindName(EventKind kind);

@@ -45,6 +45,8 @@ EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
     if (job.kind == DecoderKind::Rs232) detectStop_ = (job.param("detect_stop") & 1) != 0;
     if (job.kind == DecoderKind::SerialSync) syncDual_ = serialSyncDual(job);
     if (job.kind == DecoderKind::Can) can_.listView = job.param("list_view") != 0;
+    // The 93Cxx header has no line end of its own: the first line that ends it ends it.
+    if (job.kind == DecoderKind::Microwire93) job.output.lineOpen = false;
 }
 
 void EventSink::baudRate(unsigned long baud) {
@@ -53,10 +55,10 @@ void EventSink::baudRate(unsigned long baud) {
 
 std::string_view eventKindName(EventKind kind) {
     static constexpr std::string_view kNames[] = {
-        "start",       "stop",          "bit",        "byte",  "read",     "write",   "character",
-        "gap",         "word",          "pulse",      "reset", "presence", "command", "violation",
-        "stuff_error", "sof",           "identifier", "srr",   "ide",      "rtr",     "control",
-        "crc",         "crc_delimiter", "ack",        "eod",   "eof"};
+        "start",     "stop",        "bit",           "byte",       "read",  "write",    "address",
+        "character", "gap",         "word",          "pulse",      "reset", "presence", "command",
+        "violation", "stuff_error", "sof",           "identifier", "srr",   "ide",      "rtr",
+        "control",   "crc",         "crc_delimiter", "ack",        "eod",   "eof"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(EventKind::Count));
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(kNames) ? kNames[i] : std::string_view("?");
@@ -81,7 +83,9 @@ void EventSink::header() {
         case DecoderKind::Rs232Duplex:
             if (job_.baseDecoder == 0) out.decoderPrint("; RS232 duplex decoder\r\n");
             break;
-        default: busHeader(); break;
+        default:
+            if (!memoryHeader()) busHeader();
+            break;
     }
 }
 
@@ -93,7 +97,11 @@ bool EventSink::wantsBits() const {
         case DecoderKind::SerialSync:
         case DecoderKind::Manchester:
         case DecoderKind::OneWire:
-        case DecoderKind::Can: return job_.run.bin;
+        case DecoderKind::Can:
+        case DecoderKind::Eeprom25:
+        case DecoderKind::M35080:
+        case DecoderKind::Microwire93:
+        case DecoderKind::Sle4432: return job_.run.bin;
         default: return false;
     }
 }
@@ -111,7 +119,7 @@ void EventSink::format(const DecoderEvent& e) {
         case DecoderKind::BiPhase: formatBiPhase(e); break;
         case DecoderKind::OneWire: formatOneWire(e); break;
         case DecoderKind::Can: formatCan(e); break;
-        default: break;
+        default: formatMemory(e); break;
     }
 }
 

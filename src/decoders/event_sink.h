@@ -49,6 +49,13 @@ private:
     void formatSerialSync(const DecoderEvent& e);
     void formatPulseWidth(const DecoderEvent& e);
     void formatParallelBus(const DecoderEvent& e);
+    // The serial memory chips besides the 24Cxxx (event_sink_memories.cpp).
+    bool memoryHeader();
+    void formatMemory(const DecoderEvent& e);
+    void formatEeprom25(const DecoderEvent& e);
+    void formatMicrowire93(const DecoderEvent& e);
+    void formatSmallMemory(const DecoderEvent& e);
+    void formatSle4432(const DecoderEvent& e);
 
     DecoderJob& job_;
     std::vector<DecoderEvent>* events_;
@@ -67,6 +74,8 @@ private:
         bool dataOpen = false;  // the data field's name is out
         std::string bits;       // the open field's bits (bin view), shown with its name
     } can_;
+    std::uint32_t memoryCommand_ = 0;  // memory chips: the command the data belong to
+    bool furtherData_ = false;  // 25Cxxx, 93Cxx: the data are not the first after the address
 };
 
 }  // namespace zf

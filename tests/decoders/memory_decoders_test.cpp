@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "event_lines.h"
 
 namespace zf {
 namespace {
@@ -707,6 +709,188 @@ TEST(Sle4432Decoder, WriteStoresTheWrittenByte) {
     EXPECT_EQ(b.run(kSle4432), "RESET\r\nS 38 10 5A P\r\n00 00 ");
     b.settings.decoderDumpView = 1;
     EXPECT_EQ(b.run(kSle4432), expectedDump(256, false, {{0x10, 0x5A}}));
+}
+
+// --- events ---
+
+// One fixture per chip family and the events its decoder hands the formatter, in order, with
+// the samples they span; keeping the events leaves the text as it was.
+TEST(MemoryDecoders, Events) {
+    struct Case {
+        const char* name;
+        std::uint32_t chip;
+        std::vector<std::uint8_t> samples;
+        std::vector<DecoderEvent> events;
+    };
+    using K = EventKind;
+    // A condition at one sample.
+    auto at = [](EventKind kind, std::uint32_t p, std::uint8_t flags = 0) {
+        return ev(kind, p, p, 0, 0, 0, flags);
+    };
+    std::vector<Case> cases;
+    {
+        // 25C080 (16 address bits): WREN; READ of two bytes at 0010; RDSR; a READ cut short.
+        Wave w(kCs);
+        std::vector<std::uint32_t> rise;  // where CS goes high
+        auto frame = [&](const std::vector<std::array<std::uint32_t, 3>>& fields) {
+            w.set(kCs, false);
+            w.hold();
+            for (const auto& f : fields) w.bits(f[0], static_cast<int>(f[1]), f[2]);
+            rise.push_back(w.pos());
+            w.set(kCs, true);
+            w.hold(2);
+        };
+        frame({{0x06, 8, 0}});
+        frame({{0x03, 8, 0}, {0x0010, 16, 0}, {0, 8, 0x41}, {0, 8, 0x42}});
+        frame({{0x05, 8, 0}, {0, 8, 0x83}});
+        frame({{0x03, 8, 0}, {0, 4, 0}});
+        const auto& e = w.edges;
+        cases.push_back(
+            {"25C080",
+             k25C080,
+             w.s,
+             {ev(K::Command, e[0], e[7], 6, 6, 8), at(K::Stop, rise[0]),
+              ev(K::Command, e[8], e[15], 3, 3, 8), ev(K::Address, e[16], e[31], 0x10, 0, 16),
+              ev(K::Read, e[32], e[39], 0x41, 0x10, 8), ev(K::Read, e[40], e[47], 0x42, 0x11, 8),
+              at(K::Stop, rise[1]), ev(K::Command, e[48], e[55], 5, 5, 8),
+              ev(K::Byte, e[56], e[63], 0x83, e[56], 8), at(K::Stop, rise[2]),
+              ev(K::Command, e[64], e[71], 3, 3, 8), at(K::Stop, rise[3], kEventIncomplete)}});
+    }
+    {
+        // 93C46 x16 (6 address bits): a READ at 05 going on to 06; EWEN. Labels go on the middle
+        // clock of the address and of each word.
+        Wave w;
+        std::vector<std::uint32_t> low;  // where CS goes low
+        auto command = [&](std::uint32_t opcode, std::uint32_t address) {
+            w.set(kCs, true);
+            w.hold();
+            w.clock(kDi, true);
+            w.bits(opcode, 2);
+            w.bits(address, 6);
+        };
+        auto deselect = [&] {
+            low.push_back(w.pos());
+            w.set(kCs, false);
+            w.hold(2);
+        };
+        command(2, 0x05);
+        w.bits(0, 16, 0x1234);
+        w.bits(0, 16, 0x5678);
+        deselect();
+        command(0, 0x30);
+        deselect();
+        const auto& e = w.edges;
+        cases.push_back(
+            {"93C46 x16",
+             k93C46x16,
+             w.s,
+             {ev(K::Start, e[0], e[0], 1, 0, 1), ev(K::Command, e[0], e[2], 2, 0, 2),
+              ev(K::Address, e[6], e[8], 5, 0, 16), ev(K::Read, e[17], e[24], 0x1234, 5, 16),
+              ev(K::Read, e[33], e[40], 0x5678, 6, 16), at(K::Stop, low[0]),
+              ev(K::Start, e[41], e[41], 1, 0, 1), ev(K::Command, e[47], e[49], 0, 3, 2),
+              at(K::Stop, low[1])}});
+    }
+    {
+        const Wave w = spiWave({{{0x10, 0}, {0xA0, 0}, {0, 0x41}}}, {{8, 8, 8}});
+        const auto& e = w.edges;
+        cases.push_back(
+            {"CXK101X",
+             kCxk101x,
+             w.s,
+             {ev(K::Command, e[0], e[23], 5, 0x10, 3), ev(K::Read, e[0], e[23], 0x41, 0x10, 8)}});
+    }
+    {
+        // SDA2506: a READ at 05 and its read-out, then a WRITE; each frame from the change of CE
+        // that began it to the one that ended it.
+        Wave w(0, kC);
+        std::vector<std::uint32_t> ce;  // each change of CE
+        auto setCe = [&](bool on) {
+            ce.push_back(w.pos());
+            w.set(kCe, on);
+            w.hold();
+        };
+        setCe(true);
+        w.bitsLsb(kD, 0x05, 8);
+        setCe(false);
+        w.clock(kD, true);
+        w.bitsLsb(kD, 0xC3, 7);
+        w.set(kD, true);
+        w.hold();
+        setCe(true);
+        setCe(false);
+        setCe(true);
+        w.bitsLsb(kD, 0x07A5, 16);
+        setCe(false);
+        cases.push_back(
+            {"SDA2506",
+             kSda2506,
+             w.s,
+             {ev(K::Command, ce[0], ce[1], 5, 5, 8), ev(K::Read, ce[1], ce[2], 0xC3, 5, 8),
+              ev(K::Write, ce[4], ce[5], 0xA5, 7, 8)}});
+    }
+    {
+        // S2100: bit 0 of the first byte comes with the reset.
+        constexpr std::uint8_t clk = 2, dout = 4, rst = 8;
+        Wave w(0, clk);
+        w.set(dout, true);
+        w.hold();
+        const std::uint32_t reset = w.pos();
+        w.set(rst, true);
+        w.hold();
+        for (int i = 1; i < 8; ++i) w.clock(dout, (0xA5 >> i) & 1);
+        w.bitsLsb(dout, 0x3C, 8);
+        const auto& e = w.edges;
+        cases.push_back({"S2100",
+                         kS2100,
+                         w.s,
+                         {at(K::Reset, reset), ev(K::Read, reset, e[6], 0xA5, 0, 8),
+                          ev(K::Read, e[7], e[14], 0x3C, 1, 8)}});
+    }
+    {
+        // S2444: start bit, address 5, WRITE, 16 data bits least significant first.
+        Wave w;
+        w.set(kCs, true);
+        w.hold();
+        w.clock(kDi, true);
+        w.bits(5, 4);
+        w.bits(3, 3);
+        for (int i = 0; i < 16; ++i) w.clock(kDi, (0x1234 >> i) & 1);
+        w.set(kCs, false);
+        w.hold(2);
+        const auto& e = w.edges;
+        cases.push_back(
+            {"S2444",
+             kS2444,
+             w.s,
+             {ev(K::Command, e[5], e[7], 3, 5, 3), ev(K::Write, e[8], e[23], 0x1234, 5, 16)}});
+    }
+    {
+        // SLE4432: RESET, START, read command 30 at 10, STOP, two bytes from the card. Each
+        // condition comes a clock phase after the clock edge before it.
+        const Wave w = sleSession({0x30, 0x10, 0x00}, {0x41, 0x42});
+        const auto& e = w.edges;
+        cases.push_back(
+            {"SLE4432",
+             kSle4432,
+             w.s,
+             {at(K::Reset, e[0] + 6), at(K::Start, e[1] + 3),
+              ev(K::Command, e[2], e[9], 0x30, 0, 8), ev(K::Byte, e[10], e[17], 0x10, e[10], 8),
+              ev(K::Byte, e[18], e[25], 0x00, e[18], 8), at(K::Stop, e[26] + 3),
+              ev(K::Byte, e[27], e[34], 0x41, e[27], 8), ev(K::Read, e[27], e[34], 0x41, 0x10, 8),
+              ev(K::Byte, e[35], e[42], 0x42, e[35], 8),
+              ev(K::Read, e[35], e[42], 0x42, 0x11, 8)}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.load(c.samples);
+        b.decoders.recordEvents = true;
+        const std::string text = b.run(c.chip);
+        EXPECT_EQ(eventLines(b.decoders.events), eventLines(c.events));
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(c.chip), text);
+        EXPECT_TRUE(b.decoders.events.empty());
+    }
 }
 
 // --- hostile input ---
