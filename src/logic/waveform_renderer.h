@@ -30,7 +30,7 @@ inline constexpr Color kRemarkMarkerXor = 0x1F1F1F;
 inline constexpr Color kSelectionMarkColor = 0xC06020;  // the selection's two ends
 inline constexpr Color kTriggerMarkColor = 0x20A020;
 inline constexpr int kMarkLabelHeight = 13;
-inline constexpr int kMarkLabelChars = 7;  // "A 32768"
+inline constexpr int kMarkLabelChars = 12;  // "A 4294967295": the longest position a record holds
 
 // A colour that reads on `background`: `color` itself when it stands out enough, else a darker
 // (on a light background) or lighter (on a dark one) shade of it.

@@ -174,7 +174,18 @@ TEST_F(WaveformRendererTest, LongCaptureEditsAreDrawnAfterTheNotice) {
     const RenderResult r = renderer.render(canvas, f.model, f.st);
     EXPECT_FALSE(r.full);
     EXPECT_GT(r.columns, 0);
-    EXPECT_LT(r.columns, 200);
+    EXPECT_LT(r.columns, 260);  // the two cursor lines with room for their labels
+    // A mark's label has room for a long position whole, not only its first characters.
+    f.view.triggerPos = 1'500'000;
+    renderer.contentChanged();
+    renderer.render(canvas, f.model, f.st);
+    bool labelled = false;
+    for (const DrawnText& t : canvas.texts) {
+        if (t.text != "T 1500000") continue;
+        labelled = true;
+        EXPECT_GE(t.w, static_cast<int>(t.text.size()) * std::max(f.st.charWidth, 1)) << t.w;
+    }
+    EXPECT_TRUE(labelled);
 }
 
 // The buffer's change count reaches long views too: an edit that nobody announced (a sample, a
@@ -527,7 +538,7 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
              f.view.triggerPos = 12;
              f.view.cursorPos = 150;
          },
-         0x7cc783a48b420096ull, 0x3579e50f68d4360full},
+         0x7cc783a48b420096ull, 0xa53970aea917d32full},
         {"one pixel a sample, scrolled, tracking line",
          [&](test::WaveformFixture& f) {
              busy(f, 1000);
@@ -536,7 +547,7 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
              setSelection(f.model, 300, 420);
              showTrack(f.st, 260);
          },
-         0xb400b22b5262f79aull, 0x112a4287bb46f01dull},
+         0xb400b22b5262f79aull, 0x2a8cfc1cf42cf1adull},
         {"zoomed out, record ends in view",
          [&](test::WaveformFixture& f) {
              f.settings.gridPoints = 7;
@@ -544,7 +555,7 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
              f.lay(500, 1, 240);
              f.view.cursorPos = 4000;
          },
-         0xcb75afb9ae8e5c58ull, 0x6f2244321de1c84eull},
+         0xcb75afb9ae8e5c58ull, 0x440ff088e25d542eull},
         {"long record fitted, shared rows",
          [&](test::WaveformFixture& f) {
              f.st.fixedRows = false;
@@ -556,7 +567,7 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
              setSelection(f.model, 100000, 250000);
              f.view.cursorPos = 400000;
          },
-         0x8935cb7fd3c3581dull, 0xf35228b58dd3edb2ull},
+         0x6a077006b7cb8ad8ull, 0x52442f6684a4db13ull},
     };
     for (const Scene& s : scenes) {
         SCOPED_TRACE(s.what);
