@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "logic/image_canvas.h"
+#include "support/image_digest.h"
 #include "support/recorder_platform.h"
 
 namespace zf {
@@ -118,6 +119,45 @@ TEST_F(TraceFixture, TheTraceStopsAtTheRecordAndNeverReadsPastTheBuffer) {
         ImageCanvas big(838, kScopeImageRows);
         st.clientWidth = 838 + kScopeShift;
         renderScope(big, model, st);
+    }
+}
+
+// Whole pictures of a few busy traces, kept as digests (see support/image_digest.h). The buffer
+// keeps no remarks here: remark texts and markers are not part of these pictures.
+TEST_F(TraceFixture, BusyTracesDrawAsBefore) {
+    struct Scene {
+        const char* what;
+        std::uint32_t zoom, record, viewStart, gridPoints;
+        bool timeScale;
+        std::uint64_t picture;
+    };
+    const Scene scenes[] = {
+        {"two pixels a sample, scales and marks", 256, 3000, 40, 0, true, 0x8441b438095c9136ull},
+        {"four samples a column, the record ends in view", 32, 2000, 0, 5, false,
+         0x31604594dbf12cdcull},
+        {"eight pixels a sample, scrolled", 1024, 30000, 20000, 3, true, 0x7e0f2e22195c0351ull},
+    };
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.what);
+        settings.zoom = s.zoom;
+        settings.gridShow = 1;
+        settings.gridPoints = s.gridPoints;
+        settings.timeScale = s.timeScale;
+        // A slow wave with a fast ripple and a few spikes.
+        fill(s.record, [](std::uint32_t p) -> std::uint8_t {
+            const std::uint32_t tri = p / 3 % 200;
+            const std::uint32_t ripple = p % 7 * 4;
+            return static_cast<std::uint8_t>(p % 613 == 0 ? 255
+                                                          : (tri < 100 ? tri : 200 - tri) + ripple);
+        });
+        scopeLayout(st, model, 838, 300);
+        view.viewStart = s.viewStart;
+        setSelection(model, s.viewStart + 30, s.viewStart + 90);
+        showTrack(st, 300);
+        ImageCanvas c(838, kScopeImageRows);
+        c.recordTexts = true;
+        renderScope(c, model, st);
+        EXPECT_EQ(test::imageDigest(c), s.picture) << std::hex << test::imageDigest(c);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logic/image_canvas.h"
+#include "support/image_digest.h"
 #include "waveform_fixture.h"
 
 namespace zf {
@@ -483,27 +484,8 @@ TEST_F(WaveformRendererTest, RenderRedrawsOnlyWhatChanged) {
     }
 }
 
-// Whole pictures of a few busy views, kept as digests of their pixels and texts: any change to
-// what the renderer draws, or in which order, changes them. A partial update's columns are part
-// of the digest too. When a picture is meant to change, check it by eye and take the new value.
-std::uint64_t digest(const ImageCanvas& c, std::uint64_t h = 1469598103934665603ull) {
-    auto mix = [&h](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= v >> (8 * i) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    };
-    for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x) mix(c.pixel(x, y));
-    for (const DrawnText& t : c.texts) {
-        mix(static_cast<std::uint64_t>(t.x) << 32 | static_cast<std::uint32_t>(t.y));
-        mix(static_cast<std::uint64_t>(t.w) << 32 | static_cast<std::uint32_t>(t.h));
-        mix(std::uint64_t{t.color} << 8 | static_cast<std::uint64_t>(t.font));
-        for (const char ch : t.text) mix(static_cast<unsigned char>(ch));
-    }
-    return h;
-}
-
+// Whole pictures of a few busy views, kept as digests (see support/image_digest.h); a partial
+// update's columns are part of the digest too.
 TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
     // Channel c toggles about every 2^c samples, with jitter; remarks and markers here and there.
     auto busy = [](test::WaveformFixture& f, std::uint32_t length) {
@@ -581,7 +563,7 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
         canvas.recordTexts = true;
         WaveformRenderer renderer;
         renderer.paintAll(canvas, f.model, f.st);
-        EXPECT_EQ(digest(canvas), s.picture) << std::hex << digest(canvas);
+        EXPECT_EQ(test::imageDigest(canvas), s.picture) << std::hex << test::imageDigest(canvas);
         // Then a sample, the cursor, the selection and the tracking line change.
         const std::uint32_t at = f.view.viewStart + f.st.visibleSamples / 3;
         f.buffer.setSample(at, static_cast<std::uint8_t>(f.buffer.getSample(at) ^ 0x21));
@@ -590,9 +572,9 @@ TEST(WaveformRendererPictures, BusyViewsDrawAsBefore) {
         showTrack(f.st, f.st.clientWidth / 2);
         canvas.texts.clear();
         const RenderResult r = renderer.render(canvas, f.model, f.st);
-        const std::uint64_t updates = digest(canvas, static_cast<std::uint64_t>(r.full) << 40 |
-                                                         std::uint64_t(r.columns) << 1 |
-                                                         static_cast<std::uint64_t>(r.trackMoved));
+        const std::uint64_t updates = test::imageDigest(
+            canvas, static_cast<std::uint64_t>(r.full) << 40 | std::uint64_t(r.columns) << 1 |
+                        static_cast<std::uint64_t>(r.trackMoved));
         EXPECT_EQ(updates, s.updates) << std::hex << updates;
     }
 }
