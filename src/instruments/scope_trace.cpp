@@ -129,132 +129,157 @@ std::uint8_t scopeTraceSample(const SampleBuffer& buffer, std::uint64_t p) {
     return buffer.getSample(static_cast<std::size_t>(p));
 }
 
-void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st) {
-    const SettingsRecord& set = m.settings;
-    if (set.zoom == 0) return;  // nothing to scale the trace by
-    const int width = canvas.width();
-    const int height = canvas.height();
-    canvas.setClip(0, width);
-    const SampleBuffer& buf = m.buffer;
-    const ViewState& view = m.view;
-    const std::uint32_t zoom = currentZoom(set);
-    const int client = scopeClientWidth(st);
-    const int s = client - kRightMargin;
-    const std::uint64_t first = view.viewStart;
-    const std::uint64_t k = st.visibleSamples;
-    const Color gridColor = set.colors[kGridColor];
-    const std::uint32_t record = buf.recordLength();
+namespace {
 
-    // 1..2. Background.
-    canvas.fillRect(0, 0, width, height, set.colors[kBackgroundColor]);
+// What one drawing of the trace works from.
+struct ScopeFrame {
+    const SettingsRecord& set;
+    const SampleBuffer& buf;
+    const ViewState& view;
+    std::uint32_t zoom = 0;
+    int width = 0;            // the canvas's
+    int client = 0;           // the scope's client width
+    int s = 0;                // where the trace area ends
+    std::uint64_t first = 0;  // the first sample in view
+    std::uint64_t k = 0;      // samples in view
+    int cw = 1;
+};
 
-    // 3. Selection.
-    const PixelSpan sel = selectionSpan(st, view, zoom);
+// Background, selection and grid.
+void paintScopeBack(Canvas& canvas, const ScopeFrame& f, const WaveformState& st) {
+    const SettingsRecord& set = f.set;
+    canvas.fillRect(0, 0, f.width, canvas.height(), set.colors[kBackgroundColor]);
+    const PixelSpan sel = selectionSpan(st, f.view, f.zoom);
     if (sel.x1 > sel.x0)
         canvas.fillRect(sel.x0 - kScopeShift, 0, sel.x1 - sel.x0, kScopeTraceRows,
                         set.colors[kSelectionColor]);
-
-    // 4. Grid.
+    if (!set.gridShow) return;
+    const Color gridColor = set.colors[kGridColor];
     const int g = scopeGridSpacing(set);
-    if (set.gridShow) {
-        canvas.fillRect(kScopePlotLeft, 0, 1, kScopeTraceRows, gridColor);
-        const auto offset = static_cast<int>((first * zoom / 128) % static_cast<unsigned>(g));
-        for (std::int64_t x = kScopePlotLeft + g - offset; x < s; x += g)
-            canvas.fillRect(static_cast<int>(x), 0, 1, kScopeTraceRows, gridColor);
-        for (int y = 0; y < kScopeTraceRows; y += 32)
-            canvas.fillRect(kScopePlotLeft - 1, y, s - 31, 1, gridColor);
-    }
+    canvas.fillRect(kScopePlotLeft, 0, 1, kScopeTraceRows, gridColor);
+    const auto offset = static_cast<int>((f.first * f.zoom / 128) % static_cast<unsigned>(g));
+    for (std::int64_t x = kScopePlotLeft + g - offset; x < f.s; x += g)
+        canvas.fillRect(static_cast<int>(x), 0, 1, kScopeTraceRows, gridColor);
+    for (int y = 0; y < kScopeTraceRows; y += 32)
+        canvas.fillRect(kScopePlotLeft - 1, y, f.s - 31, 1, gridColor);
+}
 
-    // 5. Trace.
-    if (s - kScopePlotLeft > 4 && buf.hasStorage() && buf.capacity() > 0) {
-        const Color wave = set.colors[kWaveColor];
-        const std::uint64_t stopAt =
-            std::max<std::uint64_t>(buf.capacity(), kBufferCapacity) + kPastEnd;
-        if (zoom < kZoomOne) {
-            const std::uint32_t per = 128 / zoom;
-            int px = kScopePlotLeft;
-            int py = traceRow(scopeTraceSample(buf, first));
-            for (std::int64_t col = 0;; ++col) {
-                const std::uint64_t o = first + static_cast<std::uint64_t>(col) * 128 / zoom;
-                if (o > stopAt) break;
-                std::uint32_t sum = 0;
-                for (std::uint32_t i = 0; i <= per; ++i)
-                    sum += static_cast<std::uint32_t>(traceRow(scopeTraceSample(buf, o + i)));
-                const int x = kScopePlotLeft + static_cast<int>(col);
-                const int y = static_cast<int>(sum / (per + 1));
-                canvas.line(px, py, x, y, wave);
-                px = x;
-                py = y;
-                if (o >= record || col + 1 >= s - kScopePlotLeft) break;
-            }
+// Several samples a column: a line through the columns' averages.
+void traceAverages(Canvas& canvas, const ScopeFrame& f, std::uint64_t stopAt, Color wave) {
+    const std::uint32_t per = 128 / f.zoom;
+    int px = kScopePlotLeft;
+    int py = traceRow(scopeTraceSample(f.buf, f.first));
+    for (std::int64_t col = 0;; ++col) {
+        const std::uint64_t o = f.first + static_cast<std::uint64_t>(col) * 128 / f.zoom;
+        if (o > stopAt) break;
+        std::uint32_t sum = 0;
+        for (std::uint32_t i = 0; i <= per; ++i)
+            sum += static_cast<std::uint32_t>(traceRow(scopeTraceSample(f.buf, o + i)));
+        const int x = kScopePlotLeft + static_cast<int>(col);
+        const int y = static_cast<int>(sum / (per + 1));
+        canvas.line(px, py, x, y, wave);
+        px = x;
+        py = y;
+        if (o >= f.buf.recordLength() || col + 1 >= f.s - kScopePlotLeft) break;
+    }
+}
+
+// A column or more a sample: a line from each sample to the next.
+void traceSamples(Canvas& canvas, const ScopeFrame& f, std::uint64_t stopAt, Color wave) {
+    for (std::uint64_t j = 0;; ++j) {
+        const std::uint64_t p = f.first + j;
+        if (p > stopAt) break;
+        // Sample j starts at j x zoom / 128, which need not be a whole multiple.
+        const int x = kScopePlotLeft + static_cast<int>(j * f.zoom / 128);
+        const int x2 = kScopePlotLeft + static_cast<int>((j + 1) * f.zoom / 128);
+        canvas.line(x, traceRow(scopeTraceSample(f.buf, p)), x2,
+                    traceRow(scopeTraceSample(f.buf, p + 1)), wave);
+        if (p >= f.buf.recordLength() || j + 1 >= f.k) break;
+    }
+}
+
+void paintScopeTrace(Canvas& canvas, const ScopeFrame& f) {
+    if (f.s - kScopePlotLeft <= 4 || !f.buf.hasStorage() || f.buf.capacity() == 0) return;
+    const Color wave = f.set.colors[kWaveColor];
+    const std::uint64_t stopAt =
+        std::max<std::uint64_t>(f.buf.capacity(), kBufferCapacity) + kPastEnd;
+    if (f.zoom < kZoomOne)
+        traceAverages(canvas, f, stopAt, wave);
+    else
+        traceSamples(canvas, f, stopAt, wave);
+}
+
+// The time scale (whatever the capture mode) and the volts down the left margin.
+void paintScopeScales(Canvas& canvas, const ScopeFrame& f) {
+    const Color textColor = readableOn(kTimeScaleColor, f.set.colors[kBackgroundColor]);
+    const int right = std::min(f.client - 2, f.width);
+    for (const AxisLabel& l :
+         timeAxisLabels(f.first, f.zoom, f.set.scopeRate, kScopePlotLeft, right, f.cw)) {
+        canvas.text(l.x, kScopeTimeScaleTop, right - l.x, kScopeTimeScaleHeight, l.text, textColor,
+                    CanvasFont::Small, std::nullopt);
+        canvas.fillRect(l.x, kScopeTraceRows, 1, 3, textColor);
+    }
+    // A sample v is v x 22 mV at row 255 - v: a label at every whole volt.
+    const int perCount = static_cast<int>(kScopeMillivoltsPerCount);
+    for (int volts = 0; volts * 1000 <= 255 * perCount; ++volts) {
+        const int row = 255 - (volts * 1000 + perCount / 2) / perCount;
+        const int y = std::clamp(row - 6, 0, kScopeTraceRows - 12);  // centred on its row
+        canvas.text(4, y, kNumberBoxWidth, 12, formatText("%d V", volts), textColor,
+                    CanvasFont::Small, std::nullopt);
+        canvas.fillRect(kScopePlotLeft - 3, row, 3, 1, textColor);
+    }
+}
+
+// Markers ('|') as lines over the trace, texts in a row below the time scale.
+void paintScopeRemarks(Canvas& canvas, const ScopeFrame& f) {
+    const SampleBuffer& buf = f.buf;
+    const int top =
+        f.set.timeScale ? kScopeTimeScaleTop + kScopeTimeScaleHeight + 1 : kScopeTraceRows + 3;
+    const Color marker = f.set.colors[kGridColor] ^ kRemarkMarkerXor;
+    const std::uint64_t end =
+        std::min<std::uint64_t>(f.first + f.k, std::uint64_t{buf.capacity()} + 1);
+    const std::uint8_t* area = buf.remarkData();
+    std::uint64_t freeFrom = 0;  // the previous text covers positions before this
+    for (std::uint64_t p = f.first; p < end; ++p) {
+        if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
+        const char* text = reinterpret_cast<const char*>(area + p);
+        const std::int64_t x = pixelOf(f.view, f.zoom, static_cast<std::int64_t>(p)) - kScopeShift;
+        if (x >= f.width) break;
+        if (text[0] == '|') {
+            canvas.fillRect(static_cast<int>(x), 0, 1, kScopeTraceRows + 1, marker);
         } else {
-            for (std::uint64_t j = 0;; ++j) {
-                const std::uint64_t p = first + j;
-                if (p > stopAt) break;
-                // Sample j starts at j x zoom / 128, which need not be a whole multiple.
-                const int x = kScopePlotLeft + static_cast<int>(j * zoom / 128);
-                const int x2 = kScopePlotLeft + static_cast<int>((j + 1) * zoom / 128);
-                canvas.line(x, traceRow(scopeTraceSample(buf, p)), x2,
-                            traceRow(scopeTraceSample(buf, p + 1)), wave);
-                if (p >= record || j + 1 >= k) break;
-            }
+            const std::size_t len = strnlen(text, buf.areaSize() - p);
+            const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (f.cw + 2);
+            canvas.text(static_cast<int>(x), top, w, kScopeRemarkHeight,
+                        std::string_view(text, len), kRemarkTextColor, CanvasFont::Small,
+                        std::nullopt);
+            freeFrom = p + len;
         }
     }
+}
 
-    // 6. Time scale (whatever the capture mode) and the volts down the left margin.
-    const int cw = std::max(st.charWidth, 1);
-    if (set.timeScale) {
-        const Color textColor = readableOn(kTimeScaleColor, set.colors[kBackgroundColor]);
-        const int right = std::min(static_cast<int>(client) - 2, width);
-        for (const AxisLabel& l :
-             timeAxisLabels(first, zoom, set.scopeRate, kScopePlotLeft, right, cw)) {
-            canvas.text(l.x, kScopeTimeScaleTop, right - l.x, kScopeTimeScaleHeight, l.text,
-                        textColor, CanvasFont::Small, std::nullopt);
-            canvas.fillRect(l.x, kScopeTraceRows, 1, 3, textColor);
-        }
-        // A sample v is v x 22 mV at row 255 - v: a label at every whole volt.
-        const int perCount = static_cast<int>(kScopeMillivoltsPerCount);
-        for (int volts = 0; volts * 1000 <= 255 * perCount; ++volts) {
-            const int row = 255 - (volts * 1000 + perCount / 2) / perCount;
-            const int y = std::clamp(row - 6, 0, kScopeTraceRows - 12);  // centred on its row
-            canvas.text(4, y, kNumberBoxWidth, 12, formatText("%d V", volts), textColor,
-                        CanvasFont::Small, std::nullopt);
-            canvas.fillRect(kScopePlotLeft - 3, row, 3, 1, textColor);
-        }
-    }
+}  // namespace
 
-    // 7. Remarks.
-    if (set.showRemarks && buf.hasStorage()) {
-        const int top = set.timeScale ? kScopeTimeScaleTop + kScopeTimeScaleHeight + 1
-                                      : kScopeTraceRows + 3;
-        const Color marker = gridColor ^ kRemarkMarkerXor;
-        const std::uint64_t end =
-            std::min<std::uint64_t>(first + k, std::uint64_t{buf.capacity()} + 1);
-        const std::uint8_t* area = buf.remarkData();
-        std::uint64_t freeFrom = 0;  // the previous text covers positions before this
-        for (std::uint64_t p = first; p < end; ++p) {
-            if (area[p] == 0 || (p < freeFrom && area[p] != '|')) continue;
-            const char* text = reinterpret_cast<const char*>(area + p);
-            const std::int64_t x =
-                pixelOf(view, zoom, static_cast<std::int64_t>(p)) - kScopeShift;
-            if (x >= width) break;
-            if (text[0] == '|') {
-                canvas.fillRect(static_cast<int>(x), 0, 1, kScopeTraceRows + 1, marker);
-            } else {
-                const std::size_t len = strnlen(text, buf.areaSize() - p);
-                const auto w = static_cast<int>(std::min<std::size_t>(len, 1 << 16)) * (cw + 2);
-                canvas.text(static_cast<int>(x), top, w, kScopeRemarkHeight,
-                            std::string_view(text, len), kRemarkTextColor, CanvasFont::Small,
-                            std::nullopt);
-                freeFrom = p + len;
-            }
-        }
-    }
+void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st) {
+    const SettingsRecord& set = m.settings;
+    if (set.zoom == 0) return;  // nothing to scale the trace by
+    canvas.setClip(0, canvas.width());
+    ScopeFrame f{set, m.buffer, m.view};
+    f.zoom = currentZoom(set);
+    f.width = canvas.width();
+    f.client = scopeClientWidth(st);
+    f.s = f.client - kRightMargin;
+    f.first = m.view.viewStart;
+    f.k = st.visibleSamples;
+    f.cw = std::max(st.charWidth, 1);
 
-    // 8. Tracking line.
+    paintScopeBack(canvas, f, st);
+    paintScopeTrace(canvas, f);
+    if (set.timeScale) paintScopeScales(canvas, f);
+    if (set.showRemarks && m.buffer.hasStorage()) paintScopeRemarks(canvas, f);
     const int track = scopeTrackX(st);
-    if (track >= 0 && track < width)
-        canvas.invertLine(track, 0, height, set.colors[kCursorColor] ^ 0xFFFFFFu);
+    if (track >= 0 && track < f.width)
+        canvas.invertLine(track, 0, canvas.height(), set.colors[kCursorColor] ^ 0xFFFFFFu);
 }
 
 }  // namespace zf
