@@ -359,19 +359,104 @@ ViewUpdate leftButtonUp(WaveformModel& m, WaveformState& st, int x, int y) {
     return u;
 }
 
-ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
+namespace {
+
+void hideTrackLine(WaveformState& st, ViewUpdate& u) {
+    if (st.trackShown) u.repaint = true;
+    hideTrack(st);
+}
+
+// The drag of a row's edge: the row takes the height the pointer gives it.
+ViewUpdate resizeRowTo(WaveformModel& m, WaveformState& st, int y) {
     ViewUpdate u;
+    const auto r = static_cast<std::size_t>(st.resizingRow);
+    st.rowHeights[r] =
+        std::clamp(st.resizeFromHeight + y - st.resizeFromY, kMinRowHeight, kMaxRowHeight);
+    layoutRows(st, m.settings);
+    u.repaint = true;
+    return u;
+}
+
+// A drag outside the plot, on its first column while scrolled, or at its right edge: only the
+// tracking line (and on the first column the cursor) follows. Whether x was such a place.
+bool dragOffThePlot(WaveformModel& m, WaveformState& st, int x, ViewUpdate& u) {
+    if (x < kPlotLeft) {
+        hideTrackLine(st, u);
+        return true;
+    }
+    if (x == kPlotLeft && st.scrollPos > 0) {
+        setCursor(m, m.view.viewStart);
+        u.panelUpdate = true;
+        hideTrackLine(st, u);
+        return true;
+    }
+    if (x >= st.clientWidth - 5) {
+        // No automatic scrolling at the edge; the line shows only once nothing lies beyond.
+        if (st.scrollPos < st.scrollMax) {
+            hideTrackLine(st, u);
+        } else {
+            showTrack(st, x);
+            u.repaint = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The pen dragged over a channel's row: the samples from the last point to this one (at most
+// `limit`) take the level of the half of the row the pointer is in, the upper half high.
+void drawStroke(WaveformModel& m, WaveformState& st, int row, int x, int y, std::uint32_t s,
+                std::uint32_t limit, ViewUpdate& u) {
     ViewState& v = m.view;
+    v.cursorPos = std::min(s, limit);
+    if (!st.drawing) {
+        st.drawing = true;
+        u.confine = rowConfinement(st, row);
+    }
+    if (x == st.lastDrawX && y == st.lastDrawY) return;
+    const auto ch = static_cast<unsigned>(row);
+    const int level = y - kImageTop - rowTop(st, row) <= rowHeight(st, row) / 2 ? 1 : 0;
+    const std::uint32_t from =
+        st.lastDrawX >= 0 ? std::min(sampleAt(v, m.zoom(), st.lastDrawX), limit) : v.cursorPos;
+    const std::uint32_t lo = std::min(from, v.cursorPos);
+    const std::uint32_t hi = std::max(from, v.cursorPos);
+    if (!st.strokeEdited) {
+        st.strokeEdited = true;  // one stroke is one step of Undo
+        aboutToEdit(st);
+    }
+    for (std::uint32_t p = lo; p <= hi; ++p) m.buffer.setBit(p, ch, level);
+    // The drawn samples belong to the record, which still ends inside the buffer.
+    if (hi >= m.buffer.recordLength()) m.buffer.setRecordLength(hi + 1);
+    st.lastDrawX = x;
+    st.lastDrawY = y;
+    u.repaint = true;
+    u.edited = true;
+}
+
+// A drag without the pen: the cursor follows; in Select mode the selection runs from where the
+// drag began to the cursor.
+void dragCursor(WaveformModel& m, WaveformState& st, std::uint32_t s, ViewUpdate& u) {
+    ViewState& v = m.view;
+    setCursor(m, s);
+    if (st.editMode != kEditSelect) return;
+    if (st.anchor == -1) {
+        st.anchor = static_cast<std::int32_t>(v.cursorPos);
+        v.selShown = 0;
+    }
+    st.anchorEnd = static_cast<std::int32_t>(v.cursorPos);
+    const std::int64_t lo = std::min(st.anchor, st.anchorEnd);
+    const std::int64_t hi = std::min<std::int64_t>(std::max(st.anchor, st.anchorEnd), st.extent);
+    setSelection(m, lo, hi);
+    u.repaint = true;
+}
+
+}  // namespace
+
+ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
     st.pointerX = x;
     st.pointerY = y;
-    if (st.resizingRow >= 0 && st.buttonDown) {
-        const auto r = static_cast<std::size_t>(st.resizingRow);
-        st.rowHeights[r] = std::clamp(st.resizeFromHeight + y - st.resizeFromY, kMinRowHeight,
-                                      kMaxRowHeight);
-        layoutRows(st, m.settings);
-        u.repaint = true;
-        return u;
-    }
+    if (st.resizingRow >= 0 && st.buttonDown) return resizeRowTo(m, st, y);
+    ViewUpdate u;
     if (!st.buttonDown) {
         // The pointer tells where a row's edge can be dragged.
         const bool over = rowGripAt(st, m.settings, x, y) >= 0;
@@ -381,85 +466,24 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
         }
     }
     const int row = channelRowAt(st, m.settings, y);
-    auto hide = [&] {
-        if (st.trackShown) u.repaint = true;
-        hideTrack(st);
-    };
     if (row < 0) {
-        hide();
+        hideTrackLine(st, u);
         return u;
     }
-    if (!st.buttonDown) return u;
-    if (x < kPlotLeft) {
-        hide();
-        return u;
-    }
-    if (x == kPlotLeft && st.scrollPos > 0) {
-        setCursor(m, v.viewStart);
-        u.panelUpdate = true;
-        hide();
-        return u;
-    }
-    if (x >= st.clientWidth - 5) {
-        // No automatic scrolling at the edge; the line shows only once nothing lies beyond.
-        if (st.scrollPos < st.scrollMax) {
-            hide();
-        } else {
-            showTrack(st, x);
-            u.repaint = true;
-        }
-        return u;
-    }
+    if (!st.buttonDown || dragOffThePlot(m, st, x, u)) return u;
 
-    const ViewZoom zoom = m.zoom();
-    const std::uint32_t s = sampleAt(v, zoom, x);
-    const auto ch = static_cast<unsigned>(row);
+    const std::uint32_t s = sampleAt(m.view, m.zoom(), x);
     std::uint32_t limit = 0;
-    if (st.editMode == kEditDraw && m.channels[ch].enabled && drawLimit(m.buffer, limit)) {
-        v.cursorPos = std::min(s, limit);
-        if (!st.drawing) {
-            st.drawing = true;
-            u.confine = rowConfinement(st, row);
-        }
-        if (x != st.lastDrawX || y != st.lastDrawY) {
-            // The upper half of the row draws high.
-            const int level = y - kImageTop - rowTop(st, row) <= rowHeight(st, row) / 2 ? 1 : 0;
-            const std::uint32_t from =
-                st.lastDrawX >= 0 ? std::min(sampleAt(v, zoom, st.lastDrawX), limit) : v.cursorPos;
-            const std::uint32_t lo = std::min(from, v.cursorPos);
-            const std::uint32_t hi = std::max(from, v.cursorPos);
-            if (!st.strokeEdited) {
-                st.strokeEdited = true;  // one stroke is one step of Undo
-                aboutToEdit(st);
-            }
-            for (std::uint32_t p = lo; p <= hi; ++p) m.buffer.setBit(p, ch, level);
-            // The drawn samples belong to the record, which still ends inside the buffer.
-            if (hi >= m.buffer.recordLength()) m.buffer.setRecordLength(hi + 1);
-            st.lastDrawX = x;
-            st.lastDrawY = y;
-            u.repaint = true;
-            u.edited = true;
-        }
-    } else {
-        setCursor(m, s);
-        if (st.editMode == kEditSelect) {
-            if (st.anchor == -1) {
-                st.anchor = static_cast<std::int32_t>(v.cursorPos);
-                v.selShown = 0;
-            }
-            st.anchorEnd = static_cast<std::int32_t>(v.cursorPos);
-            const std::int64_t lo = std::min(st.anchor, st.anchorEnd);
-            const std::int64_t hi =
-                std::min<std::int64_t>(std::max(st.anchor, st.anchorEnd), st.extent);
-            setSelection(m, lo, hi);
-            u.repaint = true;
-        }
-    }
+    if (st.editMode == kEditDraw && m.channels[static_cast<unsigned>(row)].enabled &&
+        drawLimit(m.buffer, limit))
+        drawStroke(m, st, row, x, y, s, limit, u);
+    else
+        dragCursor(m, st, s, u);
     showTrack(st, x);
     u.repaint = true;
     u.panelUpdate = true;
     if (st.editMode == kEditNormal && m.settings.showDataBits)
-        m.platform.setStatus(dataBitsStatus(m.settings, m.buffer, v.cursorPos));
+        m.platform.setStatus(dataBitsStatus(m.settings, m.buffer, m.view.cursorPos));
     return u;
 }
 

@@ -138,8 +138,7 @@ void SimController::executeBoot(const std::vector<std::uint8_t>& c) {
     case 0x01: {
         // In the boot loader the first four bytes are zero and the frame is a long block.
         std::uint8_t info[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        const std::uint32_t flags = infoFlags_ ^ secrets_.infoFlagsMask;
-        for (int i = 0; i < 4; ++i) info[4 + i] = static_cast<std::uint8_t>(flags >> (8 * i));
+        putInfoFlags(info);
         replyLongBlock(info, sizeof info, at);
         break;
     }
@@ -160,47 +159,16 @@ void SimController::execute(const std::vector<std::uint8_t>& c) {
     if (code >= 0x50 && code <= 0x53) { measure(code - 0x50); return; }
     switch (code) {
     case 0x00: break;
-    case 0x01: {
-        std::uint8_t info[8] = {static_cast<std::uint8_t>(firmwareVersion_ & 0xFF),
-                                static_cast<std::uint8_t>(firmwareVersion_ >> 8), 21, 0x01};
-        const std::uint32_t flags = infoFlags_ ^ secrets_.infoFlagsMask;
-        for (int i = 0; i < 4; ++i) info[4 + i] = static_cast<std::uint8_t>(flags >> (8 * i));
-        replyData(info, sizeof info, at);
-        break;
-    }
-    case 0x02: {
-        std::uint8_t s[24] = {};
-        for (std::size_t i = 0; i < 16; ++i) s[i] = serial_[i] ^ secrets_.serialMask;
-        std::memcpy(s + 16, "ZF21SIM", 7);
-        replyData(s, sizeof s, at);
-        break;
-    }
+    case 0x01: replyInfo(at); break;
+    case 0x02: replySerial(at); break;
     case 0x03: replyError(kSimErrUnknownCommand, code, at); break;  // only the boot loader
     case 0x05: pushBare({0}, at); break;
-    case 0x07: {
-        if (c[1] != 1) {
-            replyError(kSimErrBadArgument, c[1], at);
-            break;
-        }
-        std::uint8_t ext[32] = {};
-        std::memcpy(ext, "Zefar simulated controller", 26);
-        ext[28] = static_cast<std::uint8_t>(firmwareVersion_ & 0xFF);
-        ext[29] = static_cast<std::uint8_t>(firmwareVersion_ >> 8);
-        replyData(ext, sizeof ext, at);
-        break;
-    }
+    case 0x07: replyExtendedInfo(c[1], at); break;
     case 0x38:
     case 0x39:
         if (c[1] < pins_.size()) pins_[c[1]] = (code & 1) != 0;
         break;
-    case 0x3C: {
-        const std::uint8_t pin = c[1];
-        std::uint8_t level = 0;
-        if (pin < 8) level = static_cast<std::uint8_t>((inputsAt(at * 1000000ull) >> pin) & 1);
-        else if (pin < pins_.size()) level = pins_[pin] ? 1 : 0;
-        pushBare({level}, at);
-        break;
-    }
+    case 0x3C: replyPinLevel(c[1], at); break;
     case 0x40:
         // Port 6 is the input port; the others are not readable and read as 0.
         pushBare({c[1] == 6 ? inputsAt(at * 1000000ull) : std::uint8_t{0}}, at);
@@ -209,15 +177,7 @@ void SimController::execute(const std::vector<std::uint8_t>& c) {
     case 0x45: config_[1] = c[1]; break;
     case 0x46: config_[2] = c[1]; break;
     case 0x48: config_[3] = c[1]; break;
-    case 0x47:
-    {
-        // The regulator never goes above 5 V, whatever it is asked; the same value again
-        // leaves the settled supply alone.
-        const auto mv = std::min<std::uint16_t>(word16(c, 1), 5000);
-        if (mv != vccMv_) vccSetAtMs_ = clock_.nowMs();
-        vccMv_ = mv;
-        break;
-    }
+    case 0x47: setTargetVcc(word16(c, 1)); break;
     case 0x4A: vpp_ = std::min<std::uint16_t>(word16(c, 1), 25500); break;
     case 0x4E: tenVolts_ = false; break;
     case 0x4F: tenVolts_ = true; break;
@@ -233,6 +193,54 @@ void SimController::execute(const std::vector<std::uint8_t>& c) {
     case 0xA5: recordScope(c); break;
     default: replyError(kSimErrUnknownCommand, code, at); break;
     }
+}
+
+void SimController::putInfoFlags(std::uint8_t* info) const {
+    const std::uint32_t flags = infoFlags_ ^ secrets_.infoFlagsMask;
+    for (int i = 0; i < 4; ++i) info[4 + i] = static_cast<std::uint8_t>(flags >> (8 * i));
+}
+
+void SimController::replyInfo(std::uint64_t at) {
+    std::uint8_t info[8] = {static_cast<std::uint8_t>(firmwareVersion_ & 0xFF),
+                            static_cast<std::uint8_t>(firmwareVersion_ >> 8), 21, 0x01};
+    putInfoFlags(info);
+    replyData(info, sizeof info, at);
+}
+
+void SimController::replySerial(std::uint64_t at) {
+    std::uint8_t s[24] = {};
+    for (std::size_t i = 0; i < 16; ++i) s[i] = serial_[i] ^ secrets_.serialMask;
+    std::memcpy(s + 16, "ZF21SIM", 7);
+    replyData(s, sizeof s, at);
+}
+
+void SimController::replyExtendedInfo(std::uint8_t page, std::uint64_t at) {
+    if (page != 1) {
+        replyError(kSimErrBadArgument, page, at);
+        return;
+    }
+    std::uint8_t ext[32] = {};
+    std::memcpy(ext, "Zefar simulated controller", 26);
+    ext[28] = static_cast<std::uint8_t>(firmwareVersion_ & 0xFF);
+    ext[29] = static_cast<std::uint8_t>(firmwareVersion_ >> 8);
+    replyData(ext, sizeof ext, at);
+}
+
+void SimController::replyPinLevel(std::uint8_t pin, std::uint64_t at) {
+    std::uint8_t level = 0;
+    if (pin < 8)
+        level = static_cast<std::uint8_t>((inputsAt(at * 1000000ull) >> pin) & 1);
+    else if (pin < pins_.size())
+        level = pins_[pin] ? 1 : 0;
+    pushBare({level}, at);
+}
+
+void SimController::setTargetVcc(std::uint16_t asked) {
+    // The regulator never goes above 5 V, whatever it is asked; the same value again leaves the
+    // settled supply alone.
+    const auto mv = std::min<std::uint16_t>(asked, 5000);
+    if (mv != vccMv_) vccSetAtMs_ = clock_.nowMs();
+    vccMv_ = mv;
 }
 
 void SimController::measure(int n) {

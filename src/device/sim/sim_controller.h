@@ -221,6 +221,13 @@ private:
     void memRead(const std::vector<std::uint8_t>& c);
     void memWrite(const std::vector<std::uint8_t>& c);
     void measure(int n);
+    // Replies and settings of single commands.
+    void putInfoFlags(std::uint8_t* info) const;  // bytes 4..7 of the info block
+    void replyInfo(std::uint64_t at);
+    void replySerial(std::uint64_t at);
+    void replyExtendedInfo(std::uint8_t page, std::uint64_t at);
+    void replyPinLevel(std::uint8_t pin, std::uint64_t at);
+    void setTargetVcc(std::uint16_t asked);
     void logCommand(const std::vector<std::uint8_t>& c);
 
     // sim_firmware.cpp: module download, flasher, boot loader.

@@ -33,6 +33,41 @@ constexpr int kRowTolerance = 4;
 
 }  // namespace
 
+namespace {
+
+// The grid a description's controls sit in: its columns are the distinct left edges; a new row
+// starts, in the order of the tops, where the top moves on past the tolerance.
+struct DynGrid {
+    std::vector<int> cols;
+    std::vector<int> rowOf;  // per control
+
+    explicit DynGrid(const std::vector<DynControl>& controls) {
+        std::set<int> lefts;
+        for (const DynControl& c : controls) lefts.insert(c.rect.left);
+        cols.assign(lefts.begin(), lefts.end());
+        std::vector<std::size_t> order(controls.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return controls[a].rect.top < controls[b].rect.top;
+        });
+        rowOf.assign(controls.size(), 0);
+        int row = -1;
+        int rowTop = 0;
+        for (const std::size_t i : order) {
+            if (row < 0 || controls[i].rect.top > rowTop + kRowTolerance) {
+                ++row;
+                rowTop = controls[i].rect.top;
+            }
+            rowOf[i] = row;
+        }
+    }
+    int colOf(int left) const {
+        return static_cast<int>(std::lower_bound(cols.begin(), cols.end(), left) - cols.begin());
+    }
+};
+
+}  // namespace
+
 DynDialogView::DynDialogView(CDynDialogEx& dialog, QWidget* parent,
                              std::function<void(const std::string&)> showError)
     : QDialog(parent), dialog_(dialog), showError_(std::move(showError)) {
@@ -49,86 +84,30 @@ DynDialogView::DynDialogView(CDynDialogEx& dialog, QWidget* parent,
     auto py = [baseY](int dlu) { return std::max(0, dlu) * baseY / 8; };
 
     const std::vector<DynControl>& controls = dialog_.controls();
-
-    // Columns: the distinct left edges.
-    std::set<int> lefts;
-    for (const DynControl& c : controls) lefts.insert(c.rect.left);
-    const std::vector<int> cols(lefts.begin(), lefts.end());
-    auto colOf = [&cols](int left) {
-        return static_cast<int>(std::lower_bound(cols.begin(), cols.end(), left) - cols.begin());
-    };
-
-    // Rows: controls sorted by top, a new row where the top moves on past the tolerance.
-    std::vector<std::size_t> order(controls.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return controls[a].rect.top < controls[b].rect.top;
-    });
-    std::vector<int> rowOf(controls.size(), 0);
-    int row = -1;
-    int rowTop = 0;
-    for (const std::size_t i : order) {
-        if (row < 0 || controls[i].rect.top > rowTop + kRowTolerance) {
-            ++row;
-            rowTop = controls[i].rect.top;
-        }
-        rowOf[i] = row;
-    }
-
+    const DynGrid cells(controls);
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(py(6));
     grid->setContentsMargins(px(5), py(5), px(5), py(5));
     // Column widths start from the gaps between the left edges; a widget that needs more than
     // its columns give (a long label) widens the last column it covers.
+    const std::vector<int>& cols = cells.cols;
     std::vector<int> colWidth(cols.size(), 0);
     for (std::size_t c = 0; c + 1 < cols.size(); ++c) colWidth[c] = px(cols[c + 1] - cols[c]);
 
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const DynControl& c = controls[i];
-        QWidget* w = nullptr;
-        if (c.className == kDynButton) {
-            if (c.style & kDynCheckBox) {
-                w = new QCheckBox(qs(c.caption), this);
-            } else {
-                auto* b = new QPushButton(qs(c.caption), this);
-                b->setAutoDefault(false);
-                const int id = c.id;
-                if (id == kDynIdOk) {
-                    b->setDefault(true);
-                    connect(b, &QPushButton::clicked, this, [this] { pressOk(); });
-                } else if (id == kDynIdCancel) {
-                    connect(b, &QPushButton::clicked, this, &QDialog::reject);
-                } else {
-                    connect(b, &QPushButton::clicked, this, [this, id] { pressCommand(id); });
-                }
-                w = b;
-            }
-        } else if (c.className == kDynEdit) {
-            auto* e = new QLineEdit(this);
-            if (c.style & kDynDigitsOnly)
-                e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-            if (c.maxLength > 0)
-                e->setMaxLength(static_cast<int>(std::min<std::size_t>(c.maxLength, 32767)));
-            if (!(c.exStyle & kDynClientEdge)) e->setFrame(false);
-            w = e;
-        } else if (c.className == kDynComboBox) {
-            auto* box = new QComboBox(this);
-            box->setEditable(false);
-            w = box;
-        } else {
-            w = new QLabel(qs(c.caption), this);
-        }
+        QWidget* w = makeWidget(c);
         w->setObjectName(QString("dyn%1").arg(c.id));
         if (!isCheckBox(c)) w->setMinimumWidth(px(c.rect.width()));
-        const int col = colOf(c.rect.left);
-        const int span = std::max(1, colOf(c.rect.right) - col);
+        const int col = cells.colOf(c.rect.left);
+        const int span = std::max(1, cells.colOf(c.rect.right) - col);
         const int need = std::max(w->minimumWidth(), w->sizeHint().width());
         int have = 0;
         for (int k = col; k < col + span; ++k) have += colWidth[static_cast<std::size_t>(k)];
         if (have < need) colWidth[static_cast<std::size_t>(col + span - 1)] += need - have;
-        grid->addWidget(w, rowOf[i], col, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(w, cells.rowOf[i], col, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
         if (w->focusPolicy() != Qt::NoFocus) {
             if (previous) setTabOrder(previous, w);
             previous = w;
@@ -138,6 +117,39 @@ DynDialogView::DynDialogView(CDynDialogEx& dialog, QWidget* parent,
     for (std::size_t c = 0; c < colWidth.size(); ++c)
         grid->setColumnMinimumWidth(static_cast<int>(c), colWidth[c]);
     showValues();
+}
+
+QWidget* DynDialogView::makeWidget(const DynControl& c) {
+    if (c.className == kDynButton) {
+        if (c.style & kDynCheckBox) return new QCheckBox(qs(c.caption), this);
+        auto* b = new QPushButton(qs(c.caption), this);
+        b->setAutoDefault(false);
+        const int id = c.id;
+        if (id == kDynIdOk) {
+            b->setDefault(true);
+            connect(b, &QPushButton::clicked, this, [this] { pressOk(); });
+        } else if (id == kDynIdCancel) {
+            connect(b, &QPushButton::clicked, this, &QDialog::reject);
+        } else {
+            connect(b, &QPushButton::clicked, this, [this, id] { pressCommand(id); });
+        }
+        return b;
+    }
+    if (c.className == kDynEdit) {
+        auto* e = new QLineEdit(this);
+        if (c.style & kDynDigitsOnly)
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        if (c.maxLength > 0)
+            e->setMaxLength(static_cast<int>(std::min<std::size_t>(c.maxLength, 32767)));
+        if (!(c.exStyle & kDynClientEdge)) e->setFrame(false);
+        return e;
+    }
+    if (c.className == kDynComboBox) {
+        auto* box = new QComboBox(this);
+        box->setEditable(false);
+        return box;
+    }
+    return new QLabel(qs(c.caption), this);
 }
 
 int DynDialogView::showModal() {

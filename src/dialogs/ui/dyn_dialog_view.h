@@ -40,6 +40,8 @@ public:
     void pressCommand(int id);
 
 private:
+    // The widget for one control of the description, its buttons wired.
+    QWidget* makeWidget(const DynControl& c);
     void showValues();
     void readValues();
 

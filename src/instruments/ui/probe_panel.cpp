@@ -37,6 +37,23 @@ ProbePanel::ProbePanel(Workbench& workbench, Platform&, QWidget* parent)
     if (workbench_.device)
         model_ = std::make_unique<ProbeModel>(workbench_.settings, *workbench_.device);
 
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(buildOutBoxes());
+    layout->addWidget(buildInBoxes());
+    layout->addLayout(buildButtons());
+    layout->addWidget(buildPowerGroup());
+    layout->addStretch(1);
+
+    timer_->setInterval(static_cast<int>(kProbeTickMs));
+    connect(timer_, &QTimer::timeout, this, [this] { tick(); });
+
+    watchKeys(this);
+    for (QWidget* child : findChildren<QWidget*>()) watchKeys(child);
+    showOutputs();
+    showInputs();
+}
+
+QGroupBox* ProbePanel::buildOutBoxes() {
     auto* outGroup = new QGroupBox(tr("Out"), this);
     auto* outGrid = new QGridLayout(outGroup);
     for (int i = 0; i < kProbePins; ++i) {
@@ -45,7 +62,10 @@ ProbePanel::ProbePanel(Workbench& workbench, Platform&, QWidget* parent)
         outGrid->addWidget(box, i % 9, i / 9);
         connect(box, &QCheckBox::clicked, this, [this] { outClicked(); });
     }
+    return outGroup;
+}
 
+QGroupBox* ProbePanel::buildInBoxes() {
     auto* inGroup = new QGroupBox(tr("In"), this);
     auto* inGrid = new QGridLayout(inGroup);
     int row = 0;
@@ -57,7 +77,10 @@ ProbePanel::ProbePanel(Workbench& workbench, Platform&, QWidget* parent)
         inGrid->addWidget(box, row % 9, row / 9);
         ++row;
     }
+    return inGroup;
+}
 
+QVBoxLayout* ProbePanel::buildButtons() {
     auto* setButton = new QPushButton(tr("Set"), this);
     auto* resetButton = new QPushButton(tr("Reset"), this);
     auto* invertButton = new QPushButton(tr("Invert"), this);
@@ -81,7 +104,10 @@ ProbePanel::ProbePanel(Workbench& workbench, Platform&, QWidget* parent)
     buttons->addWidget(resetButton);
     buttons->addWidget(invertButton);
     buttons->addStretch(1);
+    return buttons;
+}
 
+QGroupBox* ProbePanel::buildPowerGroup() {
     auto* powerGroup = new QGroupBox(tr("Power"), this);
     auto* form = new QFormLayout(powerGroup);
     vccList_ = new QComboBox(powerGroup);
@@ -113,21 +139,7 @@ ProbePanel::ProbePanel(Workbench& workbench, Platform&, QWidget* parent)
     connect(tenVolts_, &QCheckBox::clicked, this, [this](bool on) {
         if (model_) model_->setTenVolts(on);
     });
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(outGroup);
-    layout->addWidget(inGroup);
-    layout->addLayout(buttons);
-    layout->addWidget(powerGroup);
-    layout->addStretch(1);
-
-    timer_->setInterval(static_cast<int>(kProbeTickMs));
-    connect(timer_, &QTimer::timeout, this, [this] { tick(); });
-
-    watchKeys(this);
-    for (QWidget* child : findChildren<QWidget*>()) watchKeys(child);
-    showOutputs();
-    showInputs();
+    return powerGroup;
 }
 
 ProbePanel::~ProbePanel() { timer_->stop(); }

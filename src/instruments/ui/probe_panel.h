@@ -12,9 +12,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace zf {
 
@@ -46,6 +48,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The parts of the page, left to right.
+    QGroupBox* buildOutBoxes();
+    QGroupBox* buildInBoxes();
+    QVBoxLayout* buildButtons();
+    QGroupBox* buildPowerGroup();
     void tick();
     void outClicked();
     void showOutputs();
