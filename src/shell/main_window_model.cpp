@@ -233,103 +233,112 @@ std::vector<MenuBar> buildMenuBars() {
     return bars;
 }
 
-bool isLogic(int mode) { return mode == kModeLogic; }
-bool isScope(int mode) { return mode == kModeScope; }
+// Where each command goes on each tab. A tab's own row comes before the row for every tab; a
+// command of the menus with no row has no effect there.
+constexpr int kAllTabs = -1;
+struct RouteRow {
+    int tab;
+    int command;
+    CommandRoute route;
+};
 
-CommandRoute to(CommandTarget target, bool stop = false, bool restart = false,
-                FollowUp follow = FollowUp::None) {
-    return {target, stop, restart, follow};
-}
+using T = CommandTarget;
+using F = FollowUp;
 
-// The file commands that stop the panel and restart it afterwards, except on the Scope tab,
-// whose panel restarts itself.
-CommandRoute fileRoute(int mode, CommandTarget target) { return to(target, true, !isScope(mode)); }
+constexpr RouteRow kRoutes[] = {
+    // On every tab that has no row of its own for the command.
+    {kAllTabs, kCmdNew, {T::WrongTab}},
+    {kAllTabs, kCmdOpen, {T::WrongTab}},
+    {kAllTabs, kCmdSave, {T::WrongTab}},
+    {kAllTabs, kCmdSaveAs, {T::WrongTab}},
+    {kAllTabs, kCmdPrintSetup, {T::Dialog}},
+    {kAllTabs, kCmdAbout, {T::Dialog, true, true}},
+    {kAllTabs, kCmdExit, {T::Close}},
+    {kAllTabs, kCmdJoinFile, {T::WrongTab}},
+    {kAllTabs, kCmdAppendFile, {T::WrongTab}},
+    {kAllTabs, kCmdImport, {T::WrongTab}},
+    {kAllTabs, kCmdExport, {T::WrongTab}},
+    {kAllTabs, kCmdChannels, {T::Dialog, false, false, F::RefreshLogic}},
+    {kAllTabs, kCmdTransposition, {T::Edit, false, false, F::RefreshLogic}},
+    {kAllTabs, kCmdPowerOn, {T::Device}},
+    {kAllTabs, kCmdPowerOff, {T::Device}},
+    {kAllTabs, kCmdRun, {T::Decoder}},
+    {kAllTabs, kCmdRunFromPoint, {T::Decoder}},
+    {kAllTabs, kCmdSelectType, {T::Decoder, false, false, F::Autorun}},
+    {kAllTabs, kCmdSetupChannels, {T::Dialog, false, false, F::Autorun}},
+    {kAllTabs, kCmdRenameChannels, {T::Decoder, false, false, F::RefreshLogic}},
+    {kAllTabs, kCmdDecoderConfiguration, {T::Decoder, false, false, F::Autorun}},
+    {kAllTabs, kCmdBuffer, {T::Dialog, true, true, F::RefreshLogic}},
+    {kAllTabs, kCmdDecoderOptions, {T::Dialog, false, false, F::Autorun}},
+    {kAllTabs, kCmdHardware, {T::Dialog, true, true, F::ReopenController}},
+    {kAllTabs, kCmdViewOptions, {T::WrongTab}},
+    {kAllTabs, kCmdColors, {T::Dialog, true, true, F::RefreshCurrent}},
+    {kAllTabs, kCmdHelp, {T::Shell}},
+    // Logic: the capture's files and edits; the file commands stop the panel and start it again.
+    {kModeLogic, kCmdNew, {T::Panel}},
+    {kModeLogic, kCmdOpen, {T::CaptureFile, true, true}},
+    {kModeLogic, kCmdSave, {T::CaptureFile, true, true}},
+    {kModeLogic, kCmdSaveAs, {T::CaptureFile, true, true}},
+    {kModeLogic, kCmdCut, {T::Edit, true, false}},
+    {kModeLogic, kCmdCopy, {T::Edit, true, false}},
+    {kModeLogic, kCmdPaste, {T::Edit, true, false}},
+    {kModeLogic, kCmdUndo, {T::Edit}},
+    {kModeLogic, kCmdRedo, {T::Edit}},
+    {kModeLogic, kCmdJoinFile, {T::Edit, true, true}},
+    {kModeLogic, kCmdAppendFile, {T::Edit, true, true}},
+    {kModeLogic, kCmdImport, {T::CaptureFile, true, true}},
+    {kModeLogic, kCmdExport, {T::CaptureFile, true, true}},
+    {kModeLogic, kCmdCrop, {T::Edit, true, false}},
+    {kModeLogic, kCmdFillClock, {T::Edit, true, false}},
+    {kModeLogic, kCmdFillCounter, {T::Edit}},
+    {kModeLogic, kCmdInvert, {T::Edit, true, false}},
+    {kModeLogic, kCmdExpand, {T::Edit, true, false}},
+    {kModeLogic, kCmdCompress, {T::Edit, true, false}},
+    {kModeLogic, kCmdResample, {T::Edit, true, false}},
+    {kModeLogic, kCmdZoomMin, {T::Panel}},
+    {kModeLogic, kCmdZoom100, {T::Panel}},
+    {kModeLogic, kCmdZoomMax, {T::Panel}},
+    {kModeLogic, kCmdViewSelection, {T::Panel}},
+    {kModeLogic, kCmdZoomFit, {T::Panel}},
+    {kModeLogic, kCmdRecord, {T::Panel}},
+    {kModeLogic, kCmdPlay, {T::Panel}},
+    {kModeLogic, kCmdViewOptions, {T::Dialog, true, true, F::RefreshLogic}},
+    // Scope: the panel works on its own trace (the hidden logic capture is never changed from
+    // here) and restarts itself after its file commands; the fills have no logic channels to set.
+    {kModeScope, kCmdNew, {T::Panel}},
+    {kModeScope, kCmdOpen, {T::Panel, true, false}},
+    {kModeScope, kCmdSave, {T::Panel, true, false}},
+    {kModeScope, kCmdSaveAs, {T::Panel, true, false}},
+    {kModeScope, kCmdCut, {T::Panel, true, false}},
+    {kModeScope, kCmdCopy, {T::Panel, true, false}},
+    {kModeScope, kCmdPaste, {T::Panel, true, false}},
+    {kModeScope, kCmdCrop, {T::Panel, true, false}},
+    {kModeScope, kCmdInvert, {T::Panel, true, false}},
+    {kModeScope, kCmdResample, {T::Panel, true, false}},
+    {kModeScope, kCmdRecord, {T::Panel}},
+    {kModeScope, kCmdViewOptions, {T::None}},
+    // Emulator.
+    {kModeEmulator, kCmdOpen, {T::Panel, true, true}},
+    {kModeEmulator, kCmdSave, {T::Panel, true, true}},
+    {kModeEmulator, kCmdSaveAs, {T::Panel, true, true}},
+    {kModeEmulator, kCmdEmulatorConfigure, {T::Panel}},
+    // Log.
+    {kModeLog, kCmdNew, {T::None}},
+    {kModeLog, kCmdOpen, {T::Panel, true, true}},
+    {kModeLog, kCmdSave, {T::None}},
+    {kModeLog, kCmdSaveAs, {T::Panel, true, true}},
+    {kModeLog, kCmdViewOptions, {T::None}},
+};
 
 CommandRoute routeFor(int mode, int id) {
-    using T = CommandTarget;
-    const CommandRoute none = to(T::None);
-    const CommandRoute wrong = to(T::WrongTab);
-    switch (id) {
-        case kCmdNew:
-            if (isLogic(mode) || isScope(mode)) return to(T::Panel);
-            return mode == kModeLog ? none : wrong;
-        case kCmdOpen:
-            if (isLogic(mode)) return fileRoute(mode, T::CaptureFile);
-            if (isScope(mode) || mode == kModeEmulator || mode == kModeLog)
-                return fileRoute(mode, T::Panel);
-            return wrong;
-        case kCmdSave:
-            if (isLogic(mode)) return fileRoute(mode, T::CaptureFile);
-            if (isScope(mode) || mode == kModeEmulator) return fileRoute(mode, T::Panel);
-            return mode == kModeLog ? none : wrong;
-        case kCmdSaveAs:
-            if (isLogic(mode)) return fileRoute(mode, T::CaptureFile);
-            if (isScope(mode) || mode == kModeEmulator || mode == kModeLog)
-                return fileRoute(mode, T::Panel);
-            return wrong;
-        case kCmdJoinFile:
-        case kCmdAppendFile: return isLogic(mode) ? fileRoute(mode, T::Edit) : wrong;
-        // The exchange formats (value change dump, CSV) of the logic capture.
-        case kCmdImport:
-        case kCmdExport: return isLogic(mode) ? fileRoute(mode, T::CaptureFile) : wrong;
-        // The logic capture's history; the handler refreshes the panel itself.
-        case kCmdUndo:
-        case kCmdRedo: return isLogic(mode) ? to(T::Edit) : none;
-        case kCmdPrintSetup: return to(T::Dialog);
-        case kCmdExit: return to(T::Close);
-        case kCmdCut:
-        case kCmdCopy:
-        case kCmdPaste:
-            if (isLogic(mode)) return to(T::Edit, true);
-            if (isScope(mode)) return to(T::Panel, true);
-            return none;
-        case kCmdChannels: return to(T::Dialog, false, false, FollowUp::RefreshLogic);
-        case kCmdTransposition: return to(T::Edit, false, false, FollowUp::RefreshLogic);
-        // Crop and Resample on the Scope tab work on the scope trace; the fills only have logic
-        // channels to set. Neither may change the logic capture hidden behind another tab.
-        case kCmdCrop:
-        case kCmdResample:
-            if (isLogic(mode)) return to(T::Edit, true);
-            return isScope(mode) ? to(T::Panel, true) : none;
-        case kCmdFillClock: return isLogic(mode) ? to(T::Edit, true) : none;
-        case kCmdFillCounter: return isLogic(mode) ? to(T::Edit) : none;
-        case kCmdInvert:
-            if (isLogic(mode)) return to(T::Edit, true);
-            if (isScope(mode)) return to(T::Panel, true);
-            return none;
-        case kCmdExpand:
-        case kCmdCompress: return isLogic(mode) ? to(T::Edit, true) : none;
-        case kCmdZoomMin:
-        case kCmdZoom100:
-        case kCmdZoomMax:
-        case kCmdZoomFit:
-        case kCmdViewSelection:
-        case kCmdPlay: return isLogic(mode) ? to(T::Panel) : none;
-        case kCmdRecord: return isLogic(mode) || isScope(mode) ? to(T::Panel) : none;
-        case kCmdPowerOn:
-        case kCmdPowerOff: return to(T::Device);
-        case kCmdRun:
-        case kCmdRunFromPoint: return to(T::Decoder);
-        case kCmdSelectType:
-        case kCmdDecoderConfiguration: return to(T::Decoder, false, false, FollowUp::Autorun);
-        case kCmdSetupChannels:
-        case kCmdDecoderOptions: return to(T::Dialog, false, false, FollowUp::Autorun);
-        case kCmdRenameChannels: return to(T::Decoder, false, false, FollowUp::RefreshLogic);
-        case kCmdBuffer: return to(T::Dialog, true, true, FollowUp::RefreshLogic);
-        case kCmdHardware: return to(T::Dialog, true, true, FollowUp::ReopenController);
-        case kCmdViewOptions:
-            if (isLogic(mode)) return to(T::Dialog, true, true, FollowUp::RefreshLogic);
-            return isScope(mode) || mode == kModeLog ? none : wrong;
-        case kCmdColors: return to(T::Dialog, true, true, FollowUp::RefreshCurrent);
-        case kCmdHelp: return to(T::Shell);
-        case kCmdAbout: return to(T::Dialog, true, true);
-        case kCmdEmulatorConfigure:
-            // The panel itself checks that its first emulation is the active one.
-            return mode == kModeEmulator ? to(T::Panel) : none;
-        default: break;
+    const RouteRow* everyTab = nullptr;
+    for (const RouteRow& r : kRoutes) {
+        if (r.command != id) continue;
+        if (r.tab == mode) return r.route;
+        if (r.tab == kAllTabs) everyTab = &r;
     }
-    const CommandDef* def = findCommand(id);
-    return def ? none : to(T::Unknown);
+    if (everyTab) return everyTab->route;
+    return findCommand(id) ? CommandRoute{T::None} : CommandRoute{T::Unknown};
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
+#include <string>
 
 #include "base/data_dir.h"
 #include "base/file_utils.h"
@@ -268,6 +271,113 @@ TEST(MainWindowModel, RoutingByMode) {
         EXPECT_EQ(r.restartAfter, c.restart) << c.mode << "/" << c.id;
         EXPECT_EQ(r.followUp, c.follow) << c.mode << "/" << c.id;
     }
+}
+
+// Every command of every menu bar, on every tab, as one short code: the target (U unknown,
+// - none, W wrong tab, P panel, F capture file, E edit, D decoder, G dialog, V device, H help,
+// X close), then s when the panel is stopped first, r when it is restarted, and the follow-up
+// (L logic refresh, C current refresh, A autorun, O reopen the controller).
+std::string routeCode(const CommandRoute& r) {
+    static const char kTargets[] = "U-WPFEDGVHX";
+    std::string out(1, kTargets[static_cast<int>(r.target)]);
+    if (r.stopFirst) out += 's';
+    if (r.restartAfter) out += 'r';
+    static const char* const kFollow[] = {"", "L", "C", "A", "O"};
+    out += kFollow[static_cast<int>(r.followUp)];
+    return out;
+}
+
+TEST(MainWindowModel, EveryMenuCommandRoutesByTab) {
+    // Tabs in order: Generator, Probe, Logic, Scope, Emulator, Log.
+    const std::map<int, std::string> expected = {
+        {kCmdEmulatorConfigure, "- - - - P -"},
+        {kCmdRecord, "- - P P - -"},
+        {kCmdPlay, "- - P - - -"},
+        {kCmdBuffer, "GsrL GsrL GsrL GsrL GsrL GsrL"},
+        {kCmdHardware, "GsrO GsrO GsrO GsrO GsrO GsrO"},
+        {kCmdFill0, "- - - - - -"},
+        {kCmdFill1, "- - - - - -"},
+        {kCmdFillClock, "- - Es - - -"},
+        {kCmdInvert, "- - Es Ps - -"},
+        {kCmdFillCounter, "- - E - - -"},
+        {kCmdExpand, "- - Es - - -"},
+        {kCmdCompress, "- - Es - - -"},
+        {kCmdRun, "D D D D D D"},
+        {kCmdDescription, "- - - - - -"},
+        {kCmdViewDecoder, "- - - - - -"},
+        {kCmdSelectType, "DA DA DA DA DA DA"},
+        {kCmdRenameChannels, "DL DL DL DL DL DL"},
+        {kCmdDecoderOptions, "GA GA GA GA GA GA"},
+        {kCmdModeBar, "- - - - - -"},
+        {kCmdCursorBar, "- - - - - -"},
+        {kCmdViewOptions, "W W GsrL - W -"},
+        {kCmdColors, "GsrC GsrC GsrC GsrC GsrC GsrC"},
+        {kCmdHelp, "H H H H H H"},
+        {kCmdExport, "W W Fsr W W W"},
+        {kCmdImport, "W W Fsr W W W"},
+        {kCmdRecorder, "- - - - - -"},
+        {kCmdSetupChannels, "GA GA GA GA GA GA"},
+        {kCmdGeneratorOptions, "- - - - - -"},
+        {kCmdResample, "- - Es Ps - -"},
+        {kCmdViewSelection, "- - P - - -"},
+        {kCmdDecoderConfiguration, "DA DA DA DA DA DA"},
+        {kCmdJoinFile, "W W Esr W W W"},
+        {kCmdAppendFile, "W W Esr W W W"},
+        {kCmdZoomMin, "- - P - - -"},
+        {kCmdZoomMax, "- - P - - -"},
+        {kCmdZoom100, "- - P - - -"},
+        {kCmdRunFromPoint, "D D D D D D"},
+        {kCmdCrop, "- - Es Ps - -"},
+        {kCmdRemarks, "- - - - - -"},
+        {kCmdSearch, "- - - - - -"},
+        {kCmdInsert, "- - - - - -"},
+        {kCmdChannels, "GL GL GL GL GL GL"},
+        {kCmdSynchronizer, "- - - - - -"},
+        {kCmdPowerOn, "V V V V V V"},
+        {kCmdScope, "- - - - - -"},
+        {kCmdPowerOff, "V V V V V V"},
+        {kCmdEmulatorVcc, "- - - - - -"},
+        {kCmdEmulatorVidPid, "- - - - - -"},
+        {kCmdTransposition, "EL EL EL EL EL EL"},
+        {kCmdZoomFit, "- - P - - -"},
+        {kCmdNew, "W W P P W -"},
+        {kCmdOpen, "W W Fsr Ps Psr Psr"},
+        {kCmdSave, "W W Fsr Ps Psr -"},
+        {kCmdSaveAs, "W W Fsr Ps Psr Psr"},
+        {kCmdPrintSetup, "G G G G G G"},
+        {kCmdPrint, "- - - - - -"},
+        {kCmdPrintPreview, "- - - - - -"},
+        {kCmdRecentFile, "- - - - - -"},
+        {kCmdCopy, "- - Es Ps - -"},
+        {kCmdCut, "- - Es Ps - -"},
+        {kCmdPaste, "- - Es Ps - -"},
+        {kCmdUndo, "- - E - - -"},
+        {kCmdRedo, "- - E - - -"},
+        {kCmdAbout, "Gsr Gsr Gsr Gsr Gsr Gsr"},
+        {kCmdExit, "X X X X X X"},
+        {kCmdToolbar, "- - - - - -"},
+        {kCmdStatusBar, "- - - - - -"},
+    };
+    std::set<int> ids;
+    std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& v) {
+        for (const MenuItem& i : v) {
+            if (i.kind == MenuItemKind::Submenu) walk(i.items);
+            if (i.kind == MenuItemKind::Command || i.kind == MenuItemKind::RecentFiles)
+                ids.insert(i.id);
+        }
+    };
+    for (int bar : {227, 228, 229, 231, 232})
+        for (const MenuPopup& p : menuBar(bar).popups) walk(p.items);
+    std::string table;
+    for (int id : ids) {
+        std::string codes;
+        for (int mode = 0; mode < kModeCount; ++mode)
+            codes += (mode ? " " : "") + routeCode(routeCommand(mode, id));
+        table += "        {" + std::to_string(id) + ", \"" + codes + "\"},\n";
+        const auto it = expected.find(id);
+        EXPECT_TRUE(it != expected.end() && it->second == codes) << id << ": " << codes;
+    }
+    EXPECT_EQ(ids.size(), expected.size()) << table;
 }
 
 TEST(MainWindowModel, HelpFileLiesInTheDataDirectory) {
