@@ -40,6 +40,9 @@ public:
     void setStatus(std::string_view text) override;
     void setWaitCursor(bool) override {}
     std::unique_ptr<ProgressWindow> openProgress(std::string_view title) override;
+    // A script's register dialog: the values are those the user gave on the command line, so
+    // the dialog is answered with OK and nothing changes.
+    bool editRegisters(std::string_view, std::vector<RegisterField>&) override { return true; }
 
 private:
     MemoryClipboard clipboard_;

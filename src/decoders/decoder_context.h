@@ -38,6 +38,10 @@ struct DecoderState {
     bool recordEvents = false;
     std::vector<DecoderEvent> events;
     bool decoderMissing = false;  // the last run's entry has no routine ("decoder not available")
+    // A script's run ended by an error (result 2, 9, 12 or 13 of the interpreter; 0: none) and
+    // the text the user is shown for it.
+    int scriptResult = 0;
+    std::string scriptError;
 
     // Receives each run's text for the log panel (appendText); unset: the text is dropped.
     std::function<void(std::string_view)> appendLog;

@@ -34,30 +34,18 @@ void fillChannelTable(ChannelTable& table, std::span<const ChannelDef> list) {
 
 void runScript(DecoderEnv& env, int scriptMode) {
     ScriptHooks& hooks = env.state.script;
-    if (!hooks.run) return;
+    if (!hooks.runScript) return;
     const SettingsRecord& s = env.settings;
     const DecoderRun& r = env.state.run;
-    const std::uint32_t size = env.logicBuffer.recordLength();
     if (hooks.setRegister) {
-        hooks.setRegister(ScriptRegister::Size, size);
+        hooks.setRegister(ScriptRegister::Size, env.logicBuffer.recordLength());
         hooks.setRegister(ScriptRegister::MaxSize, kScriptMaxSize);
         hooks.setRegister(ScriptRegister::Freq, s.logicRate);
         hooks.setRegister(ScriptRegister::Chns, s.channelCount);
         hooks.setRegister(ScriptRegister::DecodeView,
                           (r.bin ? 1u : 0u) + 2u * r.hex + 4u * r.dec + 8u * r.ascii);
     }
-    hooks.run(kSectionInit, 0);
-    if (scriptMode == kSectionRead) {
-        // 64-bit position: a record length of 2^32 - 1 must not wrap into an endless loop.
-        for (std::uint64_t p = r.runStart; p <= size; ++p) {
-            const auto pos = static_cast<std::uint32_t>(p);
-            if (hooks.setRegister) hooks.setRegister(ScriptRegister::Adr, pos);
-            if (hooks.run(kSectionRead, pos) != 0) break;
-        }
-    } else {
-        hooks.run(scriptMode, 0);
-    }
-    hooks.run(kSectionEnd, 0);
+    hooks.runScript(scriptMode, r.runStart);
 }
 
 void runBuiltIn(DecoderEnv& env, DecoderKind kind, const ChipEntry& entry,
@@ -236,6 +224,10 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     st.lastDecoderResult = 0;
     st.decoderMissing = false;
     st.events.clear();  // the list keeps its storage for the next run
+    st.scriptResult = 0;
+    st.scriptError.clear();
+    const bool scripted = st.baseDecoder != 0 || !entry.hasDecoder();
+    if (scripted && st.script.beginRun) st.script.beginRun();
     if (st.baseDecoder != 0) {
         r.hex = r.dec = r.ascii = r.bin = r.hexOnly = r.asciiOnly = r.showHeader = false;
         if (st.baseDecoder == 1)
@@ -247,6 +239,7 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     } else {
         runScript(env, scriptMode);
     }
+    if (scripted && st.script.endRun) st.script.endRun();
 
     out.clear();
     if (r.dumpMode) {
@@ -269,6 +262,9 @@ int runDecoder(DecoderEnv& env, int reset) {
     const int result = runDecoderFrame(env, out, scriptMode, reset);
     if (!out.empty() && env.state.appendLog) env.state.appendLog(out);
     env.platform.setWaitCursor(false);
+    // What the script did before an error stays in the log; the error itself is shown.
+    if (env.state.scriptResult != 0)
+        env.platform.messageBox(env.state.scriptError, kAppCaption, MsgButtons::Ok, MsgIcon::Error);
     if (env.state.redrawLogic) env.state.redrawLogic();
     return result;
 }

@@ -87,6 +87,13 @@ struct ScriptHooks {
     std::function<int(int section, std::uint32_t position)> run;
     std::function<bool(int section)> hasSection;
     std::function<void(ScriptRegister reg, std::uint32_t value)> setRegister;
+    // A whole run of a script entry after its registers are set: INIT, READ over the positions
+    // from runStart (or the section `mode` once), END. Returns the run's result.
+    std::function<int(int mode, std::uint32_t runStart)> runScript;
+    // Around every run of a script entry or a script's base decoder: the start clears what an
+    // earlier run left (a run ended by an error); the end closes what the run opened.
+    std::function<void()> beginRun;
+    std::function<void()> endRun;
 };
 
 // Everything a built-in decoder routine works with during one run.

@@ -150,7 +150,9 @@ void hplReset(HplTarget& target) {
     HplProgram& p = target.program;
     const bool failed = p.lastCompileFailed;
     const auto system = p.registers;
+    const std::uint32_t generation = p.generation;
     p = HplProgram{};
+    p.generation = generation + 1;
     for (unsigned r = kHplGeneralRegisters; r < kHplRegisterCount; ++r) p.registers[r] = system[r];
     p.lastCompileFailed = failed;
     const std::size_t used = std::min(target.programArea.size(), kPcodeSlots * kPcodeSlotBytes);

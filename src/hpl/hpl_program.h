@@ -92,6 +92,9 @@ struct HplProgram {
     std::uint16_t count = 0;              // slots written, inline text included
     std::vector<std::uint16_t> slotLines; // source line of each written slot
     bool lastCompileFailed = false;       // a run then does nothing (result 9)
+    // Changes whenever the P-code may have changed (every reset), so whoever keeps a decoded
+    // copy of it knows when to read it again.
+    std::uint32_t generation = 0;
 
     // The section index of a name (fixed names exact case, then user sections), or
     // kHplSectionUndefined.

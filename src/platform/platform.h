@@ -25,6 +25,17 @@ struct FileFilter {
     std::vector<std::string> patterns;  // {"*.rvd", "*.rva"}
 };
 
+// One register of a script's register dialog: its number, what the script's header says of it
+// (display name, format letter, width, description) and its value, which the dialog edits.
+struct RegisterField {
+    unsigned reg = 0;
+    std::string name;
+    char format = 'H';
+    unsigned width = 1;
+    std::string description;
+    std::uint32_t value = 0;
+};
+
 // A progress window opened for one long operation.
 class ProgressWindow {
 public:
@@ -61,6 +72,15 @@ public:
     virtual void setStatus(std::string_view text) = 0;
     virtual void setWaitCursor(bool on) = 0;
     virtual std::unique_ptr<ProgressWindow> openProgress(std::string_view title) = 0;
+
+    // A script's register dialog: shows the fields and lets the user edit their values; true when
+    // it was closed with OK (the values then hold what was entered). A platform without such a
+    // dialog answers Cancel and changes nothing.
+    virtual bool editRegisters(std::string_view caption, std::vector<RegisterField>& fields) {
+        (void)caption;
+        (void)fields;
+        return false;
+    }
 
     // Convenience forms.
     MsgResult error(std::string_view text, std::string_view caption = kAppCaption) {

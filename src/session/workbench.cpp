@@ -216,6 +216,8 @@ void Workbench::startUp(bool saveNewSettings) {
         fatalError(platform, "Memory allocation error");
     }
 
+    hpl = std::make_unique<HplEngine>(hplEngineParts(*this));
+    hpl->install();
     {
         DecoderEnv env = decoderEnv(*this);
         prepareDecoder(env);

@@ -18,6 +18,7 @@
 #include "config/profile.h"
 #include "config/settings.h"
 #include "decoders/decoder_context.h"
+#include "hpl/hpl_engine.h"
 #include "hpl/hpl_program.h"
 #include "logic/view_state.h"
 #include "platform/platform.h"
@@ -102,6 +103,7 @@ public:
     DecoderState decoders;  // catalogue, channel table, run context, output, script hooks
     std::vector<std::uint8_t> programArea;  // compiled script code (P-code slots)
     HplProgram hplProgram;                  // the compiled script's tables
+    std::unique_ptr<HplEngine> hpl;         // compiles and runs scripts for the decoders
     SettingsLoadResult settingsLoad;        // what start-up found in the settings file
 
     const DeviceOptions deviceOptions;

@@ -245,6 +245,12 @@ struct FakeScript {
         st.script.setRegister = [this](ScriptRegister r, std::uint32_t v) {
             calls.push_back("reg " + std::to_string(static_cast<int>(r)) + "=" + std::to_string(v));
         };
+        st.script.runScript = [this](int mode, std::uint32_t start) {
+            calls.push_back("script " + std::to_string(mode) + "@" + std::to_string(start));
+            return 0;
+        };
+        st.script.beginRun = [this] { calls.push_back("begin"); };
+        st.script.endRun = [this] { calls.push_back("end"); };
     }
 };
 
@@ -386,28 +392,20 @@ TEST_F(DecoderRunTest, ScriptRunSectionsAndRegisters) {
     b.decoders.run.runStart = 3;
     script.calls.clear();
     b.run();
-    const std::vector<std::string> expected = {
-        "reg 0=5", "reg 1=32768", "reg 2=1000000", "reg 3=3", "reg 4=10", "run 1@0",
-        "reg 5=3", "run 2@3",     "reg 5=4",       "run 2@4", "reg 5=5", "run 2@5",
-        "run 7@0"};
+    // The engine runs the sections (INIT, READ from runStart, END) once the registers are set.
+    const std::vector<std::string> expected = {"begin",         "reg 0=5", "reg 1=32768",
+                                               "reg 2=1000000", "reg 3=3", "reg 4=10",
+                                               "script 2@3",    "end"};
     EXPECT_EQ(script.calls, expected);
 
-    // A READ result other than 0 ends the loop; END still runs.
-    script.calls.clear();
-    script.stopAtRead = 4;
-    b.run();
-    EXPECT_EQ(script.calls.back(), "run 7@0");
-    EXPECT_EQ(script.calls[script.calls.size() - 2], "run 2@4");
-
-    // Without READ but with a first user section, a command runs that section once.
+    // Without READ but with a first user section, a command asks for that section.
     script.calls.clear();
     script.hasRead = false;
     script.hasUser = true;
     DecoderEnv e = b.env();
     runDecoder(e, 1);
-    const std::vector<std::string> tail = {"run 1@0", "run 9@0", "run 7@0"};
-    ASSERT_GE(script.calls.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(script.calls.end() - 3, script.calls.end()), tail);
+    ASSERT_GE(script.calls.size(), 2u);
+    EXPECT_EQ(script.calls[script.calls.size() - 2], "script 9@3");  // the start is not used
 }
 
 TEST_F(DecoderRunTest, BaseDecoderMode) {
@@ -429,7 +427,8 @@ TEST_F(DecoderRunTest, BaseDecoderMode) {
     EXPECT_FALSE(seen.run.hex);
     EXPECT_FALSE(seen.run.hexOnly);
     EXPECT_FALSE(seen.run.showHeader);
-    const std::vector<std::string> events = {"reg 6=65536", "run 9@12", "reg 6=85", "run 9@40"};
+    const std::vector<std::string> events = {"begin",    "reg 6=65536", "run 9@12",
+                                             "reg 6=85", "run 9@40",    "end"};
     EXPECT_EQ(script.calls, events);
 
     // SERIAL names the RS232 routine with its own parameters.

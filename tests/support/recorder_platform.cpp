@@ -61,6 +61,17 @@ std::unique_ptr<ProgressWindow> RecorderPlatform::openProgress(std::string_view)
     return std::make_unique<RecorderProgress>(*this);
 }
 
+bool RecorderPlatform::editRegisters(std::string_view caption, std::vector<RegisterField>& fields) {
+    registerDialogs.emplace_back(std::string(caption), fields);
+    if (registerAnswers.empty()) return true;
+    const auto answer = std::move(registerAnswers.front());
+    registerAnswers.pop_front();
+    if (!answer) return false;
+    for (std::size_t i = 0; i < fields.size() && i < answer->size(); ++i)
+        fields[i].value = (*answer)[i];
+    return true;
+}
+
 std::vector<std::string> RecorderPlatform::messageTexts() const {
     std::vector<std::string> out;
     out.reserve(messages.size());

@@ -33,6 +33,11 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;  // empty: the dialog is cancelled
     std::deque<std::optional<std::uint32_t>> colorAnswers;
     MemoryClipboard clipboard;
+    // Register dialogs asked for: the caption and the fields as shown.
+    std::vector<std::pair<std::string, std::vector<RegisterField>>> registerDialogs;
+    // Answers to register dialogs: values to enter, in field order, then OK; none: Cancel. An
+    // empty queue answers OK with the values unchanged.
+    std::deque<std::optional<std::vector<std::uint32_t>>> registerAnswers;
     int cancelAfterPolls = -1;  // pollCancel reports Cancel once this many polls have passed
     std::function<void(int)> onPoll;  // called with the poll count on every pollCancel
     int polls = 0;
@@ -56,6 +61,7 @@ public:
     void setStatus(std::string_view text) override { statusTexts.emplace_back(text); }
     void setWaitCursor(bool on) override { waitCursor = on; }
     std::unique_ptr<ProgressWindow> openProgress(std::string_view title) override;
+    bool editRegisters(std::string_view caption, std::vector<RegisterField>& fields) override;
 
     // Texts of all messages shown so far, for compact assertions.
     std::vector<std::string> messageTexts() const;
