@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "base/text_utils.h"
 #include "cli/capture_input.h"
 #include "cli/cli_session.h"
@@ -99,6 +100,12 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
                                 findDataFile(wb.paths.exeDir, "la.cfg").value_or("")}))
         return kExitUsage;
     if (!useConfig(wb, a.config)) return kExitError;
+    // Script entries of a catalogue file name scripts of the HPL folder beside it.
+    if (!a.config.empty()) {
+        std::string dir = a.config;
+        stripLastComponent(dir);
+        wb.hpl->scriptBase = dir == a.config ? std::string(".") : dir;
+    }
     const auto chip = findChip(wb.decoders.catalogue, a.chip);
     if (!chip) {
         std::fprintf(stderr, "Unknown chip: %s (see zftool-cli chips)\n", a.chip.c_str());
@@ -129,7 +136,7 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
 
     env.state.run.runStart = a.from;
     std::string text;
-    if (runDecoderFrame(env, text, 0, 1) != 0) {
+    if (runDecoderFrame(env, text, commandScriptMode(env.state.script), 1) != 0) {
         std::fprintf(
             stderr, "%s\n",
             wb.lastErrorText().empty() ? "The decoder is not ready" : wb.lastErrorText().c_str());
@@ -141,14 +148,18 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
         std::fprintf(stderr, "%s: decoder not available\n", entry ? entry->name.c_str() : "?");
         return kExitError;
     }
+    // A script ended by an error: what it wrote before is kept, the error is reported.
+    const int done = env.state.scriptResult == 0 ? kExitOk : kExitError;
+    if (done != kExitOk)
+        std::fprintf(stderr, "%s\n", printableText(env.state.scriptError, true).c_str());
     if (!a.out.empty())
-        return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? kExitOk
+        return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? done
                                                                                  : kExitError;
     // The text is the Log panel's, byte for byte, for a file or a pipe; a terminal gets it with
     // control characters replaced, so nothing in a capture or a script can drive the terminal.
     if (::isatty(STDOUT_FILENO) == 1) text = printableText(text, true);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return kExitOk;
+    return done;
 }
 
 }  // namespace

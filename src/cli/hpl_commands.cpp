@@ -1,13 +1,23 @@
-// hpl check and hpl listing: compile a script without a window and show what it became.
+// hpl check, hpl listing and hpl run: compile a script without a window, show what it became,
+// and run it over a capture as the Run command does.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_utils.h"
+#include "base/text_utils.h"
+#include "cli/capture_input.h"
 #include "cli/cli_session.h"
+#include "cli/decoder_options.h"
+#include "decoders/decoder_context.h"
 #include "hpl/compiler.h"
 #include "hpl/listing.h"
+#include "hpl/source_lines.h"
 
 namespace zf::cli {
 
@@ -46,6 +56,94 @@ int check(const GlobalOptions& options, const std::string& script, bool listing)
     return kExitOk;
 }
 
+struct RunArgs {
+    std::string script;
+    std::string capture;
+    std::uint32_t rate = 0;
+    std::uint32_t from = 0;
+    std::vector<std::string> sets;
+    std::string view;
+    bool header = false;
+    bool dump = false;
+    std::uint32_t size = 256;
+};
+
+// Rn=V: a general register and a number (decimal or 0x hexadecimal).
+bool applySet(HplProgram& program, const std::string& text) {
+    const auto eq = text.find('=');
+    const std::string name = text.substr(0, eq);
+    const auto value = eq == std::string::npos ? std::nullopt : parseNumber(text.substr(eq + 1));
+    unsigned reg = 0;
+    bool ok = name.size() >= 2 && name.size() <= 3 && (name[0] == 'R' || name[0] == 'r');
+    for (std::size_t i = 1; ok && i < name.size(); ++i) {
+        const int d = hexDigitValue(name[i]);
+        ok = d >= 0;
+        reg = reg * 16 + static_cast<unsigned>(std::max(d, 0));
+    }
+    if (!ok || reg >= kHplGeneralRegisters || !value) {
+        std::fprintf(stderr, "--set wants Rn=VALUE with n from 0 to 1F: %s\n",
+                     printableText(text).c_str());
+        return false;
+    }
+    program.registers[reg] = *value;
+    return true;
+}
+
+// Compiles the script as the entry of a one-entry catalogue group and runs it over the capture
+// as the Run command would: SETUP after the compile, the given registers, then INIT, READ (or
+// the first user section) and END.
+int runScriptCommand(const GlobalOptions& options, const RunArgs& a) {
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    SettingsRecord& s = wb.settings;
+    if (!applyView(s, a.view)) return kExitUsage;
+    s.decoderShowHeader = a.header ? 1 : 0;
+    s.decoderDumpView = a.dump ? 1 : 0;
+    s.decoderAppend = 0;
+
+    LoadedCapture c;
+    if (const int rc = loadCaptureInput(wb, a.capture, a.rate, false, c); rc != kExitOk) return rc;
+    if (!requireRate(a.capture, c)) return kExitError;
+    s.logicRate = c.rate;
+    s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
+    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength);
+
+    ChipCatalogue& cat = wb.decoders.catalogue;
+    ChipEntry entry;
+    entry.group = cat.groupCount() > 0 ? cat.groupCount() - 1 : 0;
+    entry.name = "HPL script";
+    entry.scriptFile = a.script;
+    entry.size = a.size;
+    cat.entries.push_back(entry);
+    s.chipIndex = static_cast<std::uint32_t>(cat.entries.size() - 1);
+    int compiled = kExitOk;
+    wb.decoders.script.load = [&](const ChipEntry&) {
+        compiled = compileScript(wb, a.script);
+        return compiled == kExitOk ? 0 : 1;
+    };
+    DecoderEnv env = decoderEnv(wb);
+    prepareDecoder(env);  // compiles, then runs SETUP
+    if (compiled != kExitOk) return kExitError;
+    // DUMPVIEW in the script asks for the dump; --dump asks for it whatever the script says.
+    if (a.dump) s.decoderDumpView = 1;
+    for (const std::string& set : a.sets)
+        if (!applySet(wb.hplProgram, set)) return kExitUsage;
+
+    env.state.run.runStart = a.from;
+    std::string text;
+    runDecoderFrame(env, text, commandScriptMode(env.state.script), 1);
+    // The text is the Log panel's; a terminal gets it with control characters replaced.
+    if (::isatty(STDOUT_FILENO) == 1) text = printableText(text, true);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (env.state.scriptResult != 0) {
+        std::fprintf(stderr, "%s\n", printableText(env.state.scriptError, true).c_str());
+        return kExitError;
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 void addHplCommands(CLI::App& app, const GlobalOptions& options, Action& action) {
@@ -66,6 +164,26 @@ void addHplCommands(CLI::App& app, const GlobalOptions& options, Action& action)
     list->add_option("SCRIPT", *script, "Script file, or a name in the HPL directory")->required();
     list->callback([&options, &action, script] {
         action = [&options, script] { return check(options, *script, true); };
+    });
+
+    auto a = std::make_shared<RunArgs>();
+    CLI::App* run = hpl->add_subcommand(
+        "run",
+        "Run a script over a capture as the Run command does: SETUP, INIT, READ for each "
+        "position (or the first user section once), END; the text to stdout");
+    run->add_option("SCRIPT", a->script, "Script file, or a name in the HPL directory")->required();
+    run->add_option("CAPTURE", a->capture, "Capture (.rvd .raw .txt .vcd .csv)")->required();
+    run->add_option("--rate", a->rate, "Sample rate in Hz (raw, VCD, CSV; overrides a stored one)")
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
+    run->add_option("--from", a->from, "Start position (Run from point)");
+    run->add_option("--set", a->sets, "Rn=VALUE: a register's value after SETUP (n in hex)");
+    run->add_option("--view", a->view, "Data views for $DECODEVIEW: any of hex,dec,ascii,bin");
+    run->add_flag("--header", a->header, "Show Header");
+    run->add_flag("--dump", a->dump, "Dump View: the result is the dump image");
+    run->add_option("--size", a->size, "Memory size in bytes of the dump image (default 256)")
+        ->check(CLI::Range(1u, 1u << 24));
+    run->callback([&options, &action, a] {
+        action = [&options, a] { return runScriptCommand(options, *a); };
     });
 }
 

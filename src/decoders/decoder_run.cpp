@@ -251,15 +251,17 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     return 0;
 }
 
+int commandScriptMode(const ScriptHooks& hooks) {
+    return hooks.hasSection && !hooks.hasSection(kSectionRead) &&
+                   hooks.hasSection(kSectionFirstUser)
+               ? kSectionFirstUser
+               : kSectionRead;
+}
+
 int runDecoder(DecoderEnv& env, int reset) {
     env.platform.setWaitCursor(true);
     std::string out;
-    const ScriptHooks& hooks = env.state.script;
-    const int scriptMode = hooks.hasSection && !hooks.hasSection(kSectionRead) &&
-                                   hooks.hasSection(kSectionFirstUser)
-                               ? kSectionFirstUser
-                               : kSectionRead;
-    const int result = runDecoderFrame(env, out, scriptMode, reset);
+    const int result = runDecoderFrame(env, out, commandScriptMode(env.state.script), reset);
     if (!out.empty() && env.state.appendLog) env.state.appendLog(out);
     env.platform.setWaitCursor(false);
     // What the script did before an error stays in the log; the error itself is shown.

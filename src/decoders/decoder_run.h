@@ -165,6 +165,9 @@ void prepareDecoder(DecoderEnv& env);
 // Fills the run context, runs the selected decoder and puts its text (or dump) into out.
 // 1 when the entry is not ready (out unchanged), else 0.
 int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset);
+// The script mode a command runs with: the first user section when the script has no READ
+// section but has one, else READ.
+int commandScriptMode(const ScriptHooks& hooks);
 // Runs under the wait cursor and appends the result to the log.
 int runDecoder(DecoderEnv& env, int reset);
 // The Run command: from position 0 with an empty output.

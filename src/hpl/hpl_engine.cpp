@@ -42,7 +42,10 @@ void HplEngine::install() {
 int HplEngine::load(const ChipEntry& entry) {
     HplTarget t = target();
     HplCompileError error;
-    const int result = HplCompile(t, p_.dataDir, entry.scriptFile, &error);
+    const auto extra =
+        scriptBase.empty() ? std::nullopt : findHplScript(scriptBase, entry.scriptFile);
+    const int result = extra ? hplCompileFile(t, *extra, &error)
+                             : HplCompile(t, p_.dataDir, entry.scriptFile, &error);
     if (result == kHplCompiled) return 0;
     if (result == kHplCompileError)
         p_.platform.messageBox(

@@ -49,6 +49,10 @@ public:
     // error: NAME" are shown. 0 compiled.
     int load(const ChipEntry& entry);
 
+    // A folder whose HPL directory is searched for scripts before the data directory's (the
+    // command line's --config folder); empty: none.
+    std::string scriptBase;
+
     // For tests: the clock the progress delay is measured by.
     std::function<std::chrono::steady_clock::time_point()> now = [] {
         return std::chrono::steady_clock::now();

@@ -61,3 +61,162 @@ TEST(CliHpl, ListingShowsTheSlots) {
 
 }  // namespace
 }  // namespace zf
+
+namespace zf {
+namespace {
+
+// Standard output only, standard error only.
+test::CommandResult cliOut(const test::TempDir& home, const std::string& args) {
+    return test::runCommand(std::string(ZFTOOL_CLI_PATH) + " --home " +
+                            test::shellQuote(home.path()) + " " + args + " 2>/dev/null");
+}
+test::CommandResult cliErr(const test::TempDir& home, const std::string& args) {
+    return test::runCommand("( " + std::string(ZFTOOL_CLI_PATH) + " --home " +
+                            test::shellQuote(home.path()) + " " + args + " 2>&1 >/dev/null )");
+}
+
+std::string write(const test::TempDir& home, const std::string& name, const std::string& text) {
+    std::ofstream(home.file(name), std::ios::binary) << text;
+    return home.file(name);
+}
+
+// A raw capture: channel 0 high at 3 of 8 samples.
+std::string counterCapture(const test::TempDir& home) {
+    return write(home, "cap.raw", std::string("\x01\x00\x01\x01\x00\x02\x00\x00", 8)) +
+           " --rate 1000000";
+}
+
+TEST(CliHplRun, RunsTheSectionsOverTheCapture) {
+    test::TempDir home;
+    const std::string cap = counterCapture(home);
+    const std::string counter =
+        write(home, "count.hpl",
+              "PIN=A,0\n[SETUP]\nR2=5\n[INIT]\nR1=0\n[READ]\nA?1{\nR1=+1\n}\n"
+              "[END]\nPRINT(\"%u high of %u, R2=%u\\n\",R1,$SIZE,R2)\n");
+    const auto r = cliOut(home, "hpl run " + counter + " " + cap);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "3 high of 8, R2=5\r\n");
+    // --set comes after SETUP; --from starts READ later.
+    EXPECT_EQ(cliOut(home, "hpl run " + counter + " " + cap + " --set R2=0x11 --from 3").out,
+              "1 high of 8, R2=17\r\n");
+
+    // Without READ the first user section runs once.
+    const std::string once = write(home, "once.hpl",
+                                   "[MAIN]\nPRINT(\"once %u\",$FREQ)\n[OTHER]\n"
+                                   "PRINT(\"never\")\n");
+    EXPECT_EQ(cliOut(home, "hpl run " + once + " " + cap).out, "once 1000000");
+}
+
+TEST(CliHplRun, ErrorsGoToStderrWithExitOne) {
+    test::TempDir home;
+    const std::string cap = counterCapture(home);
+    // What the script printed before the error stays on stdout.
+    const std::string assert = write(home, "a.hpl", "PIN=A,0\n[INIT]\nPRINT(\"before\\n\")\nA?0\n");
+    const auto out = cliOut(home, "hpl run " + assert + " " + cap);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.out, "before\r\n");
+    EXPECT_EQ(cliErr(home, "hpl run " + assert + " " + cap).out, "Chip not respond!\n(line 4)\n");
+
+    const std::string bad = write(home, "bad.hpl", "[READ]\nR1=)\n");
+    const auto compile = cliErr(home, "hpl run " + bad + " " + cap);
+    EXPECT_EQ(compile.exitCode, 1);
+    EXPECT_EQ(compile.out, "Error at line 2:\n    R1=)\n");
+    EXPECT_EQ(cliErr(home, "hpl run " + home.file("none.hpl") + " " + cap).exitCode, 1);
+    EXPECT_EQ(cliErr(home, "hpl run " + bad + " " + home.file("none.raw")).exitCode, 1);
+    const std::string good = write(home, "good.hpl", "[READ]\nR1=1\n");
+    for (const char* set : {"R20=1", "R1", "X1=2", "R1=zz"})
+        EXPECT_EQ(cliErr(home, "hpl run " + good + " " + cap + " --set " + set).exitCode, 2) << set;
+
+    // A script that never ends is stopped by the step limit's error... or Ctrl+C; here EXIT.
+    const std::string exits = write(home, "exit.hpl", "[READ]\nEXIT\n[END]\nPRINT(\"end\")\n");
+    EXPECT_EQ(cliOut(home, "hpl run " + exits + " " + cap).out, "end");
+}
+
+// An I2C bus on channels 0 (SCL) and 1 (SDA), four samples a half clock.
+struct I2cBus {
+    std::string s;
+    void put(int scl, int sda, int n = 4) {
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(scl | sda << 1));
+    }
+    void start() {
+        put(1, 1, 8);
+        put(1, 0);
+        put(0, 0);
+    }
+    void byte(std::uint8_t b, bool ack) {
+        for (int bit = 7; bit >= -1; --bit) {
+            const int sda = bit >= 0 ? (b >> bit) & 1 : (ack ? 0 : 1);
+            put(0, sda);
+            put(1, sda);
+            put(0, sda);
+        }
+    }
+    void stop() {
+        put(0, 0);
+        put(1, 0);
+        put(1, 1, 8);
+    }
+};
+
+std::string watcherBus() {
+    I2cBus b;
+    b.start();
+    for (std::uint8_t v : {0xA0, 0x05, 0x11, 0x22}) b.byte(v, true);
+    b.stop();
+    b.start();
+    b.byte(0xA1, true);
+    b.byte(0x33, false);
+    b.stop();
+    return b.s;
+}
+
+TEST(CliHplRun, ScriptEntriesOfACatalogueFile) {
+    test::TempDir home;
+    std::filesystem::create_directories(home.file("cat/HPL"));
+    std::ifstream in(std::string(ZFTOOL_HPL_SCRIPTS) + "/eeprom_24c02_watch.hpl", std::ios::binary);
+    const std::string watcher{std::istreambuf_iterator<char>(in), {}};
+    write(home, "cat/HPL/watch.hpl", watcher);
+    write(home, "cat/HPL/events.hpl",
+          "BASE=I2C\n[EV]\nR0=$VALUE\nR0?0x10000{\nPRINT(\"S \")\n}\nR0?0x20000{\nPRINT(\"P "
+          "\")\n}\nR0?<256{\nPRINT(\"%02X \",R0)\n}\n");
+    write(home, "cat/HPL/counter.hpl",
+          "PIN=A,0\n[READ]\nA?1{\nR1=+1\n}\n[END]\nPRINT(\"%u\",R1)\n");
+    const std::string cfg = write(home, "cat/la.cfg",
+                                  "GROUP=Mine\nCHIP=Watch,256,watch.hpl\nCHIP=Events,0,events.hpl\n"
+                                  "CHIP=Counter,0,counter.hpl\nCHIP=Missing,0,missing.hpl\n");
+    const std::string bus = write(home, "bus.raw", watcherBus()) + " --rate 1000000";
+
+    // BASE I2C: START, each byte and STOP reach the first user section in bus order.
+    const auto events = cliOut(home, "decode " + bus + " --config " + cfg + " --chip Events");
+    EXPECT_EQ(events.exitCode, 0);
+    EXPECT_EQ(events.out, "S A0 05 11 22 P S A1 33 P ");
+
+    // The dump watcher stores every data byte at its address; its DUMPVIEW asks for the dump.
+    const auto dump = cliOut(home, "decode " + bus + " --config " + cfg + " --chip Watch");
+    EXPECT_EQ(dump.exitCode, 0);
+    std::string expected;
+    for (int line = 0; line < 16; ++line) {
+        char head[8];
+        std::snprintf(head, sizeof head, "%05X:", line * 16);
+        expected += head;
+        for (int i = 0; i < 16; ++i) {
+            const int a = line * 16 + i;
+            expected += a == 5 ? " 11" : a == 6 ? " 22" : a == 7 ? " 33" : " --";
+        }
+        expected += "\r\n";
+    }
+    EXPECT_EQ(dump.out, expected);
+    // hpl run gives the same for the same script.
+    EXPECT_EQ(cliOut(home, "hpl run " + home.file("cat/HPL/watch.hpl") + " " + bus).out, expected);
+
+    EXPECT_EQ(
+        cliOut(home, "decode " + counterCapture(home) + " --config " + cfg + " --chip Counter").out,
+        "3");
+    const auto missing = cliErr(home, "decode " + bus + " --config " + cfg + " --chip Missing");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("HPL file load error: missing.hpl"), std::string::npos)
+        << missing.out;
+}
+
+}  // namespace
+}  // namespace zf
