@@ -137,4 +137,15 @@ int saveCaptureOutput(Workbench& wb, const std::string& path, const SampleBuffer
     return saveCapture(wb, kind, path, format) == 0 ? kExitOk : kExitError;
 }
 
+int loadDecoderInput(Workbench& wb, const std::string& path, std::uint32_t rateOption) {
+    LoadedCapture c;
+    if (const int rc = loadCaptureInput(wb, path, rateOption, false, c); rc != kExitOk) return rc;
+    if (!requireRate(path, c)) return kExitError;
+    SettingsRecord& s = wb.settings;
+    s.logicRate = c.rate;
+    s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
+    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength());
+    return kExitOk;
+}
+
 }  // namespace zf::cli

@@ -28,6 +28,11 @@ struct LoadedCapture {
 int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateOption, bool toScope,
                      LoadedCapture& out);
 
+// Loads a capture into the logic buffer for decoding: the settings take its rate (a file
+// without one needs rateOption) and channel count, and the run length grows to the record so
+// that a long capture is decoded whole. Returns an exit code.
+int loadDecoderInput(Workbench& wb, const std::string& path, std::uint32_t rateOption);
+
 // Writes buffer (the logic buffer, or the scope buffer for .rva) to path in the format its
 // extension names. The settings fields the writers read (channelCount, captureMode, the rate)
 // must be set. Returns an exit code.

@@ -117,13 +117,7 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     if (a.dump) s.decoderDumpView = 1;
     s.decoderAppend = 0;
 
-    LoadedCapture c;
-    if (const int rc = loadCaptureInput(wb, a.file, a.rate, false, c); rc != kExitOk) return rc;
-    if (!requireRate(a.file, c)) return kExitError;
-    s.logicRate = c.rate;
-    s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
-    // A long capture is decoded whole: the run length follows the record.
-    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength());
+    if (const int rc = loadDecoderInput(wb, a.file, a.rate); rc != kExitOk) return rc;
 
     s.chipIndex = *chip;
     syncChipSelection(s, wb.decoders.catalogue);

@@ -102,12 +102,7 @@ int runScriptCommand(const GlobalOptions& options, const RunArgs& a) {
     s.decoderDumpView = a.dump ? 1 : 0;
     s.decoderAppend = 0;
 
-    LoadedCapture c;
-    if (const int rc = loadCaptureInput(wb, a.capture, a.rate, false, c); rc != kExitOk) return rc;
-    if (!requireRate(a.capture, c)) return kExitError;
-    s.logicRate = c.rate;
-    s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
-    s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength);
+    if (const int rc = loadDecoderInput(wb, a.capture, a.rate); rc != kExitOk) return rc;
 
     ChipCatalogue& cat = wb.decoders.catalogue;
     ChipEntry entry;
