@@ -218,5 +218,29 @@ TEST(CliHplRun, ScriptEntriesOfACatalogueFile) {
         << missing.out;
 }
 
+// BASE SERIAL: each character reaches the first user section in line order, with its value in
+// $VALUE and its last sample as the position.
+TEST(CliHplRun, BaseSerialCharactersInOrder) {
+    test::TempDir home;
+    std::string line(30, '\x01');
+    for (const std::uint8_t c : {0x55, 0x41, 0x42, 0x0D}) {
+        std::string bits = "0";  // start bit, then the data bits least significant first, stop
+        for (int i = 0; i < 8; ++i) bits += ((c >> i) & 1) ? "1" : "0";
+        bits += "1";
+        for (const char b : bits) line += std::string(10, b == '1' ? '\x01' : '\x00');
+        line += std::string(20, '\x01');
+    }
+    line += std::string(30, '\x01');
+    const std::string cap = write(home, "rx.raw", line) + " --rate 1000000";
+    std::filesystem::create_directories(home.file("HPL"));
+    write(home, "HPL/rx.hpl",
+          "BASE=SERIAL\n[RX]\nR2=ADR\nR2?<R1{\nPRINT(\"order! \")\n}\nR1=R2\n"
+          "PRINT(\"%02X \",$VALUE)\n");
+    const std::string cfg = write(home, "la.cfg", "CHIP=Rx,0,rx.hpl\n");
+    const auto r = cliOut(home, "decode " + cap + " --config " + cfg + " --chip Rx");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "55 41 42 0D ");
+}
+
 }  // namespace
 }  // namespace zf
