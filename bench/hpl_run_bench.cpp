@@ -79,9 +79,9 @@ void BM_HplI2cDecoderInRead(benchmark::State& state) {
         benchmark::DoNotOptimize(b.decoders.script.runScript(kSectionRead, 0));
         b.decoders.script.endRun();
     }
-    state.counters["samples/s"] = benchmark::Counter(
-        static_cast<double>(n) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     state.counters["text"] = static_cast<double>(b.decoders.output.length());
 }
 BENCHMARK(BM_HplI2cDecoderInRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/sample_buffer.h"
+#include "config/settings.h"
 #include "decoders/decoder_context.h"
 #include "hpl/compiler.h"
 #include "hpl/hpl_engine.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/settings.h"
 #include "decoders/builtin_decoders.h"
 #include "decoders/decoder_context.h"
 #include "hpl/compiler.h"
