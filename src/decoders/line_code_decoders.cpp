@@ -37,17 +37,6 @@ std::uint32_t eventPos(std::uint64_t p) {
     return p <= UINT32_MAX ? static_cast<std::uint32_t>(p) : UINT32_MAX;
 }
 
-DecoderEvent lineEvent(EventKind kind, std::uint32_t start, std::uint32_t end,
-                       std::uint32_t value = 0, std::uint8_t bits = 0) {
-    DecoderEvent e;
-    e.kind = kind;
-    e.start = start;
-    e.end = end;
-    e.value = value;
-    e.bits = bits;
-    return e;
-}
-
 class BiPhaseBits {
 public:
     BiPhaseBits(EventSink& sink, std::uint32_t halfBit) : sink_(sink), t_(halfBit) {}
@@ -69,7 +58,7 @@ private:
 };
 
 void BiPhaseBits::addBit(std::uint32_t bit, std::uint64_t label, std::uint64_t bar) {
-    DecoderEvent e = lineEvent(EventKind::Bit, 0, eventPos(bar), bit, 1);
+    DecoderEvent e = makeEvent(EventKind::Bit, 0, eventPos(bar), bit, 0, 1);
     e.aux = eventPos(label);
     e.start = std::min(e.aux, e.end);
     if (count_ == 0) byteStart_ = e.start;
@@ -79,7 +68,7 @@ void BiPhaseBits::addBit(std::uint32_t bit, std::uint64_t label, std::uint64_t b
     else
         byte_ &= ~(1u << count_);
     if (++count_ == 8) {
-        sink_.emit(lineEvent(EventKind::Byte, byteStart_, e.end, byte_, 8));
+        sink_.emit(makeEvent(EventKind::Byte, byteStart_, e.end, byte_, 0, 8));
         byte_ = 0;
         count_ = 0;
     }
@@ -91,18 +80,16 @@ void BiPhaseBits::onEdge(std::uint32_t p) {
     if (static_cast<double>(d) > 2.5 * t_) {
         // A gap ends the line; a first half cell still pending was a 0.
         if (state == 2) addBit(0, lastEdge, std::uint64_t{lastEdge} + t_);
-        sink_.emit(lineEvent(EventKind::Gap, lastEdge, p));
+        sink_.emit(makeEvent(EventKind::Gap, lastEdge, p));
         state = 1;
         if (count_ > 0) {
-            DecoderEvent e = lineEvent(EventKind::Byte, byteStart_, lastEdge, byte_,
-                                       static_cast<std::uint8_t>(count_));
-            e.flags = kEventIncomplete;
-            sink_.emit(e);
+            sink_.emit(makeEvent(EventKind::Byte, byteStart_, lastEdge, byte_, 0,
+                                 static_cast<std::uint8_t>(count_), kEventIncomplete));
         }
         byte_ = 0;
         count_ = 0;
     } else if (d < t_ / 2) {
-        sink_.emit(lineEvent(EventKind::Violation, p, p));
+        sink_.emit(makeEvent(EventKind::Violation, p, p));
         state = 0;
     } else if (d > t_ + t_ / 4) {
         addBit(1, p >= t_ ? std::uint64_t{p - t_} : UINT64_MAX, p);
@@ -200,13 +187,13 @@ void ManchesterScan::sample(std::uint32_t level) {
     const std::uint32_t p = eventPos(p_);
     if (count_ == 0) byteStart_ = p;
     if (bitEvents_) {
-        DecoderEvent e = lineEvent(EventKind::Bit, p, p, bit, 1);
+        DecoderEvent e = makeEvent(EventKind::Bit, p, p, bit, 0, 1);
         e.aux = count_;
         sink_.emit(e);
     }
     byte_ |= bit << count_;
     if (++count_ == 8) {
-        sink_.emit(lineEvent(EventKind::Byte, byteStart_, p, byte_, 8));
+        sink_.emit(makeEvent(EventKind::Byte, byteStart_, p, byte_, 0, 8));
         byte_ = 0;
         count_ = 0;
     }
@@ -215,7 +202,7 @@ void ManchesterScan::sample(std::uint32_t level) {
 // No mid-cell transition: a lost step. The byte begun is dropped; the clock waits for the next
 // edge to resynchronise.
 void ManchesterScan::lost(std::uint32_t cur) {
-    sink_.emit(lineEvent(EventKind::Violation, eventPos(p_), eventPos(p_)));
+    sink_.emit(makeEvent(EventKind::Violation, eventPos(p_), eventPos(p_)));
     byte_ = 0;
     count_ = 0;
     p_ = nextMaskedChange(buf_, static_cast<std::uint32_t>(p_ + 1), e_, mask_, cur);
