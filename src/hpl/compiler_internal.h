@@ -111,6 +111,10 @@ private:
     void textStatement(const HplToken& tok, bool print);
     bool readText(std::string& text);
     void assignment(const HplOperand& x);
+    bool assignTo(const HplOperand& x, const HplOperand& y);
+    bool assignData(const HplOperand& x, const HplOperand& y);
+    bool assignPin(const HplOperand& x, const HplOperand& y);
+    bool assignRegister(const HplOperand& x, const HplOperand& y);
     bool registerOperator(const HplOperand& x, std::string_view rhs);
     bool indexBlockCheck();
     bool openBlock();

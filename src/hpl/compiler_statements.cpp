@@ -34,6 +34,10 @@ constexpr std::array<RegisterOperator, 10> kOperators = {{
     {"^", PcodeOp::RegXor, PcodeOp::RegXorReg, false},
 }};
 
+bool regBit(const HplOperand& o) { return o.cls == OC::Register && o.select == BS::Fixed; }
+bool regI(const HplOperand& o) { return o.cls == OC::Register && o.select == BS::Index; }
+bool dataI(const HplOperand& o) { return o.cls == OC::Data && o.select == BS::Index; }
+
 }  // namespace
 
 int Compiler::innermostOp() const {
@@ -324,95 +328,92 @@ void Compiler::assignment(const HplOperand& x) {
         return;
     }
 
-    const auto yo = classify(rhs);
-    if (!yo) return syntaxError();
-    const HplOperand& y = *yo;
-    if (y.usesIndex() && blocks_.empty()) return namedError(msg::kIndexWithoutLoop);
-    const bool regIndex = (x.cls == OC::Register && x.select == BS::Index) ||
-                          (y.cls == OC::Register && y.select == BS::Index);
+    const auto y = classify(rhs);
+    if (!y) return syntaxError();
+    if (y->usesIndex() && blocks_.empty()) return namedError(msg::kIndexWithoutLoop);
+    const bool regIndex = regI(x) || regI(*y);
     if (regIndex && !indexBlockCheck()) return;
+    if (!assignTo(x, *y) && !failed()) syntaxError();
+}
 
-    const auto regBit = [](const HplOperand& o) {
-        return o.cls == OC::Register && o.select == BS::Fixed;
-    };
-    const auto regI = [](const HplOperand& o) {
-        return o.cls == OC::Register && o.select == BS::Index;
-    };
-    const auto dataI = [](const HplOperand& o) {
-        return o.cls == OC::Data && o.select == BS::Index;
-    };
-
+// One plain assignment x=y by the kind of its target. False when no instruction has that form.
+bool Compiler::assignTo(const HplOperand& x, const HplOperand& y) {
     switch (x.cls) {
     case OC::Adr:
-        if (!x.bare()) break;
-        if (y.cls == OC::Constant) return void(emit(PcodeOp::AdrEqu, y.value & 0xFFFF, y.value >> 16));
-        if (y.isPlainRegister()) return void(emit(PcodeOp::AdrRx, y.reg));
-        break;
-    case OC::Data:
-        if (x.bare()) {
-            if (y.isPlainRegister()) return void(emit(PcodeOp::DataReg, y.reg));
-            if (y.cls == OC::Constant) return void(emit(PcodeOp::DataBus, 0, y.value));
-        } else if (x.select == BS::Fixed) {
-            if (y.isBitValue()) return void(emit(PcodeOp::DataBitEqu, x.bit, y.value));
-            if (y.cls == OC::Pin) return void(emit(PcodeOp::DataBitPini, x.bit, y.pin));
-            if (regBit(y)) return void(emit(PcodeOp::DataBitReg, x.bit, y.packedBit()));
-        } else if (x.select == BS::Index) {
-            if (y.cls == OC::Pin) return void(emit(PcodeOp::DataIPini, y.pin));
-            if (regI(y)) return void(emit(PcodeOp::DataIRegI, y.reg));
-        }
-        break;
-    case OC::Mark:
-        if (y.isPlainRegister()) return void(emit(PcodeOp::MarkReg, y.reg));
-        break;
-    case OC::Pin:
-        if (regBit(y)) return void(emit(PcodeOp::SetPinReg, x.pin, y.packedBit()));
-        if (regI(y)) return void(emit(PcodeOp::SetPinRegI, x.pin, y.reg));
-        if (y.isBitValue()) return void(emit(PcodeOp::SetPin, x.pin, y.value));
-        if (y.cls == OC::Index) {
-            if (innermostOp() == static_cast<int>(PcodeOp::Loop))
-                return namedError(msg::kIndexTypeUndefined);
-            return void(emit(PcodeOp::SetPinI, x.pin));
-        }
-        break;
+        if (!x.bare()) return false;
+        if (y.cls == OC::Constant) return emit(PcodeOp::AdrEqu, y.value & 0xFFFF, y.value >> 16);
+        if (y.isPlainRegister()) return emit(PcodeOp::AdrRx, y.reg);
+        return false;
+    case OC::Data: return assignData(x, y);
+    case OC::Mark: return y.isPlainRegister() && emit(PcodeOp::MarkReg, y.reg);
+    case OC::Pin: return assignPin(x, y);
     case OC::Index: {
         const int inner = innermostOp();
         if (inner == static_cast<int>(PcodeOp::LoopAdr) ||
-            inner == static_cast<int>(PcodeOp::LoopConst))
-            return namedError(msg::kIndexReadOnly);
-        if (y.cls == OC::Pin) return void(emit(PcodeOp::GetI, y.pin));
-        break;
-    }
-    case OC::Register:
-        if (x.select == BS::Fixed) {
-            if (y.isBitValue()) return void(emit(PcodeOp::RegBitEqu, x.packedBit(), y.value));
-            if (y.cls == OC::Pin) return void(emit(PcodeOp::GetRegPin, x.packedBit(), y.pin));
-            if (regBit(y)) return void(emit(PcodeOp::RegBitReg, x.packedBit(), y.packedBit()));
-        } else if (x.select == BS::Index) {
-            if (y.cls == OC::Pin) return void(emit(PcodeOp::GetRegIPin, x.reg, y.pin));
-            if (dataI(y)) return void(emit(PcodeOp::RegIDataI, x.reg));
-            if (y.cls == OC::Adr && y.select == BS::Index)
-                return void(emit(PcodeOp::RegIAdrI, x.reg));
-        } else if (x.select == BS::Register) {
-            const std::uint32_t rxr = x.bit << 8 | x.reg;
-            if (y.isBitValue()) return void(emit(PcodeOp::RxrEqu, rxr, y.value));
-            if (dataI(y)) return void(emit(PcodeOp::RxrDataI, rxr));
-        } else {
-            if (y.isBareData()) return void(emit(PcodeOp::RegData, x.reg));
-            if (y.cls == OC::Adr && y.bare()) return void(emit(PcodeOp::RegAdr, x.reg));
-            if (y.cls == OC::Mark) return void(emit(PcodeOp::RegMark, x.reg));
-            if (y.cls == OC::Constant) return void(emit(PcodeOp::RegEqu, x.reg, y.value));
-            if (y.isPlainRegister()) return void(emit(PcodeOp::RegMovReg, x.reg, y.reg));
+            inner == static_cast<int>(PcodeOp::LoopConst)) {
+            namedError(msg::kIndexReadOnly);
+            return false;
         }
-        break;
+        return y.cls == OC::Pin && emit(PcodeOp::GetI, y.pin);
+    }
+    case OC::Register: return assignRegister(x, y);
     case OC::Name:
-        if (x.text == "P") {
-            if (y.cls == OC::Constant && y.value != 0) return void(emit(PcodeOp::msDelay, 0, y.value));
-            if (y.isPlainRegister()) return void(emit(PcodeOp::mksDelay, y.reg));
-        }
-        break;
-    default: break;
+        if (x.text != "P") return false;
+        if (y.cls == OC::Constant && y.value != 0) return emit(PcodeOp::msDelay, 0, y.value);
+        return y.isPlainRegister() && emit(PcodeOp::mksDelay, y.reg);
+    default: return false;
     }
-    syntaxError();
+}
+
+bool Compiler::assignData(const HplOperand& x, const HplOperand& y) {
+    if (x.bare()) {
+        if (y.isPlainRegister()) return emit(PcodeOp::DataReg, y.reg);
+        if (y.cls == OC::Constant) return emit(PcodeOp::DataBus, 0, y.value);
+    } else if (x.select == BS::Fixed) {
+        if (y.isBitValue()) return emit(PcodeOp::DataBitEqu, x.bit, y.value);
+        if (y.cls == OC::Pin) return emit(PcodeOp::DataBitPini, x.bit, y.pin);
+        if (regBit(y)) return emit(PcodeOp::DataBitReg, x.bit, y.packedBit());
+    } else if (x.select == BS::Index) {
+        if (y.cls == OC::Pin) return emit(PcodeOp::DataIPini, y.pin);
+        if (regI(y)) return emit(PcodeOp::DataIRegI, y.reg);
+    }
+    return false;
+}
+
+bool Compiler::assignPin(const HplOperand& x, const HplOperand& y) {
+    if (regBit(y)) return emit(PcodeOp::SetPinReg, x.pin, y.packedBit());
+    if (regI(y)) return emit(PcodeOp::SetPinRegI, x.pin, y.reg);
+    if (y.isBitValue()) return emit(PcodeOp::SetPin, x.pin, y.value);
+    if (y.cls != OC::Index) return false;
+    if (innermostOp() == static_cast<int>(PcodeOp::Loop)) {
+        namedError(msg::kIndexTypeUndefined);
+        return false;
+    }
+    return emit(PcodeOp::SetPinI, x.pin);
+}
+
+bool Compiler::assignRegister(const HplOperand& x, const HplOperand& y) {
+    switch (x.select) {
+        case BS::Fixed:
+            if (y.isBitValue()) return emit(PcodeOp::RegBitEqu, x.packedBit(), y.value);
+            if (y.cls == OC::Pin) return emit(PcodeOp::GetRegPin, x.packedBit(), y.pin);
+            return regBit(y) && emit(PcodeOp::RegBitReg, x.packedBit(), y.packedBit());
+        case BS::Index:
+            if (y.cls == OC::Pin) return emit(PcodeOp::GetRegIPin, x.reg, y.pin);
+            if (dataI(y)) return emit(PcodeOp::RegIDataI, x.reg);
+            return y.cls == OC::Adr && y.select == BS::Index && emit(PcodeOp::RegIAdrI, x.reg);
+        case BS::Register: {
+            const std::uint32_t rxr = x.bit << 8 | x.reg;
+            if (y.isBitValue()) return emit(PcodeOp::RxrEqu, rxr, y.value);
+            return dataI(y) && emit(PcodeOp::RxrDataI, rxr);
+        }
+        default:
+            if (y.isBareData()) return emit(PcodeOp::RegData, x.reg);
+            if (y.cls == OC::Adr && y.bare()) return emit(PcodeOp::RegAdr, x.reg);
+            if (y.cls == OC::Mark) return emit(PcodeOp::RegMark, x.reg);
+            if (y.cls == OC::Constant) return emit(PcodeOp::RegEqu, x.reg, y.value);
+            return y.isPlainRegister() && emit(PcodeOp::RegMovReg, x.reg, y.reg);
+    }
 }
 
 }  // namespace zf::hplc

@@ -248,6 +248,7 @@ int HplMachine::get(std::uint32_t slot) {
     std::string_view caption, rest;
     splitQuoted(texts_[slot], caption, rest);
     std::vector<RegisterField> fields;
+    std::vector<unsigned> listed;  // the registers asked for; the dialog may not change them
     std::size_t pos = 0;
     for (;;) {
         const HplToken t = nextHplToken(rest, pos);
@@ -256,12 +257,13 @@ int HplMachine::get(std::uint32_t slot) {
         if (!op || !op->isPlainRegister() || op->reg >= kHplGeneralRegisters) continue;
         if (fields.size() >= kMaxGetRegisters) continue;
         const HplRegisterDefinition& d = program_.registerDefinitions[op->reg];
-        fields.push_back(
-            {op->reg, d.name, d.format, d.width, d.description, program_.registers[op->reg]});
+        fields.push_back({op->reg, d.name, d.format, d.width, d.description, reg(op->reg)});
+        listed.push_back(op->reg);
     }
     const bool ok = platform_.editRegisters(caption, fields);
     if (ok)
-        for (const RegisterField& f : fields) program_.registers[f.reg] = f.value;
+        for (std::size_t i = 0; i < listed.size() && i < fields.size(); ++i)
+            reg(listed[i]) = fields[i].value;
     reg(kRegA) = ok ? 1 : 0;
     return kHplRunOk;
 }

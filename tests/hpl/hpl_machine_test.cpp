@@ -240,6 +240,31 @@ TEST(HplMachine, GetShowsTheRegisterDialog) {
     EXPECT_EQ(b.R(0xA), 0u);  // the second was cancelled
 }
 
+// A dialog that renumbers its fields and adds one of its own writes only the values of the
+// registers the script listed, in their order.
+TEST(HplMachine, GetWritesOnlyTheListedRegisters) {
+    struct Tampering : RecorderPlatform {
+        bool editRegisters(std::string_view, std::vector<RegisterField>& fields) override {
+            for (RegisterField& f : fields) {
+                f.reg = kRegSize;
+                f.value = 11;
+            }
+            fields.push_back({100000, "", 'D', 8, "", 99});
+            return true;
+        }
+    } tampering;
+    Scripted b(initScript("R1=3\nR2=4\nGET=(\"Setup\",R2)"));
+    ASSERT_TRUE(b.ok) << b.error.text();
+    const std::uint32_t size = b.R(kRegSize);
+    HplMachine m(b.programArea, b.hplProgram, b.decoders.channelTable, b.logicBuffer,
+                 b.decoders.output, tampering);
+    EXPECT_EQ(m.run(kSectionInit, 0), 0);
+    EXPECT_EQ(b.R(1), 3u);
+    EXPECT_EQ(b.R(2), 11u);
+    EXPECT_EQ(b.R(kRegSize), size);
+    EXPECT_EQ(b.R(0xA), 1u);
+}
+
 // Each mend of the interpreter, as the fault would show.
 TEST(HplMachine, LoopIndexBreakAndReturnMends) {
     struct Case {
