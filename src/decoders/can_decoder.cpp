@@ -304,8 +304,6 @@ double estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask) {
     const double t =
         fitBitTime(collectPulses(buf, p, end, m, PulseLevels::Both, kMeasuredPulses), kLongestRun);
     if (t < 1.0) return 0;
-    const auto rate = static_cast<unsigned long>(job.run.sampleRate / t);
-    job.output.decoderPrint(";Baudrate=%lu\r\n", rate);
     return t;
 }
 
@@ -314,9 +312,10 @@ BusBitTime busBitTime(DecoderJob& job, std::uint32_t baudRate, std::uint32_t lin
     if (baudRate == 0) {
         t.time = estimatePulseBitTime(job, lineMask);
         t.samples = static_cast<std::uint32_t>(t.time);
+        if (t.samples > 0) t.baud = static_cast<unsigned long>(job.run.sampleRate / t.time);
         return t;
     }
-    job.output.decoderPrint(";Baudrate=%lu\r\n", static_cast<unsigned long>(baudRate));
+    t.baud = baudRate;
     // A bit shorter than a sample cannot be sampled; such a rate gives no clock at all.
     t.samples = job.run.sampleRate / baudRate;
     t.time = t.samples == 0 ? 0 : static_cast<double>(job.run.sampleRate) / baudRate;
@@ -331,9 +330,9 @@ int decodeCan(DecoderJob& job) {
     sink.header();
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     const BusBitTime bt = busBitTime(job, job.param("baud_rate"), mask);
+    if (bt.baud != 0) sink.baudRate(bt.baud);
     if (bt.samples == 0) return 0;
-    const bool listView = job.param("list_view") != 0;
-    if (listView) job.output.decoderPrint(";| ID |SRR|IDE|CTRL|DATA|CRC|ACK\r\n");
+    sink.tableHeader();
 
     CanDecoder can(sink);
     const std::uint32_t limit = scanLimit(buf, run.runLength);

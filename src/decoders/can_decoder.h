@@ -11,16 +11,17 @@ namespace zf {
 struct BusBitTime {
     double time = 0;            // for the sample-point clock
     std::uint32_t samples = 0;  // the same in whole samples
+    unsigned long baud = 0;     // the rate the ";Baudrate=" line shows; 0: no line
 };
 
 // Measures the bit time from the pulses of the line (under lineMask) between runStart and the
-// buffer's last change, fitted as whole numbers of bits. Prints ";Baudrate=%lu\r\n" with the
-// measured rate and returns the bit time in samples, or returns 0 without text when nothing can
-// be measured (or it is below one sample).
+// buffer's last change, fitted as whole numbers of bits. Returns the bit time in samples, or 0
+// when nothing can be measured (or it is below one sample).
 double estimatePulseBitTime(DecoderJob& job, std::uint32_t lineMask);
 
-// The bit time for baudRate (0: measured). A set rate prints ";Baudrate=%lu\r\n" with it; a rate
-// above the sample rate gives no bit time.
+// The bit time for baudRate (0: measured), with the rate to show: a set rate is shown as it is,
+// a measured one as the sample rate over the bit time. A rate above the sample rate gives no
+// bit time.
 BusBitTime busBitTime(DecoderJob& job, std::uint32_t baudRate, std::uint32_t lineMask);
 
 // Largest data field a CAN frame carries, in bits: a length code of 9..15 still means 8 bytes.

@@ -21,6 +21,10 @@ public:
     void header();
     // The ";Baudrate=" line of the serial decoders.
     void baudRate(unsigned long baud);
+    // The column header of a list view (CAN's "ListView"), after the header and the rate.
+    void tableHeader();
+    // The run stops: the sample rate is too low for the decoder's time slots (1-Wire).
+    void sampleRateTooLow();
     // Manchester and Bi-Phase: the sample and baud rate lines of the header.
     void lineRate(unsigned long baud);
     void emit(const DecoderEvent& e) {

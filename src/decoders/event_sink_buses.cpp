@@ -65,6 +65,13 @@ void EventSink::lineRate(unsigned long baud) {
         job_.kind == DecoderKind::BiPhase ? "; Baudrate %lu\r\n\r\n" : "; Baudrate %lu\r\n", baud);
 }
 
+void EventSink::tableHeader() {
+    if (job_.kind == DecoderKind::Can && can_.listView)
+        job_.output.decoderText(";| ID |SRR|IDE|CTRL|DATA|CRC|ACK\r\n");
+}
+
+void EventSink::sampleRateTooLow() { job_.output.decoderText("Error: Sample Speed too low\r\n"); }
+
 // One word of Serial Sync in the enabled views; its hex text joins the word's remark. Both
 // lines' words of one clock run make one line and one remark.
 void EventSink::formatSerialSync(const DecoderEvent& e) {

@@ -205,7 +205,7 @@ int decodeOneWire(DecoderJob& job) {
     EventSink sink(job);
     sink.header();
     if (run.sampleRate < kMinSampleRate) {
-        job.output.decoderPrint("Error: Sample Speed too low\r\n");
+        sink.sampleRateTooLow();
         return 1;
     }
     const std::uint8_t* s = buf.sampleData();

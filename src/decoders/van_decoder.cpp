@@ -207,6 +207,7 @@ int decodeVan(DecoderJob& job) {
     if (run.showHeader) job.output.decoderPrint("; VAN decoder\r\n");
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     const BusBitTime bt = busBitTime(job, job.param("baud_rate"), mask);
+    if (bt.baud != 0) job.output.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
     if (bt.samples == 0) return 0;
 
     VanDecoder van(job, job.param("view_crc") != 0, job.param("view_start") != 0);
