@@ -1,5 +1,8 @@
 #include "shell/main_window_model.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/data_dir.h"
 #include "base/file_utils.h"
 #include "base/path_utils.h"
@@ -396,6 +399,28 @@ std::string helpDocumentPath(const std::string& dataDir) {
     return chm;
 }
 
+// ---- CommandHandlers ---------------------------------------------------------------------------
+
+void CommandHandlers::onTab(int tab, int commandId, TabCommandHandler handler) {
+    tabCommands[{tab, commandId}] = std::move(handler);
+}
+
+TabCommandHandler CommandHandlers::find(int tab, int commandId) const {
+    const auto own = tabCommands.find({tab, commandId});
+    if (own != tabCommands.end() && own->second) return own->second;
+    const auto shared = commands.find(commandId);
+    if (shared == commands.end() || !shared->second) return {};
+    return [handler = shared->second, tab] { return handler(tab); };
+}
+
+bool CommandHandlers::handledAnywhere(int commandId) const {
+    const auto shared = commands.find(commandId);
+    if (shared != commands.end() && shared->second) return true;
+    return std::any_of(tabCommands.begin(), tabCommands.end(), [commandId](const auto& entry) {
+        return entry.first.second == commandId && static_cast<bool>(entry.second);
+    });
+}
+
 // ---- MainWindowModel ---------------------------------------------------------------------------
 
 MainWindowModel::MainWindowModel(SettingsRecord& settings, Platform& platform, MainWindowView& view)
@@ -465,13 +490,13 @@ DispatchResult MainWindowModel::dispatch(int commandId, const CommandHandlers& h
         case CommandTarget::WrongTab: wrongTab(); return DispatchResult::WrongTab;
         default: break;
     }
-    const auto it = handlers.commands.find(commandId);
-    if (it == handlers.commands.end() || !it->second) return DispatchResult::NoEffect;
     // The handler may close the window; then the panel it stopped stays stopped.
     const int tab = currentTab_;
+    const TabCommandHandler handler = handlers.find(tab, commandId);
+    if (!handler) return DispatchResult::NoEffect;
     if (route.stopFirst) activateCurrent(false);
     busy_ = true;
-    const bool ok = it->second(tab);
+    const bool ok = handler();
     busy_ = false;
     if (ok) {
         switch (route.followUp) {
@@ -501,9 +526,9 @@ MainWindowLayout layoutMainWindow(int cx, int cy) {
 }
 
 bool MainWindowModel::commandEnabled(int commandId, const CommandHandlers& handlers) const {
-    if (!commandHasAction(commandId)) return false;
-    const auto it = handlers.commands.find(commandId);
-    return it != handlers.commands.end() && static_cast<bool>(it->second);
+    // A command some other tab handles stays enabled here: choosing it tells the user
+    // "Wrong tab!" where that is its route.
+    return commandHasAction(commandId) && handlers.handledAnywhere(commandId);
 }
 
 bool MainWindowModel::close(CloseReason reason, const WindowGeometry& geometry) {

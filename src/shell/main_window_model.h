@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/mode.h"
@@ -199,14 +200,26 @@ public:
     virtual void setIndicator(bool on) = 0;
 };
 
-// The handlers the GUI (or a test) plugs in. A command handler gets the current mode and returns
-// true when its follow-up should run (false: a dialog was cancelled or the operation failed).
+// The handlers the GUI (or a test) plugs in. A handler returns true when its follow-up should run
+// (false: a dialog was cancelled or the operation failed). One that serves every tab gets the
+// current mode.
 using CommandHandler = std::function<bool(int mode)>;
+using TabCommandHandler = std::function<bool()>;
 
 struct CommandHandlers {
+    // Commands that work alike on every tab: the dialogs, the decoder, Exit.
     std::map<int, CommandHandler> commands;
+    // A tab's own work for a command, keyed by (tab, command); each page registers its own with
+    // onTab. It comes before the every-tab handler of the command.
+    std::map<std::pair<int, int>, TabCommandHandler> tabCommands;
     std::function<void()> autorun;           // runs the decoder when autorun is on
     std::function<void()> reopenController;  // after the Device Setup dialog's OK
+
+    void onTab(int tab, int commandId, TabCommandHandler handler);
+    // The handler of a command on a tab: the tab's own, else the every-tab one; empty when none.
+    TabCommandHandler find(int tab, int commandId) const;
+    // Whether some tab has a handler for the command.
+    bool handledAnywhere(int commandId) const;
 };
 
 enum class DispatchResult {

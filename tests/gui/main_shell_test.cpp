@@ -392,5 +392,31 @@ TEST(MainShell, EveryCommandWithAnActionIsWiredOnEachTab) {
     }
 }
 
+// The route table and the handlers the pages register agree: a command a tab's menus offer,
+// routed to work on that tab, has a handler there; and a tab's own handler is one its route
+// reaches.
+TEST(MainShell, EveryRoutedCommandHasAHandlerOnItsTab) {
+    ShellFixture f;
+    MainShell shell(f.wb, f.ui);
+    const CommandHandlers& handlers = shell.handlers();
+    auto works = [](int mode, int id) {
+        const CommandTarget t = routeCommand(mode, id).target;
+        return t != CommandTarget::Unknown && t != CommandTarget::None &&
+               t != CommandTarget::WrongTab;
+    };
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        std::vector<const MenuItem*> commands;
+        for (const MenuPopup& popup : menuBarForMode(mode).popups)
+            collectCommands(popup.items, commands);
+        for (const MenuItem* item : commands) {
+            if (!item->hasAction || !works(mode, item->id)) continue;
+            EXPECT_TRUE(handlers.find(mode, item->id)) << modeName(mode) << " " << item->label;
+        }
+    }
+    EXPECT_FALSE(handlers.tabCommands.empty());
+    for (const auto& [key, handler] : handlers.tabCommands)
+        EXPECT_TRUE(works(key.first, key.second)) << modeName(key.first) << " " << key.second;
+}
+
 }  // namespace
 }  // namespace zf

@@ -575,6 +575,36 @@ TEST_F(Window, CommandsWithoutEffectDoNothing) {
     EXPECT_TRUE(model.commandEnabled(kCmdSave, h));
 }
 
+TEST_F(Window, ATabsOwnHandlerComesBeforeTheEveryTabOne) {
+    CommandHandlers h = handlersFor({kCmdSave});
+    h.onTab(kModeScope, kCmdSave, [this] {
+        log.add("scope save");
+        return true;
+    });
+    h.onTab(kModeEmulator, kCmdEmulatorConfigure, [this] {
+        log.add("configure");
+        return true;
+    });
+    openOn(kModeScope);
+    EXPECT_EQ(model.dispatch(kCmdSave, h), DispatchResult::Done);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"S-", "scope save"}));
+    // Another tab falls back to the every-tab handler, which gets that tab.
+    ASSERT_TRUE(model.selectTab(kModeLogic));
+    log.events.clear();
+    EXPECT_EQ(model.dispatch(kCmdSave, h), DispatchResult::Done);
+    // A command only another tab handles does nothing here and leaves the panel running, but its
+    // menu item stays enabled.
+    EXPECT_EQ(model.dispatch(kCmdEmulatorConfigure, h), DispatchResult::NoEffect);
+    EXPECT_TRUE(model.commandEnabled(kCmdEmulatorConfigure, h));
+    // Routed to the panel here, yet nobody handles it on this tab: no stop, no restart.
+    EXPECT_EQ(model.dispatch(kCmdCut, h), DispatchResult::NoEffect);
+    EXPECT_FALSE(model.commandEnabled(kCmdCut, h));
+    ASSERT_TRUE(model.selectTab(kModeEmulator));
+    EXPECT_EQ(model.dispatch(kCmdEmulatorConfigure, h), DispatchResult::Done);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"L-", "cmd 57603@2", "L+", "L-", "hide 2",
+                                                    "show 4", "menu 231", "E+", "configure"}));
+}
+
 TEST_F(Window, NothingSwitchesOrRunsWhileACommandRuns) {
     // A progress window pumps events during a long command: a tab click or a second command
     // arriving then must not stop or restart panels under the running one.

@@ -60,6 +60,13 @@ void EmulatorPanel::showModel() {
 
 void EmulatorPanel::activate(bool on) { model_.activate(on); }
 
+void EmulatorPanel::registerCommands(CommandHandlers& handlers) {
+    handlers.onTab(kModeEmulator, kCmdOpen, [this] { return onOpen(); });
+    handlers.onTab(kModeEmulator, kCmdSave, [this] { return onSave(); });
+    handlers.onTab(kModeEmulator, kCmdSaveAs, [this] { return onSaveAs(); });
+    handlers.onTab(kModeEmulator, kCmdEmulatorConfigure, [this] { return onConfigure(); });
+}
+
 bool EmulatorPanel::onOpen() {
     const bool ok = model_.onOpen();
     showModel();

@@ -27,6 +27,9 @@ public:
         model_.setStatusSink(std::move(sink));
     }
 
+    // Plugs the menu commands below into the main window for the Emulator tab.
+    void registerCommands(CommandHandlers& handlers);
+
     // Menu commands while the Emulator tab is active.
     bool onOpen();
     bool onSave();

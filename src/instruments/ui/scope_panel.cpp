@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "dialogs/ui/edit_dialogs_view.h"
 #include "instruments/scope_trace.h"
 #include "logic/image_canvas.h"
 #include "logic/ui/capture_controls.h"
@@ -168,6 +169,26 @@ void ScopePanel::showCursor() { controls_->position->setText(toQString(model_.cu
 void ScopePanel::showMeasure() { controls_->measure->setText(toQString(model_.measureText())); }
 
 void ScopePanel::showVoltage() { voltage_->setText(toQString(model_.voltageText())); }
+
+void ScopePanel::registerCommands(CommandHandlers& handlers) {
+    const struct {
+        int id;
+        bool (ScopePanel::*run)();
+    } commands[] = {
+        {kCmdNew, &ScopePanel::onNew},       {kCmdOpen, &ScopePanel::onOpen},
+        {kCmdSave, &ScopePanel::onSave},     {kCmdSaveAs, &ScopePanel::onSaveAs},
+        {kCmdRecord, &ScopePanel::onRecord}, {kCmdCut, &ScopePanel::onCut},
+        {kCmdCopy, &ScopePanel::onCopy},     {kCmdPaste, &ScopePanel::onPaste},
+        {kCmdInvert, &ScopePanel::onInvert}, {kCmdCrop, &ScopePanel::onCrop},
+    };
+    for (const auto& c : commands)
+        handlers.onTab(kModeScope, c.id, [this, run = c.run] { return (this->*run)(); });
+    // Resample asks for the rate over the main window, as the Logic tab's does.
+    handlers.onTab(kModeScope, kCmdResample, [this] {
+        const auto rate = askResampleRate(workbench_, window());
+        return rate && onResample(*rate);
+    });
+}
 
 bool ScopePanel::onNew() {
     model_.newCapture();

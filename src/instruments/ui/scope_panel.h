@@ -39,6 +39,9 @@ public:
     // Runs the Buffer setup dialog; true when it was left with OK.
     std::function<bool()> bufferDialog;
 
+    // Plugs the menu commands below into the main window for the Scope tab.
+    void registerCommands(CommandHandlers& handlers);
+
     // Menu commands on the Scope tab.
     bool onNew();
     bool onOpen();

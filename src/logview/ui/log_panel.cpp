@@ -67,6 +67,11 @@ void LogPanel::showTail() {
 
 void LogPanel::showWholeText() { editor_->setPlainText(fromUtf8(document_.displayText())); }
 
+void LogPanel::registerCommands(CommandHandlers& handlers) {
+    handlers.onTab(kModeLog, kCmdOpen, [this] { return onOpen(); });
+    handlers.onTab(kModeLog, kCmdSaveAs, [this] { return onSaveAs(); });
+}
+
 bool LogPanel::onOpen() {
     // The log dialogs start in the remembered directory but never change it.
     if (document_.open(platform_, workbench_.files.rememberedDir) != 0) return false;

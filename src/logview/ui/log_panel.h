@@ -28,6 +28,9 @@ public:
     void activate(bool on) override;
     void refresh() override {}
 
+    // Plugs the menu commands below into the main window for the Log tab.
+    void registerCommands(CommandHandlers& handlers);
+
     // File, Open and File, Save As on this tab.
     bool onOpen();
     bool onSaveAs();

@@ -2,26 +2,22 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <cctype>
-#include <map>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QTimer>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,7 +25,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <cctype>
 
 #include "base/format.h"
 #include "base/path_utils.h"
@@ -306,43 +305,43 @@ const std::string& MainShell::logText() const { return log_->document().text(); 
 QPlainTextEdit* MainShell::logView() const { return log_->editor(); }
 
 void MainShell::plugHandlers() {
-    auto& c = handlers_.commands;
-    // Commands whose work depends on the tab; a tab without an entry has nothing to do.
-    using ModeOps = std::map<int, std::function<bool()>>;
-    auto byMode = [](ModeOps ops) {
-        return [ops = std::move(ops)](int mode) {
-            const auto it = ops.find(mode);
-            return it != ops.end() && it->second();
-        };
+    // Each page plugs in its own commands for its tab; the Logic tab's work on the shell's
+    // capture document and its Undo history.
+    scope_->registerCommands(handlers_);
+    emulator_->registerCommands(handlers_);
+    log_->registerCommands(handlers_);
+    plugLogicHandlers();
+    plugEveryTabHandlers();
+    handlers_.autorun = [this] {
+        DecoderEnv env = decoderEnv(workbench_);
+        autorun(env);
     };
-    auto logicOnly = [byMode](std::function<bool()> op) { return byMode({{kModeLogic, op}}); };
-    const auto& logicOnlyOp = logicOnly;
-    // Edits of the logic capture: a changed record is redrawn at once.
-    auto edit = [this](int (*op)(Workbench&)) {
-        return [this, op] {
-            if (!recorded([this, op] { return op(workbench_) == 0; })) return false;
-            captureEdited();
-            return true;
-        };
-    };
-    auto dialog = [this](bool (*run)(Workbench&, QWidget*)) {
-        return [this, run](int) { return run(workbench_, this); };
-    };
+    handlers_.reopenController = [this] { workbench_.openController(true); };
+}
 
-    c[kCmdNew] = byMode({{kModeLogic,
-                          [this] {
-                              if (!offerToSaveCapture(workbench_)) return false;
-                              recorded([this] {
-                                  workbench_.logicBuffer.clearAll();
-                                  workbench_.viewState.triggerPos = -1;
-                                  workbench_.files.logicDocument.clear();
-                                  workbench_.files.logicModified = false;
-                                  return true;
-                              });
-                              captureReplaced();
-                              return true;
-                          }},
-                         {kModeScope, [this] { return scope_->onNew(); }}});
+void MainShell::onLogic(int commandId, TabCommandHandler handler) {
+    handlers_.onTab(kModeLogic, commandId, std::move(handler));
+}
+
+void MainShell::plugLogicHandlers() {
+    plugLogicFileHandlers();
+    plugLogicEditHandlers();
+    plugLogicViewHandlers();
+}
+
+void MainShell::plugLogicFileHandlers() {
+    onLogic(kCmdNew, [this] {
+        if (!offerToSaveCapture(workbench_)) return false;
+        recorded([this] {
+            workbench_.logicBuffer.clearAll();
+            workbench_.viewState.triggerPos = -1;
+            workbench_.files.logicDocument.clear();
+            workbench_.files.logicModified = false;
+            return true;
+        });
+        captureReplaced();
+        return true;
+    });
     // Open and Import replace the logic capture: a changed one is offered for saving first.
     auto openLogic = [this](int (*open)(Workbench&)) {
         return [this, open] {
@@ -355,22 +354,130 @@ void MainShell::plugHandlers() {
             return true;
         };
     };
-    c[kCmdOpen] = byMode({{kModeLogic,
-                           openLogic([](Workbench& wb) { return openCapture(wb, CaptureKind::Logic); })},
-                          {kModeScope, [this] { return scope_->onOpen(); }},
-                          {kModeEmulator, [this] { return emulator_->onOpen(); }},
-                          {kModeLog, [this] { return log_->onOpen(); }}});
-    c[kCmdImport] = logicOnlyOp(openLogic(importCapture));
-    c[kCmdExport] = logicOnlyOp([this] { return exportCapture(workbench_) == 0; });
-    c[kCmdSave] = byMode(
-        {{kModeLogic, [this] { return saveCurrent(workbench_, CaptureKind::Logic) == 0; }},
-         {kModeScope, [this] { return scope_->onSave(); }},
-         {kModeEmulator, [this] { return emulator_->onSave(); }}});
-    c[kCmdSaveAs] = byMode(
-        {{kModeLogic, [this] { return saveCaptureAs(workbench_, CaptureKind::Logic) == 0; }},
-         {kModeScope, [this] { return scope_->onSaveAs(); }},
-         {kModeEmulator, [this] { return emulator_->onSaveAs(); }},
-         {kModeLog, [this] { return log_->onSaveAs(); }}});
+    onLogic(kCmdOpen, openLogic([](Workbench& wb) { return openCapture(wb, CaptureKind::Logic); }));
+    onLogic(kCmdImport, openLogic(importCapture));
+    onLogic(kCmdExport, [this] { return exportCapture(workbench_) == 0; });
+    onLogic(kCmdSave, [this] { return saveCurrent(workbench_, CaptureKind::Logic) == 0; });
+    onLogic(kCmdSaveAs, [this] { return saveCaptureAs(workbench_, CaptureKind::Logic) == 0; });
+    onLogic(kCmdRecord, [this] { return recordLogic(); });
+}
+
+bool MainShell::recordLogic() {
+    // A recording replaces the capture: a changed one is offered for saving first.
+    if (!offerToSaveCapture(workbench_)) return false;
+    RecordHooks hooks;
+    hooks.showRecordLength = [this](std::uint32_t len) { logic_->showRecordLength(len); };
+    hooks.repaint = [this] { waveform_->captureChanged(); };
+    int result = kRecordOk;
+    recorded([&] {
+        workbench_.viewState.resetForNewRecord();
+        // The recording runs the decoder itself when Autorun is on.
+        result = record(workbench_, hooks);
+        return result == kRecordOk;
+    });
+    if (result == kRecordOk) {
+        workbench_.files.logicDocument.clear();
+        workbench_.files.logicModified = true;
+    }
+    captureChanged();
+    return result == kRecordOk;
+}
+
+void MainShell::plugLogicEditHandlers() {
+    // Edits of the logic capture: a changed record is redrawn at once.
+    auto edit = [this](int (*op)(Workbench&)) {
+        return [this, op] {
+            if (!recorded([this, op] { return op(workbench_) == 0; })) return false;
+            captureEdited();
+            return true;
+        };
+    };
+    onLogic(kCmdCut, edit(cutSelection));
+    // Copying leaves the capture as it is.
+    onLogic(kCmdCopy, [this] { return copySelection(workbench_) == 0; });
+    onLogic(kCmdPaste, edit(pasteAtCursor));
+    onLogic(kCmdInvert, edit(invertChannels));
+    onLogic(kCmdCrop, edit(cropToSelection));
+    onLogic(kCmdFillClock, edit(fillClock));
+    onLogic(kCmdFillCounter, edit(fillCounter));
+    onLogic(kCmdExpand, edit(expandTime));
+    onLogic(kCmdCompress, edit(compressTime));
+    onLogic(kCmdResample, [this] {
+        if (!recorded([this] { return runResampleDialog(workbench_, this); })) return false;
+        logic_->refreshLists();  // the Clock list follows the new rate
+        captureEdited();
+        return true;
+    });
+    // The Logic panel is refreshed however the dialog was closed.
+    onLogic(kCmdTransposition, [this] {
+        if (recorded([this] { return runTranspositionDialog(workbench_, this); }))
+            workbench_.files.logicModified = true;
+        return true;
+    });
+    auto fileEdit = [this](int (*op)(Workbench&, const std::string&)) {
+        return [this, op] {
+            if (!offerToSaveCapture(workbench_)) return false;
+            const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
+                                                       workbench_.files.rememberedDir);
+            if (!path || !recorded([&] { return op(workbench_, *path) == 0; })) return false;
+            captureEdited();
+            return true;
+        };
+    };
+    onLogic(kCmdJoinFile, fileEdit(joinFile));
+    onLogic(kCmdAppendFile, fileEdit(appendFile));
+    // One step back or forward in the logic capture's history; the rate, channel table and
+    // channel map come back with the samples, so the panel's lists follow.
+    auto historyStep = [this](bool back) {
+        return [this, back] {
+            const bool can = back ? history_.canUndo() : history_.canRedo();
+            if (!can) return false;
+            if (!(back ? undoCapture(workbench_, history_) : redoCapture(workbench_, history_))) {
+                platform_.error("Not enough memory to restore the capture.");
+                return false;
+            }
+            logic_->refreshLists();
+            captureChanged();
+            return true;
+        };
+    };
+    onLogic(kCmdUndo, historyStep(true));
+    onLogic(kCmdRedo, historyStep(false));
+}
+
+void MainShell::plugLogicViewHandlers() {
+    // Zoom commands keep the cursor (or the view's centre) in place.
+    auto zoom = [this](std::uint32_t z) {
+        return [this, z] {
+            logic_->waveform()->zoomTo(z);
+            return true;
+        };
+    };
+    // "100%" is two pixels per sample.
+    onLogic(kCmdZoomMin, zoom(kMinZoom));
+    onLogic(kCmdZoom100, zoom(256));
+    onLogic(kCmdZoomMax, zoom(kMaxZoom));
+    onLogic(kCmdZoomFit, [this] {
+        logic_->waveform()->zoomToFit();
+        return true;
+    });
+    onLogic(kCmdViewSelection, [this] {
+        logic_->waveform()->zoomToSelection();
+        return true;
+    });
+    onLogic(kCmdPlay, [this] {
+        platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok,
+                             MsgIcon::None);
+        return false;
+    });
+    onLogic(kCmdViewOptions, [this] { return runViewOptionsDialog(workbench_, this); });
+}
+
+void MainShell::plugEveryTabHandlers() {
+    auto& c = handlers_.commands;
+    auto dialog = [this](bool (*run)(Workbench&, QWidget*)) {
+        return [this, run](int) { return run(workbench_, this); };
+    };
     c[kCmdExit] = [this](int) {
         closeReason_ = CloseReason::ExitCommand;
         close();
@@ -384,119 +491,6 @@ void MainShell::plugHandlers() {
         DecoderEnv env = decoderEnv(workbench_);
         return runFromPointCommand(env, workbench_.viewState.cursorPos) == 0;
     };
-    c[kCmdRecord] = byMode({{kModeLogic,
-                             [this] {
-                                 // A recording replaces the capture: a changed one is offered
-                                 // for saving first.
-                                 if (!offerToSaveCapture(workbench_)) return false;
-                                 RecordHooks hooks;
-                                 hooks.showRecordLength = [this](std::uint32_t len) {
-                                     logic_->showRecordLength(len);
-                                 };
-                                 hooks.repaint = [this] { waveform_->captureChanged(); };
-                                 int result = kRecordOk;
-                                 recorded([&] {
-                                     workbench_.viewState.resetForNewRecord();
-                                     // The recording runs the decoder itself when Autorun is on.
-                                     result = record(workbench_, hooks);
-                                     return result == kRecordOk;
-                                 });
-                                 if (result == kRecordOk) {
-                                     workbench_.files.logicDocument.clear();
-                                     workbench_.files.logicModified = true;
-                                 }
-                                 captureChanged();
-                                 return result == kRecordOk;
-                             }},
-                            {kModeScope, [this] { return scope_->onRecord(); }}});
-
-    c[kCmdCut] = byMode({{kModeLogic, edit(cutSelection)}, {kModeScope, [this] { return scope_->onCut(); }}});
-    // Copying leaves the capture as it is.
-    c[kCmdCopy] = byMode({{kModeLogic, [this] { return copySelection(workbench_) == 0; }},
-                          {kModeScope, [this] { return scope_->onCopy(); }}});
-    c[kCmdPaste] = byMode({{kModeLogic, edit(pasteAtCursor)}, {kModeScope, [this] { return scope_->onPaste(); }}});
-    c[kCmdInvert] = byMode({{kModeLogic, edit(invertChannels)}, {kModeScope, [this] { return scope_->onInvert(); }}});
-    // On the Scope tab Crop and Resample work on the scope trace; the hidden logic capture is
-    // never changed from there.
-    c[kCmdCrop] = byMode(
-        {{kModeLogic, edit(cropToSelection)}, {kModeScope, [this] { return scope_->onCrop(); }}});
-    c[kCmdFillClock] = logicOnly(edit(fillClock));
-    c[kCmdFillCounter] = logicOnly(edit(fillCounter));
-    c[kCmdExpand] = logicOnly(edit(expandTime));
-    c[kCmdCompress] = logicOnly(edit(compressTime));
-    c[kCmdResample] =
-        byMode({{kModeLogic,
-                 [this] {
-                     if (!recorded([this] { return runResampleDialog(workbench_, this); }))
-                         return false;
-                     logic_->refreshLists();  // the Clock list follows the new rate
-                     captureEdited();
-                     return true;
-                 }},
-                {kModeScope, [this] {
-                     const auto rate = askResampleRate(workbench_, this);
-                     return rate && scope_->onResample(*rate);
-                 }}});
-    // The Logic panel is refreshed however the dialog was closed.
-    c[kCmdTransposition] = logicOnly([this] {
-        if (recorded([this] { return runTranspositionDialog(workbench_, this); }))
-            workbench_.files.logicModified = true;
-        return true;
-    });
-    auto fileEdit = [this, logicOnly](int (*op)(Workbench&, const std::string&)) {
-        return logicOnly([this, op] {
-            if (!offerToSaveCapture(workbench_)) return false;
-            const auto path = platform_.chooseOpenFile("Open", openFilters(CaptureKind::Logic),
-                                                       workbench_.files.rememberedDir);
-            if (!path || !recorded([&] { return op(workbench_, *path) == 0; })) return false;
-            captureEdited();
-            return true;
-        });
-    };
-    c[kCmdJoinFile] = fileEdit(joinFile);
-    c[kCmdAppendFile] = fileEdit(appendFile);
-    // One step back or forward in the logic capture's history; the rate, channel table and
-    // channel map come back with the samples, so the panel's lists follow.
-    auto historyStep = [this, logicOnly](bool back) {
-        return logicOnly([this, back] {
-            const bool can = back ? history_.canUndo() : history_.canRedo();
-            if (!can) return false;
-            if (!(back ? undoCapture(workbench_, history_) : redoCapture(workbench_, history_))) {
-                platform_.error("Not enough memory to restore the capture.");
-                return false;
-            }
-            logic_->refreshLists();
-            captureChanged();
-            return true;
-        });
-    };
-    c[kCmdUndo] = historyStep(true);
-    c[kCmdRedo] = historyStep(false);
-
-    // Zoom commands keep the cursor (or the view's centre) in place.
-    auto zoom = [this, logicOnly](std::uint32_t z) {
-        return logicOnly([this, z] {
-            logic_->waveform()->zoomTo(z);
-            return true;
-        });
-    };
-    // "100%" is two pixels per sample.
-    c[kCmdZoomMin] = zoom(kMinZoom);
-    c[kCmdZoom100] = zoom(256);
-    c[kCmdZoomMax] = zoom(kMaxZoom);
-    c[kCmdZoomFit] = logicOnly([this] {
-        logic_->waveform()->zoomToFit();
-        return true;
-    });
-    c[kCmdViewSelection] = logicOnly([this] {
-        logic_->waveform()->zoomToSelection();
-        return true;
-    });
-    c[kCmdPlay] = logicOnly([this] {
-        platform_.messageBox("Function not supported, sorry!", kAppCaption, MsgButtons::Ok,
-                             MsgIcon::None);
-        return false;
-    });
     c[kCmdPowerOn] = [this](int) {
         return workbench_.device &&
                workbench_.device->setPower(1, workbench_.settings.targetVcc) == 0;
@@ -527,7 +521,6 @@ void MainShell::plugHandlers() {
     };
     c[kCmdBuffer] = dialog(runBufferSetupDialog);
     c[kCmdColors] = dialog(runColorsDialog);
-    c[kCmdViewOptions] = byMode({{kModeLogic, [this] { return runViewOptionsDialog(workbench_, this); }}});
     // Autorun follows the Decoder Options dialog whichever way it closed.
     c[kCmdDecoderOptions] = [this](int) {
         runDecoderOptionsDialog(workbench_, this);
@@ -535,23 +528,19 @@ void MainShell::plugHandlers() {
     };
     c[kCmdHardware] = dialog(runDeviceSetupDialog);
     c[kCmdAbout] = dialog(runAboutDialog);
-    c[kCmdEmulatorConfigure] = byMode({{kModeEmulator, [this] { return emulator_->onConfigure(); }}});
-    c[kCmdPrintSetup] = [this](int) {
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            platform_.messageBox("No printer is installed.", kAppCaption, MsgButtons::Ok,
-                                 MsgIcon::Information);
-            return false;
-        }
-        if (!printer_) printer_ = std::make_unique<QPrinter>();
-        QPageSetupDialog dialog(printer_.get(), this);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    c[kCmdPrintSetup] = [this](int) { return runPrintSetup(); };
     c[kCmdHelp] = [this](int) { return openHelp(); };
-    handlers_.autorun = [this] {
-        DecoderEnv env = decoderEnv(workbench_);
-        autorun(env);
-    };
-    handlers_.reopenController = [this] { workbench_.openController(true); };
+}
+
+bool MainShell::runPrintSetup() {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        platform_.messageBox("No printer is installed.", kAppCaption, MsgButtons::Ok,
+                             MsgIcon::Information);
+        return false;
+    }
+    if (!printer_) printer_ = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(printer_.get(), this);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool MainShell::openHelp() {

@@ -89,6 +89,17 @@ private:
 
     void buildPanels();
     void plugHandlers();
+    // The Logic tab's commands: its files, the edits of its capture (steps of Undo), its view.
+    void plugLogicHandlers();
+    void plugLogicFileHandlers();
+    void plugLogicEditHandlers();
+    void plugLogicViewHandlers();
+    void onLogic(int commandId, TabCommandHandler handler);
+    // The commands that work alike on every tab.
+    void plugEveryTabHandlers();
+    bool recordLogic();
+    // File > Print Setup: the page of the printer, kept for the next print.
+    bool runPrintSetup();
     void onTabChanged(int index);
     void openRecentFile(const std::string& path);
     // Help > Help: the help file in the desktop's viewer, or a message saying why not.
