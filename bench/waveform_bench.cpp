@@ -25,7 +25,7 @@ struct View {
     SampleBuffer buffer;
     ViewState view;
     ChannelDescriptors channels{};
-    WaveformModel model{platform, settings, buffer, view, channels};
+    WaveformModel model{platform, ViewOptions(settings), buffer, view, channels};
     WaveformState st;
     int width;
     ImageCanvas canvas;
@@ -41,7 +41,7 @@ struct View {
         settings.showRemarks = 1;
         buffer.setKeepRemarks(true);
         settings.zoom = zoom;
-        if (fineZoom != 0) setViewZoom(settings, view, ViewZoom{fineZoom});
+        if (fineZoom != 0) setViewZoom(model.options, view, ViewZoom{fineZoom});
         buffer.create(samples);
         resetChannels(channels);
         // Every channel busy: channel c toggles about every 2^c samples, with some jitter.
@@ -97,7 +97,7 @@ constexpr std::uint32_t kLongSamples = 10'000'000;
 
 View& longView(std::uint32_t fine) {
     static View v(1, 3840, kLongSamples, fine);
-    setViewZoom(v.settings, v.view, ViewZoom{fine});
+    setViewZoom(v.model.options, v.view, ViewZoom{fine});
     v.view.viewStart =
         fine == fitViewZoom(3840 - kPlotWidthMargin, kLongSamples).fine ? 0 : kLongSamples / 2;
     layout(v.st, v.model, 3840, kClientHeight);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/mode.h"
 #include "config/settings.h"
 
 namespace zf {
@@ -33,7 +34,11 @@ std::uint32_t markedChannelsMask(const SettingsRecord& settings,
 }
 
 std::uint32_t maxRecordLength(const SettingsRecord& settings) {
-    return settings.activeMode == 2 && settings.channelCount <= 4 ? 65536 : 32768;
+    return maxRecordLength(settings.activeMode, settings.channelCount);
+}
+
+std::uint32_t maxRecordLength(int activeMode, std::uint32_t channelCount) {
+    return activeMode == kModeLogic && channelCount <= 4 ? 65536 : 32768;
 }
 
 }  // namespace zf

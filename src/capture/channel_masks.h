@@ -15,5 +15,6 @@ std::uint32_t markedChannelsMask(const SettingsRecord& settings,
                                  const ChannelDescriptors& channels);
 // 65536 on the Logic tab with at most 4 channels (packed samples), else 32768.
 std::uint32_t maxRecordLength(const SettingsRecord& settings);
+std::uint32_t maxRecordLength(int activeMode, std::uint32_t channelCount);
 
 }  // namespace zf

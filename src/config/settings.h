@@ -7,6 +7,7 @@
 
 #include "base/file_utils.h"
 #include "base/le_int.h"
+#include "config/color_index.h"  // indices into `colors`
 
 namespace zf {
 
@@ -121,17 +122,6 @@ static_assert(offsetof(SettingsRecord, windowPlacement) == 1356);
 static_assert(offsetof(SettingsRecord, channelMap) == 1400);
 static_assert(offsetof(SettingsRecord, reserved1408) == 1408);
 static_assert(offsetof(SettingsRecord, checksum) == 1432);
-
-// Indices into `colors`.
-enum ColorIndex : int {
-    kWaveColor = 0,
-    kBackgroundColor,
-    kSelectionColor,
-    kNamesColor,
-    kGridColor,
-    kCursorColor,
-    kUsedColors
-};
 
 inline constexpr std::uint32_t kMinTargetVcc = 2000;
 inline constexpr std::uint32_t kMaxTargetVcc = 5000;

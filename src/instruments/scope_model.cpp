@@ -228,9 +228,8 @@ std::string_view ScopeModel::displayLabel() const { return displayKindLabel(disp
 
 std::string ScopeModel::measureText() const {
     // The logic measurement, at the scope's rate.
-    SettingsRecord s = wb_.settings;
-    s.logicRate = wb_.settings.scopeRate;
-    return measurementText(s, wb_.viewState, displayKind_);
+    return measurementText(CaptureOptions(wb_.settings, CapturePanel::Scope), wb_.viewState,
+                           displayKind_);
 }
 
 std::string ScopeModel::cursorText() const {

@@ -23,7 +23,8 @@ int traceRow(std::uint8_t v) { return 255 - v; }
 }  // namespace
 
 WaveformModel scopeWaveformModel(Workbench& wb) {
-    return {wb.platform, wb.settings, wb.scopeBuffer, wb.viewState, wb.channels};
+    return {wb.platform, ViewOptions(wb.settings, CapturePanel::Scope), wb.scopeBuffer,
+            wb.viewState, wb.channels};
 }
 
 int scopeToViewX(int x) { return x >= kScopePlotLeft ? x + kScopeShift : x; }
@@ -82,43 +83,15 @@ std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformS
     return contextMenuRequest(m, st, scopeToViewX(x), y);
 }
 
-namespace {
-
-// The frequency tool reads logicRate: run a key with a record carrying the scope's rate, then
-// take back whatever else the key changed.
-template <typename KeyFn>
-ViewUpdate withScopeRate(WaveformModel& m, KeyFn run) {
-    SettingsRecord s = m.settings;
-    const std::uint32_t logicRate = m.settings.logicRate;
-    s.logicRate = m.settings.scopeRate;
-    WaveformModel scoped{m.platform, s, m.buffer, m.view, m.channels};
-    const ViewUpdate u = run(scoped);
-    s.logicRate = logicRate;
-    m.settings = s;
-    return u;
-}
-
-}  // namespace
-
-ViewUpdate scopeKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
-    if (key != ViewKey::F) return onKeyDown(m, st, key, mods);
-    return withScopeRate(m, [&](WaveformModel& scoped) { return onKeyDown(scoped, st, key, mods); });
-}
-
-ViewUpdate scopeHandleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods) {
-    if (key != ViewKey::F) return handleKey(m, st, key, mods);
-    return withScopeRate(m, [&](WaveformModel& scoped) { return handleKey(scoped, st, key, mods); });
-}
-
 int scopeTrackX(const WaveformState& st) {
     if (!st.trackShown) return -1;
     const int x = st.trackX >= kPlotLeft ? st.trackX - kScopeShift : st.trackX;
     return x >= 0 ? x : -1;
 }
 
-int scopeGridSpacing(const SettingsRecord& settings) {
-    if (settings.gridPoints == 0) return 32;
-    const std::uint64_t product = std::uint64_t{settings.gridPoints} * currentZoom(settings);
+int scopeGridSpacing(const ViewOptions& options) {
+    if (options.gridPoints() == 0) return 32;
+    const std::uint64_t product = std::uint64_t{options.gridPoints()} * currentZoom(options);
     if (product < 512) return 4;
     return static_cast<int>(std::min<std::uint64_t>(product / 128, kMaxGridSpacing));
 }
@@ -133,7 +106,7 @@ namespace {
 
 // What one drawing of the trace works from.
 struct ScopeFrame {
-    const SettingsRecord& set;
+    const ViewOptions& opt;
     const SampleBuffer& buf;
     const ViewState& view;
     std::uint32_t zoom = 0;
@@ -147,15 +120,15 @@ struct ScopeFrame {
 
 // Background, selection and grid.
 void paintScopeBack(Canvas& canvas, const ScopeFrame& f, const WaveformState& st) {
-    const SettingsRecord& set = f.set;
-    canvas.fillRect(0, 0, f.width, canvas.height(), set.colors[kBackgroundColor]);
+    const ViewOptions& opt = f.opt;
+    canvas.fillRect(0, 0, f.width, canvas.height(), opt.color(kBackgroundColor));
     const PixelSpan sel = selectionSpan(st, f.view, f.zoom);
     if (sel.x1 > sel.x0)
         canvas.fillRect(sel.x0 - kScopeShift, 0, sel.x1 - sel.x0, kScopeTraceRows,
-                        set.colors[kSelectionColor]);
-    if (!set.gridShow) return;
-    const Color gridColor = set.colors[kGridColor];
-    const int g = scopeGridSpacing(set);
+                        opt.color(kSelectionColor));
+    if (!opt.gridShow()) return;
+    const Color gridColor = opt.color(kGridColor);
+    const int g = scopeGridSpacing(opt);
     canvas.fillRect(kScopePlotLeft, 0, 1, kScopeTraceRows, gridColor);
     const auto offset = static_cast<int>((f.first * f.zoom / 128) % static_cast<unsigned>(g));
     for (std::int64_t x = kScopePlotLeft + g - offset; x < f.s; x += g)
@@ -200,7 +173,7 @@ void traceSamples(Canvas& canvas, const ScopeFrame& f, std::uint64_t stopAt, Col
 
 void paintScopeTrace(Canvas& canvas, const ScopeFrame& f) {
     if (f.s - kScopePlotLeft <= 4 || !f.buf.hasStorage() || f.buf.capacity() == 0) return;
-    const Color wave = f.set.colors[kWaveColor];
+    const Color wave = f.opt.color(kWaveColor);
     const std::uint64_t stopAt =
         std::max<std::uint64_t>(f.buf.capacity(), kBufferCapacity) + kPastEnd;
     if (f.zoom < kZoomOne)
@@ -211,10 +184,10 @@ void paintScopeTrace(Canvas& canvas, const ScopeFrame& f) {
 
 // The time scale (whatever the capture mode) and the volts down the left margin.
 void paintScopeScales(Canvas& canvas, const ScopeFrame& f) {
-    const Color textColor = readableOn(kTimeScaleColor, f.set.colors[kBackgroundColor]);
+    const Color textColor = readableOn(kTimeScaleColor, f.opt.color(kBackgroundColor));
     const int right = std::min(f.client - 2, f.width);
     for (const AxisLabel& l :
-         timeAxisLabels(f.first, f.zoom, f.set.scopeRate, kScopePlotLeft, right, f.cw)) {
+         timeAxisLabels(f.first, f.zoom, f.opt.sampleRate(), kScopePlotLeft, right, f.cw)) {
         canvas.text(l.x, kScopeTimeScaleTop, right - l.x, kScopeTimeScaleHeight, l.text, textColor,
                     CanvasFont::Small, std::nullopt);
         canvas.fillRect(l.x, kScopeTraceRows, 1, 3, textColor);
@@ -234,8 +207,8 @@ void paintScopeScales(Canvas& canvas, const ScopeFrame& f) {
 void paintScopeRemarks(Canvas& canvas, const ScopeFrame& f) {
     const SampleBuffer& buf = f.buf;
     const int top =
-        f.set.timeScale ? kScopeTimeScaleTop + kScopeTimeScaleHeight + 1 : kScopeTraceRows + 3;
-    const Color marker = f.set.colors[kGridColor] ^ kRemarkMarkerXor;
+        f.opt.timeScale() ? kScopeTimeScaleTop + kScopeTimeScaleHeight + 1 : kScopeTraceRows + 3;
+    const Color marker = f.opt.color(kGridColor) ^ kRemarkMarkerXor;
     const std::uint64_t end =
         std::min<std::uint64_t>(f.first + f.k, std::uint64_t{buf.capacity()} + 1);
     const std::uint8_t* area = buf.remarkData();
@@ -261,11 +234,11 @@ void paintScopeRemarks(Canvas& canvas, const ScopeFrame& f) {
 }  // namespace
 
 void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st) {
-    const SettingsRecord& set = m.settings;
-    if (set.zoom == 0) return;  // nothing to scale the trace by
+    const ViewOptions& opt = m.options;
+    if (opt.zoom() == 0) return;  // nothing to scale the trace by
     canvas.setClip(0, canvas.width());
-    ScopeFrame f{set, m.buffer, m.view};
-    f.zoom = currentZoom(set);
+    ScopeFrame f{opt, m.buffer, m.view};
+    f.zoom = currentZoom(opt);
     f.width = canvas.width();
     f.client = scopeClientWidth(st);
     f.s = f.client - kRightMargin;
@@ -275,11 +248,11 @@ void renderScope(Canvas& canvas, const WaveformModel& m, const WaveformState& st
 
     paintScopeBack(canvas, f, st);
     paintScopeTrace(canvas, f);
-    if (set.timeScale) paintScopeScales(canvas, f);
-    if (set.showRemarks && m.buffer.hasStorage()) paintScopeRemarks(canvas, f);
+    if (opt.timeScale()) paintScopeScales(canvas, f);
+    if (opt.showRemarks() && m.buffer.hasStorage()) paintScopeRemarks(canvas, f);
     const int track = scopeTrackX(st);
     if (track >= 0 && track < f.width)
-        canvas.invertLine(track, 0, canvas.height(), set.colors[kCursorColor] ^ 0xFFFFFFu);
+        canvas.invertLine(track, 0, canvas.height(), opt.color(kCursorColor) ^ 0xFFFFFFu);
 }
 
 }  // namespace zf

@@ -31,7 +31,8 @@ inline constexpr int kScopeImageRows = kScopeTimeScaleTop + kScopeTimeScaleHeigh
 // A click at 16..29 only takes the focus; a double click there opens the channel's dialog.
 inline constexpr int kScopeToggleRight = 15;
 
-// The view's model: the shared view state and channels over scopeBuffer.
+// The view's model: the shared view state and channels over scopeBuffer; its options measure
+// times at scopeRate (the frequency tool, the time scale).
 WaveformModel scopeWaveformModel(Workbench& wb);
 
 // Scope client x to the logic view's x (plot points move 60 pixels right).
@@ -57,15 +58,11 @@ ViewUpdate scopeWheel(WaveformModel& m, WaveformState& st, int deltaX, int delta
                       KeyModifiers mods);
 std::vector<ContextMenuItem> scopeContextMenuRequest(WaveformModel& m, WaveformState& st, int x,
                                                      int y);
-// The view's own keys; the frequency tool measures at scopeRate.
-ViewUpdate scopeKeyDown(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);
-// The panel's key hook on the scope view (its frequency tool measures at scopeRate too).
-ViewUpdate scopeHandleKey(WaveformModel& m, WaveformState& st, ViewKey key, KeyModifiers mods);
 // Tracking line column in scope coordinates, or -1 when none is shown.
 int scopeTrackX(const WaveformState& st);
 
 // Grid spacing in pixels: 32 without a grid setting; gridPoints x zoom / 128, at least 4.
-int scopeGridSpacing(const SettingsRecord& settings);
+int scopeGridSpacing(const ViewOptions& options);
 
 // The sample byte at p as the trace reads it: guard positions past the record hold its padding;
 // positions past the guard read the last sample.

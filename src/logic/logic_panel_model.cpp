@@ -4,7 +4,6 @@
 
 #include "base/format.h"
 #include "capture/sample_buffer.h"
-#include "config/settings.h"
 
 namespace zf {
 
@@ -17,23 +16,23 @@ std::string logicRateText(std::size_t index) {
 
 CaptureListState LogicPanelModel::lists() const {
     CaptureListState s;
-    const std::uint32_t mode = settings_.captureMode;
+    const std::uint32_t mode = capture_.captureMode();
     s.captureMode = static_cast<int>(std::min<std::uint32_t>(mode, kCaptureModeNames.size() - 1));
     s.clockIndex = static_cast<int>(std::min<std::uint32_t>(view_.clockIndex, kLogicRates.size() - 1));
-    s.trigger = settings_.logicTrigger != 0 ? 1 : 0;
+    s.trigger = capture_.trigger() != 0 ? 1 : 0;
     s.clockEnabled = captureModeEnablesClock(mode);
     s.triggerEnabled = captureModeEnablesTrigger(mode);
     return s;
 }
 
 CaptureListState LogicPanelModel::refreshLists() {
-    view_.clockIndex = static_cast<std::uint32_t>(nearestIndex(kLogicRates, settings_.logicRate));
+    view_.clockIndex = static_cast<std::uint32_t>(nearestIndex(kLogicRates, capture_.rate()));
     return lists();
 }
 
 CaptureListState LogicPanelModel::onMode(int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < kCaptureModeNames.size())
-        settings_.captureMode = static_cast<std::uint32_t>(index);
+        capture_.setCaptureMode(static_cast<std::uint32_t>(index));
     return lists();
 }
 
@@ -43,11 +42,11 @@ void LogicPanelModel::onClock(int index) {
     view_.clockIndex = static_cast<std::uint32_t>(i);
     std::uint32_t rate = kLogicRates[static_cast<std::size_t>(i)];
     if (rate == 0) rate = 1;
-    settings_.logicRate = std::min(rate, kLogicRateMax);
+    capture_.setRate(std::min(rate, kLogicRateMax));
 }
 
 void LogicPanelModel::onTrigger(int index) {
-    settings_.logicTrigger = index > 0 ? static_cast<std::uint32_t>(index) : 0u;
+    capture_.setTrigger(index > 0 ? static_cast<std::uint32_t>(index) : 0u);
 }
 
 std::string_view LogicPanelModel::cycleDisplay() {
@@ -56,7 +55,7 @@ std::string_view LogicPanelModel::cycleDisplay() {
 }
 
 std::string LogicPanelModel::measureText() const {
-    return measurementText(settings_, view_, displayKind_);
+    return measurementText(capture_, view_, displayKind_);
 }
 
 std::uint32_t parsePosition(std::string_view typed) {

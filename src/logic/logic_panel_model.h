@@ -1,6 +1,6 @@
 #pragma once
 // The Logic panel without its widgets: the rate list, the capture-mode table, what each control
-// writes into the settings and the shared view state, the position box and the measurement.
+// writes into the capture options and the shared view state, the position box and the measurement.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,8 +10,6 @@
 #include "logic/view_state.h"
 
 namespace zf {
-
-struct SettingsRecord;
 
 class SampleBuffer;
 
@@ -50,10 +48,10 @@ struct CaptureListState {
 
 class LogicPanelModel {
 public:
-    LogicPanelModel(SettingsRecord& settings, ViewState& view, SampleBuffer& buffer)
-        : settings_(settings), view_(view), buffer_(buffer) {}
+    LogicPanelModel(CaptureOptions capture, ViewState& view, SampleBuffer& buffer)
+        : capture_(capture), view_(view), buffer_(buffer) {}
 
-    // After creation and after a file is opened: the lists follow the settings.
+    // After creation and after a file is opened: the lists follow the options.
     CaptureListState refreshLists();
     // Selection in the mode list: stores the mode; the lists' enabled states follow.
     CaptureListState onMode(int index);
@@ -76,7 +74,7 @@ public:
     std::string recordLengthText() const;
 
 private:
-    SettingsRecord& settings_;
+    CaptureOptions capture_;
     ViewState& view_;
     SampleBuffer& buffer_;
     std::uint32_t displayKind_ = kDisplayTime;

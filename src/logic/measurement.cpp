@@ -1,7 +1,6 @@
 #include "logic/measurement.h"
 
 #include "base/format.h"
-#include "config/settings.h"
 
 namespace zf {
 
@@ -20,16 +19,17 @@ const char* displayKindLabel(std::uint32_t displayKind) {
 
 std::uint32_t nextDisplayKind(std::uint32_t displayKind) { return (displayKind + 1) % 3; }
 
-std::string measurementText(const SettingsRecord& settings, const ViewState& view,
+std::string measurementText(const CaptureOptions& capture, const ViewState& view,
                             std::uint32_t displayKind) {
-    if (settings.captureMode == kModeDelta || settings.captureMode == kModeExtClock) return {};
+    const std::uint32_t mode = capture.captureMode();
+    if (mode == kModeDelta || mode == kModeExtClock) return {};
     if (view.selStart < 0 || view.selEnd < 0) return {};
     // Marks set by hand may be in either order; the span is what is measured.
     const auto n = static_cast<std::uint32_t>(
         view.selEnd >= view.selStart ? view.selEnd - view.selStart : view.selStart - view.selEnd);
     switch (displayKind) {
-        case kDisplayTime: return formatDuration(n, settings.logicRate);
-        case kDisplayFreq: return formatRate(n, settings.logicRate);
+        case kDisplayTime: return formatDuration(n, capture.rate());
+        case kDisplayFreq: return formatRate(n, capture.rate());
         case kDisplayPoints: return formatText("%u", n);
         default: return {};
     }

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "config/view_options.h"
 #include "logic/view_state.h"
 
 namespace zf {
-
-struct SettingsRecord;
 
 enum DisplayKind : std::uint32_t { kDisplayTime = 0, kDisplayFreq = 1, kDisplayPoints = 2 };
 
@@ -16,7 +15,8 @@ const char* displayKindLabel(std::uint32_t displayKind);
 std::uint32_t nextDisplayKind(std::uint32_t displayKind);
 
 // The measured value: empty in the Delta and Ext.Clk capture modes and while a mark is unset.
-std::string measurementText(const SettingsRecord& settings, const ViewState& view,
+// Times are measured at the panel's rate.
+std::string measurementText(const CaptureOptions& capture, const ViewState& view,
                             std::uint32_t displayKind);
 
 }  // namespace zf

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "capture/channel_masks.h"
-#include "config/settings.h"
 
 namespace zf {
 
@@ -14,7 +13,7 @@ namespace zf {
 
 std::uint32_t clampZoom(std::uint32_t zoom) { return std::clamp(zoom, kMinZoom, kMaxZoom); }
 
-std::uint32_t currentZoom(const SettingsRecord& settings) { return clampZoom(settings.zoom); }
+std::uint32_t currentZoom(const ViewOptions& options) { return clampZoom(options.zoom()); }
 
 std::uint32_t zoomIn(std::uint32_t zoom) {
     return std::min<std::uint64_t>(std::uint64_t{clampZoom(zoom)} * 2, kMaxZoom);
@@ -74,20 +73,20 @@ std::uint32_t fitZoom(std::uint32_t plotWidth, std::uint32_t samples) {
         std::min<std::uint64_t>(std::uint64_t{plotWidth} * 128 / samples, kMaxZoom)));
 }
 
-ViewZoom viewZoom(const SettingsRecord& settings, const ViewState& view) {
-    if (settings.zoom <= kMinZoom && view.fineZoom >= kMinViewZoom.fine &&
+ViewZoom viewZoom(const ViewOptions& options, const ViewState& view) {
+    if (options.zoom() <= kMinZoom && view.fineZoom >= kMinViewZoom.fine &&
         view.fineZoom < ViewZoom::stored(kMinZoom).fine)
         return {view.fineZoom};
-    return ViewZoom::stored(settings.zoom);
+    return ViewZoom::stored(options.zoom());
 }
 
-void setViewZoom(SettingsRecord& settings, ViewState& view, ViewZoom zoom) {
+void setViewZoom(ViewOptions& options, ViewState& view, ViewZoom zoom) {
     zoom = clampView(zoom.fine, kMinViewZoom);
     if (zoom < ViewZoom::stored(kMinZoom)) {
-        settings.zoom = kMinZoom;
+        options.setZoom(kMinZoom);
         view.fineZoom = zoom.fine;
     } else {
-        settings.zoom = zoom.fine >> kZoomFineShift;
+        options.setZoom(zoom.fine >> kZoomFineShift);
         view.fineZoom = 0;
     }
 }
@@ -144,8 +143,8 @@ std::uint8_t sampleOrLast(const SampleBuffer& buffer, std::uint32_t p) {
     return buffer.getSample(std::min(p, buffer.capacity() - 1));
 }
 
-std::uint32_t usedChannelCount(const SettingsRecord& settings) {
-    return std::min<std::uint32_t>(settings.channelCount, kChannelCount);
+std::uint32_t usedChannelCount(const ViewOptions& options) {
+    return std::min<std::uint32_t>(options.channelCount(), kChannelCount);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,7 +155,7 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
     LayoutResult result;
     st.clientWidth = std::clamp(clientWidth, 0, kMaxClientSize);
     st.clientHeight = std::clamp(clientHeight, 0, kMaxClientSize);
-    m.settings.zoom = currentZoom(m.settings);
+    m.options.setZoom(currentZoom(m.options));
     const ViewZoom zoom = m.zoom();
 
     // A client narrower than the names column has no plot, rather than a wrapped huge one.
@@ -165,7 +164,8 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
     st.visibleSamples =
         static_cast<std::uint32_t>(std::max<std::uint64_t>(samplesAcross(zoom, st.plotWidth), 1));
     m.view.visibleSamples = st.visibleSamples;
-    m.view.fitLength = std::min(st.visibleSamples, maxRecordLength(m.settings));
+    m.view.fitLength = std::min(st.visibleSamples,
+                                maxRecordLength(m.options.activeMode(), m.options.channelCount()));
 
     const std::uint32_t n = m.buffer.recordLength();
     if (n > st.visibleSamples) {
@@ -188,7 +188,7 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
             st.scrollStep = std::max<std::uint32_t>((m.view.maxStart + range - 1) / range, 1);
             range = m.view.maxStart / st.scrollStep;
             const std::uint32_t page =
-                std::clamp<std::uint32_t>(144 / currentZoom(m.settings), 1, 128);
+                std::clamp<std::uint32_t>(144 / currentZoom(m.options), 1, 128);
             st.scrollMax = range + page;
         }
         if (n <= kLongRecord && st.scrollMax > kScrollMaxLimit) {
@@ -209,7 +209,7 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
     st.barPos = st.scrollPos;
     if (charWidth > 0) st.charWidth = charWidth;
     if (charHeight > 0) st.charHeight = charHeight;
-    layoutRows(st, m.settings);
+    layoutRows(st, m.options);
     result.scrollBarShown = st.scrollMax > 0;
     return result;
 }
@@ -220,18 +220,18 @@ LayoutResult relayout(WaveformState& st, WaveformModel& m) {
 
 int imageHeight(const WaveformState& st) { return std::max(st.clientHeight - 2 * kImageTop, 0); }
 
-int plotHeight(const WaveformState& st, const SettingsRecord& settings) {
-    return std::min(imageHeight(st), st.rowTops[usedChannelCount(settings)]);
+int plotHeight(const WaveformState& st, const ViewOptions& options) {
+    return std::min(imageHeight(st), st.rowTops[usedChannelCount(options)]);
 }
 
-void layoutRows(WaveformState& st, const SettingsRecord& settings) {
-    const int count = static_cast<int>(usedChannelCount(settings));
+void layoutRows(WaveformState& st, const ViewOptions& options) {
+    const int count = static_cast<int>(usedChannelCount(options));
     std::array<int, kChannelCount> h{};
     if (st.fixedRows) {
         h.fill(kRowHeight);
     } else {
         // The rows below the plot: time scale and remarks.
-        const int below = (settings.timeScale ? 17 : 0) + (settings.showRemarks ? 18 : 0) + 2;
+        const int below = (options.timeScale() ? 17 : 0) + (options.showRemarks() ? 18 : 0) + 2;
         const int available = imageHeight(st) - below;
         int own = 0;
         int sharing = 0;
@@ -275,18 +275,18 @@ std::int64_t pixelOf(const ViewState& view, ViewZoom zoom, std::int64_t s) {
     return kPlotLeft + pixelsAcross(zoom, s - static_cast<std::int64_t>(view.viewStart));
 }
 
-int channelRowAt(const WaveformState& st, const SettingsRecord& settings, int y) {
+int channelRowAt(const WaveformState& st, const ViewOptions& options, int y) {
     if (y < kImageTop) return -1;
     const int yy = y - kImageTop;
-    const int count = static_cast<int>(usedChannelCount(settings));
+    const int count = static_cast<int>(usedChannelCount(options));
     for (int r = 0; r < count; ++r)
         if (yy >= st.rowTops[r] && yy < st.rowTops[r + 1]) return r;
     return -1;
 }
 
-int rowGripAt(const WaveformState& st, const SettingsRecord& settings, int x, int y) {
+int rowGripAt(const WaveformState& st, const ViewOptions& options, int x, int y) {
     if (st.fixedRows || x < 0 || x >= kPlotLeft) return -1;
-    const int count = static_cast<int>(usedChannelCount(settings));
+    const int count = static_cast<int>(usedChannelCount(options));
     for (int r = 0; r < count; ++r) {
         const int edge = kImageTop + st.rowTops[r + 1];
         if (y >= edge - kRowGrip && y <= edge + kRowGrip) return r;
@@ -376,7 +376,7 @@ void zoomAt(WaveformState& st, WaveformModel& m, ViewZoom zoom, int anchorX) {
     const double pos = m.view.viewStart + dx * one / old.fine;
     const double start = std::clamp(std::floor(pos - dx * one / zoom.fine + 0.5), 0.0,
                                     static_cast<double>(UINT32_MAX));
-    setViewZoom(m.settings, m.view, zoom);
+    setViewZoom(m.options, m.view, zoom);
     m.view.viewStart = static_cast<std::uint32_t>(start);
     relayout(st, m);
 }
@@ -415,7 +415,7 @@ bool wheelZoom(WaveformState& st, WaveformModel& m, int delta, int x) {
 }
 
 void zoomToFit(WaveformState& st, WaveformModel& m) {
-    setViewZoom(m.settings, m.view,
+    setViewZoom(m.options, m.view,
                 fitViewZoom(st.plotWidth, std::max<std::uint32_t>(m.buffer.recordLength(), 1)));
     m.view.viewStart = 0;
     relayout(st, m);
@@ -425,7 +425,7 @@ bool zoomToSelection(WaveformState& st, WaveformModel& m) {
     const ViewState& v = m.view;
     if (!v.selShown || v.selStart < 0 || v.selEnd <= v.selStart) return false;
     const auto len = static_cast<std::uint32_t>(v.selEnd - v.selStart);
-    setViewZoom(m.settings, m.view, fitViewZoom(st.plotWidth, len));
+    setViewZoom(m.options, m.view, fitViewZoom(st.plotWidth, len));
     relayout(st, m);
     const std::int64_t spare = static_cast<std::int64_t>(st.visibleSamples) - len;
     m.view.viewStart = static_cast<std::uint32_t>(

@@ -10,12 +10,11 @@
 
 #include "capture/channel.h"
 #include "capture/sample_buffer.h"
+#include "config/view_options.h"
 #include "logic/view_state.h"
 #include "platform/platform.h"
 
 namespace zf {
-
-struct SettingsRecord;
 
 // Geometry in pixels. The client area is the view's inside; the image the renderer draws is
 // client width x (client height - 8) and is shown at y = kImageTop.
@@ -71,18 +70,18 @@ inline constexpr const char* kScrollRangeErrorText = "Scroll range calculation e
 
 enum EditMode : int { kEditNormal = 0, kEditSelect = 1, kEditDraw = 2 };
 
-ViewZoom viewZoom(const SettingsRecord& settings, const ViewState& view);
+ViewZoom viewZoom(const ViewOptions& options, const ViewState& view);
 
 // What the view works on. The logic view passes the Workbench's objects (logicWaveformModel in
 // session/workbench.h); tests pass small ones of their own.
 struct WaveformModel {
     Platform& platform;
-    SettingsRecord& settings;
+    ViewOptions options;
     SampleBuffer& buffer;
     ViewState& view;
     ChannelDescriptors& channels;
 
-    ViewZoom zoom() const { return viewZoom(settings, view); }
+    ViewZoom zoom() const { return viewZoom(options, view); }
 };
 
 struct WaveformState {
@@ -138,7 +137,7 @@ struct LayoutResult {
 // --- zoom -----------------------------------------------------------------------------------
 std::uint32_t clampZoom(std::uint32_t zoom);
 // The stored zoom, clamped: a damaged settings file must not divide by 0 or wrap the width.
-std::uint32_t currentZoom(const SettingsRecord& settings);
+std::uint32_t currentZoom(const ViewOptions& options);
 std::uint32_t zoomIn(std::uint32_t zoom);   // doubles, at most kMaxZoom
 std::uint32_t zoomOut(std::uint32_t zoom);  // halves, at least 1
 // One wheel notch: the next finer or coarser step of a ladder that takes three steps per
@@ -149,9 +148,9 @@ std::uint32_t zoomStepOut(std::uint32_t zoom);
 std::uint32_t fitZoom(std::uint32_t plotWidth, std::uint32_t samples);
 
 // The zoom the view shows: the stored field, or the view's finer one below its least value.
-ViewZoom viewZoom(const SettingsRecord& settings, const ViewState& view);
+ViewZoom viewZoom(const ViewOptions& options, const ViewState& view);
 // Stores a zoom: the field takes what it can hold (at least 1), the view state the rest.
-void setViewZoom(SettingsRecord& settings, ViewState& view, ViewZoom zoom);
+void setViewZoom(ViewOptions& options, ViewState& view, ViewZoom zoom);
 // fitZoom in the view's units: the same as fitZoom down to the stored field's 1, finer below.
 ViewZoom fitViewZoom(std::uint32_t plotWidth, std::uint32_t samples);
 // The view's zoom ladder (three steps per doubling) in its own units, and halving/doubling,
@@ -172,7 +171,7 @@ std::uint32_t markLimit(const SampleBuffer& buffer);
 // storage), as the view shows the buffer's fill there.
 std::uint8_t sampleOrLast(const SampleBuffer& buffer, std::uint32_t p);
 // Channels drawn: channelCount, at most 8.
-std::uint32_t usedChannelCount(const SettingsRecord& settings);
+std::uint32_t usedChannelCount(const ViewOptions& options);
 
 // --- layout -----------------------------------------------------------------------------------
 // Recomputes the geometry for a client of the given size and sets the shared maxStart,
@@ -184,9 +183,9 @@ LayoutResult layout(WaveformState& st, WaveformModel& m, int clientWidth, int cl
 LayoutResult relayout(WaveformState& st, WaveformModel& m);
 
 int imageHeight(const WaveformState& st);  // client height - 8, at least 0
-int plotHeight(const WaveformState& st, const SettingsRecord& settings);
+int plotHeight(const WaveformState& st, const ViewOptions& options);
 // Splits the image's height between the channel rows (layout() does this too).
-void layoutRows(WaveformState& st, const SettingsRecord& settings);
+void layoutRows(WaveformState& st, const ViewOptions& options);
 // Top (inside the image) and height of channel row r.
 int rowTop(const WaveformState& st, int r);
 int rowHeight(const WaveformState& st, int r);
@@ -203,9 +202,9 @@ inline std::int64_t pixelOf(const ViewState& view, std::uint32_t zoom, std::int6
     return pixelOf(view, ViewZoom::stored(zoom), s);
 }
 // Channel row under client y, or -1 when y is not on one of the channelCount rows.
-int channelRowAt(const WaveformState& st, const SettingsRecord& settings, int y);
+int channelRowAt(const WaveformState& st, const ViewOptions& options, int y);
 // The row whose bottom edge lies within kRowGrip of client y in the names column, or -1.
-int rowGripAt(const WaveformState& st, const SettingsRecord& settings, int x, int y);
+int rowGripAt(const WaveformState& st, const ViewOptions& options, int x, int y);
 
 // --- scrolling ----------------------------------------------------------------------------------
 struct ScrollResult {

@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "base/text_utils.h"
-#include "config/settings.h"
+#include "config/mode.h"
 
 namespace zf {
 
@@ -137,7 +137,7 @@ void channelRange(const WaveformModel& m, std::uint32_t& from, std::uint32_t& to
 
 ViewUpdate channelEdit(WaveformModel& m, WaveformState& st, std::uint32_t id) {
     ViewUpdate u;
-    if (st.contextChannel == 0 || st.contextChannel > usedChannelCount(m.settings)) return u;
+    if (st.contextChannel == 0 || st.contextChannel > usedChannelCount(m.options)) return u;
     if (!m.buffer.hasStorage()) return u;
     const unsigned ch = st.contextChannel - 1;
     std::uint32_t from = 0;
@@ -179,9 +179,9 @@ ViewUpdate& ViewUpdate::operator|=(const ViewUpdate& o) {
     return *this;
 }
 
-std::string dataBitsStatus(const SettingsRecord& settings, const SampleBuffer& buffer,
+std::string dataBitsStatus(const ViewOptions& options, const SampleBuffer& buffer,
                            std::uint32_t pos) {
-    return "Data:  " + bitsText(sampleOrLast(buffer, pos), usedChannelCount(settings));
+    return "Data:  " + bitsText(sampleOrLast(buffer, pos), usedChannelCount(options));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,7 +269,7 @@ ViewUpdate leftButtonDown(WaveformModel& m, WaveformState& st, int x, int y, Key
     st.buttonDown = true;
     u.takeFocus = true;
     // A row's bottom edge in the names column: drag its height.
-    const int grip = rowGripAt(st, m.settings, x, y);
+    const int grip = rowGripAt(st, m.options, x, y);
     if (grip >= 0) {
         st.resizingRow = grip;
         st.resizeFromY = y;
@@ -277,7 +277,7 @@ ViewUpdate leftButtonDown(WaveformModel& m, WaveformState& st, int x, int y, Key
         u.pointer = PointerShape::ResizeRow;
         return u;
     }
-    const int row = channelRowAt(st, m.settings, y);
+    const int row = channelRowAt(st, m.options, y);
     if (x >= kPlotLeft) {
         u.confine = plotConfinement(st);
         const std::uint32_t s = sampleAt(v, m.zoom(), x);
@@ -297,8 +297,8 @@ ViewUpdate leftButtonDown(WaveformModel& m, WaveformState& st, int x, int y, Key
             v.selStart = v.selEnd = -1;
             st.anchor = st.anchorEnd = -1;
             v.selShown = 0;
-            if (m.settings.showDataBits)
-                m.platform.setStatus(dataBitsStatus(m.settings, m.buffer, v.cursorPos));
+            if (m.options.showDataBits())
+                m.platform.setStatus(dataBitsStatus(m.options, m.buffer, v.cursorPos));
         }
         showTrack(st, x);
         u.repaint = true;
@@ -325,14 +325,14 @@ ViewUpdate leftDoubleClick(WaveformModel& m, WaveformState& st, int x, int y) {
     st.pointerX = x;
     st.pointerY = y;
     // On a row's edge: the row shares the height again.
-    const int grip = rowGripAt(st, m.settings, x, y);
+    const int grip = rowGripAt(st, m.options, x, y);
     if (grip >= 0) {
         st.rowHeights[static_cast<std::size_t>(grip)] = 0;
-        layoutRows(st, m.settings);
+        layoutRows(st, m.options);
         u.repaint = true;
         return u;
     }
-    const int row = channelRowAt(st, m.settings, y);
+    const int row = channelRowAt(st, m.options, y);
     if (row >= 0 && x > kChannelDialogLeft && x < kPlotLeft) {
         u.command = ViewCommand::OpenChannelDialog;
         u.channel = static_cast<std::uint32_t>(row);
@@ -372,7 +372,7 @@ ViewUpdate resizeRowTo(WaveformModel& m, WaveformState& st, int y) {
     const auto r = static_cast<std::size_t>(st.resizingRow);
     st.rowHeights[r] =
         std::clamp(st.resizeFromHeight + y - st.resizeFromY, kMinRowHeight, kMaxRowHeight);
-    layoutRows(st, m.settings);
+    layoutRows(st, m.options);
     u.repaint = true;
     return u;
 }
@@ -459,13 +459,13 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
     ViewUpdate u;
     if (!st.buttonDown) {
         // The pointer tells where a row's edge can be dragged.
-        const bool over = rowGripAt(st, m.settings, x, y) >= 0;
+        const bool over = rowGripAt(st, m.options, x, y) >= 0;
         if (over != st.overGrip) {
             st.overGrip = over;
             u.pointer = over ? PointerShape::ResizeRow : pointerShape(st);
         }
     }
-    const int row = channelRowAt(st, m.settings, y);
+    const int row = channelRowAt(st, m.options, y);
     if (row < 0) {
         hideTrackLine(st, u);
         return u;
@@ -482,18 +482,18 @@ ViewUpdate pointerMove(WaveformModel& m, WaveformState& st, int x, int y) {
     showTrack(st, x);
     u.repaint = true;
     u.panelUpdate = true;
-    if (st.editMode == kEditNormal && m.settings.showDataBits)
-        m.platform.setStatus(dataBitsStatus(m.settings, m.buffer, m.view.cursorPos));
+    if (st.editMode == kEditNormal && m.options.showDataBits())
+        m.platform.setStatus(dataBitsStatus(m.options, m.buffer, m.view.cursorPos));
     return u;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Context menu
 
-std::vector<ContextMenuItem> contextMenuItems(const SettingsRecord& settings) {
+std::vector<ContextMenuItem> contextMenuItems(const ViewOptions& options) {
     std::vector<ContextMenuItem> items = {
         {kMenuFill0, "Fill 0", true}, {kMenuFill1, "Fill 1", true}, {kMenuInvert, "Invert", true}};
-    if (settings.activeMode == 2) {
+    if (options.activeMode() == kModeLogic) {
         // Both need a second channel, which nothing lets the user name yet.
         items.push_back({kMenuCopyTo, "Copy To", false});
         items.push_back({kMenuSwap, "Swap", false});
@@ -501,12 +501,12 @@ std::vector<ContextMenuItem> contextMenuItems(const SettingsRecord& settings) {
     items.push_back({0, "", true});
     items.push_back({kMenuBegin, "Begin", true});
     items.push_back({kMenuEnd, "End", true});
-    if (settings.showRemarks) items.push_back({kMenuRemark, "Remark", true});
+    if (options.showRemarks()) items.push_back({kMenuRemark, "Remark", true});
     return items;
 }
 
 std::vector<ContextMenuItem> contextMenuRequest(WaveformModel& m, WaveformState& st, int x, int y) {
-    const int row = channelRowAt(st, m.settings, y);
+    const int row = channelRowAt(st, m.options, y);
     if (x <= kPlotLeft || row < 0) {
         st.contextChannel = 0;
         return {};
@@ -514,7 +514,7 @@ std::vector<ContextMenuItem> contextMenuRequest(WaveformModel& m, WaveformState&
     st.contextX = x;
     st.contextY = y;
     st.contextChannel = static_cast<std::uint32_t>(row) + 1;
-    return contextMenuItems(m.settings);
+    return contextMenuItems(m.options);
 }
 
 ViewUpdate contextMenuCommand(WaveformModel& m, WaveformState& st, std::uint32_t id) {
@@ -569,7 +569,7 @@ ViewUpdate markEnd(WaveformModel& m, WaveformState& st) {
 
 ViewUpdate editRemark(WaveformModel& m, WaveformState&, std::uint32_t p) {
     ViewUpdate u;
-    if (!m.settings.showRemarks) return u;
+    if (!m.options.showRemarks()) return u;
     u.command = ViewCommand::EditRemark;
     u.position = m.buffer.remarkStart(std::min(p, m.buffer.capacity()));
     return u;
@@ -591,7 +591,7 @@ ViewUpdate insertSample(WaveformModel& m, WaveformState& st) {
     SampleBuffer& buf = m.buffer;
     const std::uint64_t b = buf.lastChange();
     // Room means a free position after the last change, in the buffer and within its setting.
-    if (!buf.hasStorage() || b + 1 >= m.settings.bufferSize || b + 1 >= buf.capacity()) {
+    if (!buf.hasStorage() || b + 1 >= m.options.bufferSize() || b + 1 >= buf.capacity()) {
         m.platform.messageBox(kNoRoomText, kAppCaption, MsgButtons::Ok, MsgIcon::None);
         return u;
     }
@@ -612,7 +612,7 @@ ViewUpdate insertSample(WaveformModel& m, WaveformState& st) {
 ViewUpdate pulseTool(WaveformModel& m, WaveformState& st, PulseTool tool) {
     ViewUpdate u;
     u.handled = true;
-    const int row = channelRowAt(st, m.settings, st.pointerY);
+    const int row = channelRowAt(st, m.options, st.pointerY);
     if (!st.hasFocus || row < 0 || st.pointerX < kPlotLeft) return u;
     const std::uint32_t limit = markLimit(m.buffer);
     if (limit == 0) return u;
@@ -639,7 +639,7 @@ ViewUpdate pulseTool(WaveformModel& m, WaveformState& st, PulseTool tool) {
         }
         setSelection(m, a, b);
         if (edges > 0 && b > a) {
-            const auto hz = static_cast<float>(static_cast<double>(m.settings.logicRate) * edges *
+            const auto hz = static_cast<float>(static_cast<double>(m.options.sampleRate()) * edges *
                                                0.5 / (b - a));
             m.platform.setStatus(formatText("Channel %u, Edges %u, Freqency %.2f Hz", ch + 1, edges,
                                             static_cast<double>(hz)));

@@ -81,7 +81,7 @@ inline constexpr const char* kStatusSelectBlock = "Select block";
 inline constexpr const char* kStatusEditData = "Edit data";
 inline constexpr const char* kNoRoomText = "No room to instertion";
 // "Data:  " and the sample's bits, channel `channelCount` first.
-std::string dataBitsStatus(const SettingsRecord& settings, const SampleBuffer& buffer,
+std::string dataBitsStatus(const ViewOptions& options, const SampleBuffer& buffer,
                            std::uint32_t pos);
 
 // --- keys ---
@@ -130,7 +130,7 @@ struct ContextMenuItem {
 };
 // The items for the present settings (Copy To and Swap on the Logic tab, Remark when remarks are
 // shown).
-std::vector<ContextMenuItem> contextMenuItems(const SettingsRecord& settings);
+std::vector<ContextMenuItem> contextMenuItems(const ViewOptions& options);
 // Right click: records the point and channel; returns the menu to show at the point, or an
 // empty list when the point is not on a channel row of the plot.
 std::vector<ContextMenuItem> contextMenuRequest(WaveformModel& m, WaveformState& st, int x, int y);

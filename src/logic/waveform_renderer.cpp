@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/format.h"
-#include "config/settings.h"
 
 namespace zf {
 
@@ -174,13 +173,13 @@ std::vector<AxisLabel> timeAxisLabels(std::uint32_t viewStart, ViewZoom zoom, st
     return out;
 }
 
-int gridSpacing(const SettingsRecord& settings) {
-    const std::uint64_t zoom = currentZoom(settings);
+int gridSpacing(const ViewOptions& options) {
+    const std::uint64_t zoom = currentZoom(options);
     std::uint64_t g = 0;
-    if (settings.gridPoints == 0)
+    if (options.gridPoints() == 0)
         g = std::max<std::uint64_t>(zoom * 10 / 128, 20);
     else
-        g = std::max<std::uint64_t>(std::uint64_t{settings.gridPoints} * zoom / 128, 4);
+        g = std::max<std::uint64_t>(std::uint64_t{options.gridPoints()} * zoom / 128, 4);
     return static_cast<int>(std::min<std::uint64_t>(g, kMaxGridSpacing));
 }
 
@@ -199,14 +198,16 @@ WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const Wa
     k.viewStart = m.view.viewStart;
     k.visibleSamples = st.visibleSamples;
     k.plotWidth = st.plotWidth;
-    k.channelCount = usedChannelCount(m.settings);
-    k.gridShow = m.settings.gridShow;
-    k.gridPoints = m.settings.gridPoints;
-    k.timeScale = m.settings.timeScale;
-    k.captureMode = m.settings.captureMode;
-    k.showRemarks = m.settings.showRemarks;
-    k.logicRate = m.settings.logicRate;
-    for (std::size_t i = 0; i < k.colors.size(); ++i) k.colors[i] = m.settings.colors[i];
+    const ViewOptions& o = m.options;
+    k.channelCount = usedChannelCount(o);
+    k.gridShow = o.gridShow();
+    k.gridPoints = o.gridPoints();
+    k.timeScale = o.timeScale();
+    k.captureMode = o.captureMode();
+    k.showRemarks = o.showRemarks();
+    k.sampleRate = o.sampleRate();
+    for (std::size_t i = 0; i < k.colors.size(); ++i)
+        k.colors[i] = o.color(static_cast<ColorIndex>(i));
     for (std::size_t i = 0; i < kChannelCount; ++i) {
         k.names[i] = m.channels[i].name;
         k.enabled[i] = m.channels[i].enabled;
@@ -241,7 +242,7 @@ void WaveformRenderer::copyRemarks(const WaveformModel& m, const WaveformState& 
                                    std::vector<std::uint8_t>& out) {
     out.clear();
     const SampleBuffer& buf = m.buffer;
-    if (!m.settings.showRemarks || !buf.hasStorage() || longView(m, st)) return;
+    if (!m.options.showRemarks() || !buf.hasStorage() || longView(m, st)) return;
     // A text starting in view runs on to the right: keep a guard's worth of its tail too.
     const std::uint64_t start = m.view.viewStart;
     const std::uint64_t end = std::min<std::uint64_t>(
@@ -377,7 +378,7 @@ bool WaveformRenderer::moveTrackLine(Canvas& canvas, const WaveformModel& m,
     // Take the old line away and put the new one in, both by inversion.
     const bool want = st.trackShown && st.trackX >= 0 && st.trackX < canvas.width();
     if (want == trackDrawn_ && (!want || st.trackX == trackDrawnX_)) return false;
-    const Color mask = m.settings.colors[kCursorColor] ^ 0xFFFFFFu;
+    const Color mask = m.options.color(kCursorColor) ^ 0xFFFFFFu;
     if (trackDrawn_) canvas.invertLine(trackDrawnX_, 0, canvas.height(), mask);
     if (want) canvas.invertLine(st.trackX, 0, canvas.height(), mask);
     trackDrawn_ = want;
@@ -435,7 +436,7 @@ namespace {
 struct Frame {
     const WaveformModel& m;
     const WaveformState& st;
-    const SettingsRecord& set;
+    const ViewOptions& opt;
     const SampleBuffer& buf;
     const ViewState& view;
     ViewZoom zoom;
@@ -452,27 +453,27 @@ struct Frame {
 };
 
 Frame frameOf(const WaveformModel& m, const WaveformState& st, int x0, int x1) {
-    const SettingsRecord& set = m.settings;
-    Frame f{m, st, set, m.buffer, m.view, m.zoom()};
+    const ViewOptions& opt = m.options;
+    Frame f{m, st, opt, m.buffer, m.view, m.zoom()};
     f.x0 = x0;
     f.x1 = x1;
-    f.channels = static_cast<int>(usedChannelCount(set));
-    f.plotH = plotHeight(st, set);
+    f.channels = static_cast<int>(usedChannelCount(opt));
+    f.plotH = plotHeight(st, opt);
     f.cw = std::max(st.charWidth, 1);
-    f.background = set.colors[kBackgroundColor];
-    f.wave = set.colors[kWaveColor];
+    f.background = opt.color(kBackgroundColor);
+    f.wave = opt.color(kWaveColor);
     f.n = m.buffer.recordLength();
     f.endX = static_cast<int>(std::clamp<std::int64_t>(pixelOf(m.view, f.zoom, f.n), kPlotLeft,
                                                        std::max(st.clientWidth, kPlotLeft)));
     f.timeScale =
-        set.timeScale && set.captureMode != kModeDelta && set.captureMode != kModeExtClock;
+        opt.timeScale() && opt.captureMode() != kModeDelta && opt.captureMode() != kModeExtClock;
     return f;
 }
 
 // Grid lines move with the samples; they stop short of the right edge and at the record's end.
 void paintGrid(Canvas& canvas, const Frame& f) {
-    const Color gridColor = f.set.colors[kGridColor];
-    const int g = gridSpacing(f.set);
+    const Color gridColor = f.opt.color(kGridColor);
+    const int g = gridSpacing(f.opt);
     canvas.fillRect(kPlotLeft, 0, 1, f.plotH, gridColor);
     const auto offset =
         static_cast<int>(static_cast<std::uint64_t>(pixelsAcross(f.zoom, f.view.viewStart)) %
@@ -490,7 +491,7 @@ void paintNames(Canvas& canvas, const Frame& f) {
     for (int i = 0; i < f.channels; ++i) {
         const ChannelDescriptor& c = f.m.channels[static_cast<std::size_t>(i)];
         const Color color = c.viewMark  ? readableOn(kMarkedNameColor, f.background)
-                            : c.enabled ? Color{f.set.colors[kNamesColor]}
+                            : c.enabled ? Color{f.opt.color(kNamesColor)}
                                         : readableOn(kDisabledNameColor, f.background);
         // Whole when it fits, else cut with an ellipsis (the view's tooltip shows it whole).
         const int h = rowHeight(f.st, i);
@@ -504,8 +505,8 @@ void paintBack(Canvas& canvas, const Frame& f) {
     canvas.fillRect(f.x0, 0, f.x1 - f.x0, canvas.height(), f.background);
     const PixelSpan sel = selectionSpan(f.st, f.view, f.zoom);
     if (sel.x1 > sel.x0)
-        canvas.fillRect(sel.x0, 0, sel.x1 - sel.x0, f.plotH, f.set.colors[kSelectionColor]);
-    if (f.set.gridShow) paintGrid(canvas, f);
+        canvas.fillRect(sel.x0, 0, sel.x1 - sel.x0, f.plotH, f.opt.color(kSelectionColor));
+    if (f.opt.gridShow()) paintGrid(canvas, f);
     if (f.x0 < kPlotLeft) paintNames(canvas, f);
 }
 
@@ -628,7 +629,7 @@ void paintMarks(Canvas& canvas, const Frame& f, std::int64_t cursor) {
         mark(view.selStart, kSelectionMarkColor, 1, false, "A ");
         mark(view.selEnd, kSelectionMarkColor, 1, true, "B ");
     }
-    if (cursor >= 0) mark(cursor, f.set.colors[kCursorColor], 0, false, "");
+    if (cursor >= 0) mark(cursor, f.opt.color(kCursorColor), 0, false, "");
 }
 
 // Round times in a unit chosen for the zoom, never cut at an edge and never past the record's
@@ -638,7 +639,7 @@ void paintTimeScale(Canvas& canvas, const Frame& f) {
     const Color textColor = readableOn(kTimeScaleColor, f.background);
     const int right = std::min(f.st.clientWidth - 2, std::max(f.endX, kPlotLeft + 1) + 8 * f.cw);
     for (const AxisLabel& l :
-         timeAxisLabels(f.view.viewStart, f.zoom, f.set.logicRate, kPlotLeft, right, f.cw)) {
+         timeAxisLabels(f.view.viewStart, f.zoom, f.opt.sampleRate(), kPlotLeft, right, f.cw)) {
         if (l.x > f.endX) break;
         if (l.x >= f.x1) break;
         if (l.x + 12 * f.cw < f.x0) continue;
@@ -653,7 +654,7 @@ void paintTimeScale(Canvas& canvas, const Frame& f) {
 void paintRemarks(Canvas& canvas, const Frame& f, const std::vector<std::uint32_t>* index) {
     const SampleBuffer& buf = f.buf;
     const int top = f.timeScale ? f.plotH + 2 + kTimeScaleHeight + 1 : f.plotH + 3;
-    const Color marker = f.set.colors[kGridColor] ^ kRemarkMarkerXor;
+    const Color marker = f.opt.color(kGridColor) ^ kRemarkMarkerXor;
     const Color remarkColor = readableOn(kRemarkTextColor, f.background);
     const std::uint64_t end = std::min<std::uint64_t>(
         std::uint64_t{f.view.viewStart} + f.st.visibleSamples, std::uint64_t{buf.capacity()} + 1);
@@ -749,10 +750,10 @@ void WaveformRenderer::paintRegion(Canvas& canvas, const WaveformModel& m, const
     // this repaint, is inverted over everything.
     paintMarks(canvas, f, cursorLine(m, st));
     if (f.timeScale) paintTimeScale(canvas, f);
-    if (f.set.showRemarks && f.buf.hasStorage())
+    if (f.opt.showRemarks() && f.buf.hasStorage())
         paintRemarks(canvas, f, longView(m, st) ? &remarkIndexOf(f.buf) : nullptr);
     if (trackDrawn_ && trackDrawnX_ >= x0 && trackDrawnX_ < x1)
-        canvas.invertLine(trackDrawnX_, 0, canvas.height(), f.set.colors[kCursorColor] ^ 0xFFFFFFu);
+        canvas.invertLine(trackDrawnX_, 0, canvas.height(), f.opt.color(kCursorColor) ^ 0xFFFFFFu);
     canvas.setClip(0, width);
 }
 

@@ -4,7 +4,7 @@
 // over the samples a column covers gives every channel's levels at once), never per sample.
 //
 // The renderer keeps the picture it drew last in the canvas and redraws only what changed:
-// render() compares the view, the settings it draws from, the selection, the visible samples and
+// render() compares the view, the options it draws from, the selection, the visible samples and
 // remarks and the tracking line with what it drew, and repaints the whole image, a few column
 // ranges, or nothing.
 #include <array>
@@ -19,7 +19,7 @@
 
 namespace zf {
 
-// Colours the view uses besides the settings' own.
+// Colours the view uses besides the ones the options hold.
 inline constexpr Color kMarkedNameColor = 0x00FF00;
 inline constexpr Color kDisabledNameColor = 0xB4B4B4;
 inline constexpr Color kTimeScaleColor = 0xC8B4B4;
@@ -60,7 +60,7 @@ struct RenderResult {
 };
 
 // Grid spacing in pixels for the present zoom and grid setting.
-int gridSpacing(const SettingsRecord& settings);
+int gridSpacing(const ViewOptions& options);
 
 class WaveformRenderer {
 public:
@@ -89,7 +89,7 @@ private:
         int charWidth = 0;
         std::uint32_t zoom = 0, viewStart = 0, visibleSamples = 0, plotWidth = 0;
         std::uint32_t channelCount = 0, gridShow = 0, gridPoints = 0, timeScale = 0;
-        std::uint32_t captureMode = 0, showRemarks = 0, logicRate = 0;
+        std::uint32_t captureMode = 0, showRemarks = 0, sampleRate = 0;
         std::array<Color, 6> colors{};
         std::array<std::string, 8> names;
         std::array<std::uint32_t, 8> enabled{}, marks{};

@@ -297,7 +297,7 @@ void warnOfBootLoader(DeviceLink& link, Platform& platform) {
 }
 
 WaveformModel logicWaveformModel(Workbench& wb) {
-    return {wb.platform, wb.settings, wb.logicBuffer, wb.viewState, wb.channels};
+    return {wb.platform, ViewOptions(wb.settings), wb.logicBuffer, wb.viewState, wb.channels};
 }
 
 }  // namespace zf

@@ -207,11 +207,11 @@ TEST(WaveformWidget, OpensALongCaptureFitsItAndZoomsAtThePointer) {
 
     // Wheel in at x = 700: the sample under the pointer stays there (within a pixel's worth).
     const int x = 700;
-    const double under = sampleAt(v, viewZoom(f.wb.settings, v), x);
+    const double under = sampleAt(v, viewZoom(ViewOptions(f.wb.settings), v), x);
     for (int notch = 0; notch < 60 && f.wb.settings.zoom < kMaxZoom; ++notch) {
-        const double perPixel = samplesAcross(viewZoom(f.wb.settings, v), 1) + 1.0;
+        const double perPixel = samplesAcross(viewZoom(ViewOptions(f.wb.settings), v), 1) + 1.0;
         sendWheel(view, QPointF(x, 50), QPoint(0, 120));
-        EXPECT_NEAR(sampleAt(v, viewZoom(f.wb.settings, v), x), under, perPixel);
+        EXPECT_NEAR(sampleAt(v, viewZoom(ViewOptions(f.wb.settings), v), x), under, perPixel);
     }
     EXPECT_EQ(f.wb.settings.zoom, kMaxZoom);
     EXPECT_NEAR(sampleAt(v, kMaxZoom, x), under, 1.0);

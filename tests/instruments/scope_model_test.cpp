@@ -162,6 +162,27 @@ TEST_F(ScopeFixture, RequestLengthComesFromTheSettingOrTheViewAndFitsTheBuffer) 
     EXPECT_EQ(wb.scopeBuffer.getSample(1001), wb.scopeBuffer.getSample(999));
 }
 
+// The Workbench's scope view measures times at the scope's rate, the logic view at the logic
+// rate; the frequency key shows it.
+TEST_F(ScopeFixture, TheScopeViewMeasuresAtTheScopeRate) {
+    wb.settings.logicRate = 1000000;
+    wb.settings.scopeRate = 100000;
+    EXPECT_EQ(logicWaveformModel(wb).options.sampleRate(), 1000000u);
+    WaveformModel view = scopeWaveformModel(wb);
+    EXPECT_EQ(view.options.sampleRate(), 100000u);
+    SampleBuffer& b = wb.scopeBuffer;
+    for (std::uint32_t p = 0; p < b.capacity(); ++p) b.setSample(p, (p / 10) % 2 ? 1 : 0);
+    b.setRecordLength(1000);
+    WaveformState st;
+    scopeLayout(st, view, 838, 300);
+    st.hasFocus = true;
+    scopePointerMove(view, st, 200, kImageTop + kRowHeight / 2);
+    onKeyDown(view, st, ViewKey::F, {});
+    ASSERT_FALSE(ui.statusTexts.empty());
+    EXPECT_NE(ui.statusTexts.back().find("Freqency 5000.00 Hz"), std::string::npos)
+        << ui.statusTexts.back();
+}
+
 TEST_F(ScopeFixture, PadsTwoPositionsAfterTheRecord) {
     ASSERT_EQ(model->recordScope(500), kScopeOk);
     EXPECT_EQ(wb.scopeBuffer.recordLength(), 500u);

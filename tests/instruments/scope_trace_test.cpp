@@ -21,7 +21,7 @@ struct TraceFixture : ::testing::Test {
     SampleBuffer buffer;
     ViewState view;
     ChannelDescriptors channels{};
-    WaveformModel model{ui, settings, buffer, view, channels};
+    WaveformModel model{ui, ViewOptions(settings, CapturePanel::Scope), buffer, view, channels};
     WaveformState st;
 
     void SetUp() override {
@@ -168,7 +168,7 @@ namespace zf {
 namespace {
 
 // The frequency key measures at the scope's rate, whether the view's key handler or the panel's
-// key hook sees it first.
+// key hook sees it first (the scope view's options are bound to the Scope panel).
 TEST_F(TraceFixture, FrequencyKeyUsesTheScopeRate) {
     fill(1000, [](std::uint32_t p) -> std::uint8_t { return (p / 10) % 2 ? 1 : 0; });
     settings.logicRate = 1000000;
@@ -176,7 +176,7 @@ TEST_F(TraceFixture, FrequencyKeyUsesTheScopeRate) {
     scopeLayout(st, model, 838, 300);
     st.hasFocus = true;
     using KeyFn = ViewUpdate (*)(WaveformModel&, WaveformState&, ViewKey, KeyModifiers);
-    for (KeyFn key : {KeyFn{scopeKeyDown}, KeyFn{scopeHandleKey}}) {
+    for (KeyFn key : {KeyFn{onKeyDown}, KeyFn{handleKey}}) {
         view.clearSelection();
         ui.statusTexts.clear();
         scopePointerMove(model, st, 200, kImageTop + kRowHeight / 2);

@@ -18,7 +18,7 @@ struct PanelFixture {
     SettingsRecord settings{};
     ViewState view;
     SampleBuffer buffer;
-    LogicPanelModel model{settings, view, buffer};
+    LogicPanelModel model{CaptureOptions(settings), view, buffer};
 };
 
 // The shared marks after the record changed length.

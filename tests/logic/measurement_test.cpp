@@ -32,7 +32,8 @@ TEST(Measurement, TextsPerDisplayKindAndMode) {
         ViewState v;
         v.selStart = c.start;
         v.selEnd = c.end;
-        EXPECT_EQ(measurementText(s, v, c.kind), c.text) << c.start << ".." << c.end;
+        EXPECT_EQ(measurementText(CaptureOptions(s), v, c.kind), c.text)
+            << c.start << ".." << c.end;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// A small logic view to test against: its own settings, buffer, view state and channels.
+// A small logic view to test against: its own settings, buffer, view state and channels; the
+// view reads the settings through the model's options, as the program's view does.
 #include <cstdint>
 #include <functional>
 
@@ -15,7 +16,7 @@ struct WaveformFixture {
     SampleBuffer buffer;
     ViewState view;
     ChannelDescriptors channels{};
-    WaveformModel model{platform, settings, buffer, view, channels};
+    WaveformModel model{platform, ViewOptions(settings), buffer, view, channels};
     WaveformState st;
 
     WaveformFixture() {

@@ -125,8 +125,8 @@ TEST(WaveformHitTest, Rows) {
     f.lay(610, 128);
     const std::pair<int, int> rows[] = {{0, -1}, {3, -1},  {4, 0},   {33, 0},
                                         {34, 1}, {123, 3}, {124, -1}};
-    for (const auto& [y, row] : rows) EXPECT_EQ(channelRowAt(f.st, f.settings, y), row) << y;
-    EXPECT_EQ(rowGripAt(f.st, f.settings, 40, 34), -1);  // fixed rows are not dragged
+    for (const auto& [y, row] : rows) EXPECT_EQ(channelRowAt(f.st, f.model.options, y), row) << y;
+    EXPECT_EQ(rowGripAt(f.st, f.model.options, 40, 34), -1);  // fixed rows are not dragged
 }
 
 TEST(WaveformRows, RowsShareTheHeightBetweenAMinimumAndAMaximum) {
@@ -155,18 +155,19 @@ TEST(WaveformRows, RowsShareTheHeightBetweenAMinimumAndAMaximum) {
         std::vector<int> got;
         for (std::uint32_t r = 0; r < c.channels; ++r) got.push_back(rowHeight(f.st, static_cast<int>(r)));
         EXPECT_EQ(got, c.heights) << c.height << " " << c.channels;
-        EXPECT_EQ(plotHeight(f.st, f.settings),
+        EXPECT_EQ(plotHeight(f.st, f.model.options),
                   std::min(imageHeight(f.st), rowTop(f.st, static_cast<int>(c.channels))));
         // Every row's pixels map back to it.
         for (std::uint32_t r = 0; r < c.channels; ++r) {
             const int top = kImageTop + rowTop(f.st, static_cast<int>(r));
-            EXPECT_EQ(channelRowAt(f.st, f.settings, top), static_cast<int>(r));
-            EXPECT_EQ(channelRowAt(f.st, f.settings, top + rowHeight(f.st, static_cast<int>(r)) - 1),
-                      static_cast<int>(r));
+            EXPECT_EQ(channelRowAt(f.st, f.model.options, top), static_cast<int>(r));
+            EXPECT_EQ(
+                channelRowAt(f.st, f.model.options, top + rowHeight(f.st, static_cast<int>(r)) - 1),
+                static_cast<int>(r));
             // Its bottom edge can be dragged from the names column, not from the plot.
             const int edge = top + rowHeight(f.st, static_cast<int>(r));
-            EXPECT_EQ(rowGripAt(f.st, f.settings, 40, edge), static_cast<int>(r));
-            EXPECT_EQ(rowGripAt(f.st, f.settings, kPlotLeft, edge), -1);
+            EXPECT_EQ(rowGripAt(f.st, f.model.options, 40, edge), static_cast<int>(r));
+            EXPECT_EQ(rowGripAt(f.st, f.model.options, kPlotLeft, edge), -1);
         }
     }
 }
@@ -498,7 +499,7 @@ TEST(WaveformLongRecord, WheelZoomsFromTheWholeRecordToTheFinestAboutThePointer)
     EXPECT_EQ(f.model.zoom(), fit);
     EXPECT_FALSE(wheelZoom(f.st, f.model, -120, x));
     // Keypad minus halves down to the same least zoom.
-    setViewZoom(f.settings, f.view, ViewZoom::stored(1));
+    setViewZoom(f.model.options, f.view, ViewZoom::stored(1));
     relayout(f.st, f.model);
     EXPECT_EQ(zoomOut(f.model.zoom(), leastZoom(f.st, f.model)).fine, ViewZoom::stored(1).fine / 2);
     EXPECT_EQ(zoomOut(fit, leastZoom(f.st, f.model)), fit);

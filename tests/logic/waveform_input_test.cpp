@@ -426,12 +426,12 @@ TEST_F(WaveformInputTest, ContextMenuItems) {
     f.settings.activeMode = 2;
     f.settings.showRemarks = 1;
     f.buffer.setKeepRemarks(true);
-    EXPECT_EQ(labels(contextMenuItems(f.settings)),
+    EXPECT_EQ(labels(contextMenuItems(f.model.options)),
               "Fill 0|Fill 1|Invert|Copy To|Swap|-|Begin|End|Remark|");
     f.settings.activeMode = 3;
     f.settings.showRemarks = 0;
     f.buffer.setKeepRemarks(false);
-    EXPECT_EQ(labels(contextMenuItems(f.settings)), "Fill 0|Fill 1|Invert|-|Begin|End|");
+    EXPECT_EQ(labels(contextMenuItems(f.model.options)), "Fill 0|Fill 1|Invert|-|Begin|End|");
 
     f.lay(610, 128);
     EXPECT_TRUE(contextMenuRequest(f.model, f.st, 90, upperY(f.st, 2)).empty());

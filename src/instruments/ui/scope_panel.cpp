@@ -43,8 +43,6 @@ ViewOps scopeViewOps() {
     ops.doubleClick = scopeDoubleClick;
     ops.move = scopePointerMove;
     ops.wheel = scopeWheel;
-    ops.panelKey = scopeHandleKey;
-    ops.keyDown = scopeKeyDown;
     ops.contextMenu = scopeContextMenuRequest;
     ops.render = renderScope;
     return ops;

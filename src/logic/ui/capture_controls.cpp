@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "config/settings.h"
 #include "logic/logic_panel_model.h"
 #include "logic/ui/view_update.h"
 #include "platform/ui/qt_platform.h"

@@ -32,10 +32,10 @@ std::vector<std::string> logicRateTexts() {
 LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
     : QWidget(parent),
       workbench_(workbench),
-      model_(workbench.settings, workbench.viewState, workbench.logicBuffer),
+      model_(CaptureOptions(workbench.settings), workbench.viewState, workbench.logicBuffer),
       waveform_(new WaveformWidget(workbench, this)),
-      controls_(new CaptureControls(tr("Record"), tr("Play"), kCaptureModeNames,
-                                    logicRateTexts(), kLogicTriggerNames, this)) {
+      controls_(new CaptureControls(tr("Record"), tr("Play"), kCaptureModeNames, logicRateTexts(),
+                                    kLogicTriggerNames, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(controls_);
     layout->addWidget(waveform_, 1);

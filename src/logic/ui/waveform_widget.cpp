@@ -138,7 +138,7 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const qreal r = pixelRatio();
     const QColor background =
-        QColor::fromRgb(ImageCanvas::toRgb32(workbench_.settings.colors[kBackgroundColor]));
+        QColor::fromRgb(ImageCanvas::toRgb32(model_.options.color(kBackgroundColor)));
     p.fillRect(rect(), background);
     p.drawImage(QRectF(0, kImageTop / r, w / r, h / r), image_);
 }
@@ -239,7 +239,7 @@ bool WaveformWidget::event(QEvent* e) {
     // A channel name cut to fit its column shows whole as a tooltip.
     auto* help = static_cast<QHelpEvent*>(e);
     const QPoint pt = devicePoint(help->pos());
-    const int row = channelRowAt(state_, model_.settings, pt.y());
+    const int row = channelRowAt(state_, model_.options, pt.y());
     const QString label =
         pt.x() < kPlotLeft && row >= 0 ? toQString(channelLabel(model_, row)) : QString();
     if (!label.isEmpty() &&
