@@ -29,7 +29,8 @@ enum class EventKind : std::uint8_t {
     Command,     // a command byte (1-Wire ROM and function commands): as Byte; a memory
                  // chip's command: value = its code, aux = the address it names, if any
     Violation,   // the line broke its code: a cell without its mid-bit change, a change too
-                 // soon, a pulse that fits no time slot
+                 // soon, a pulse that fits no time slot (kEventCodeBit: at a code bit); a VAN
+                 // data field running past its longest
     StuffError,  // a sixth equal bit where a stuff bit belongs
     FrameStart,  // a frame's start of frame
     Identifier,  // a frame's identifier; aux 1 for the second part of an extended one

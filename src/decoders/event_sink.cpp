@@ -45,6 +45,10 @@ EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
     if (job.kind == DecoderKind::Rs232) detectStop_ = (job.param("detect_stop") & 1) != 0;
     if (job.kind == DecoderKind::SerialSync) syncDual_ = serialSyncDual(job);
     if (job.kind == DecoderKind::Can) can_.listView = job.param("list_view") != 0;
+    if (job.kind == DecoderKind::Van) {
+        van_.viewCrc = job.param("view_crc") != 0;
+        van_.viewStart = job.param("view_start") != 0;
+    }
     // The 93Cxx header has no line end of its own: the first line that ends it ends it.
     if (job.kind == DecoderKind::Microwire93) job.output.lineOpen = false;
 }
@@ -102,6 +106,8 @@ bool EventSink::wantsBits() const {
         case DecoderKind::M35080:
         case DecoderKind::Microwire93:
         case DecoderKind::Sle4432: return job_.run.bin;
+        // The hex view labels every four bits of a field with their digit.
+        case DecoderKind::Van: return job_.run.bin || job_.run.hexOnly;
         default: return false;
     }
 }
@@ -119,6 +125,7 @@ void EventSink::format(const DecoderEvent& e) {
         case DecoderKind::BiPhase: formatBiPhase(e); break;
         case DecoderKind::OneWire: formatOneWire(e); break;
         case DecoderKind::Can: formatCan(e); break;
+        case DecoderKind::Van: formatVan(e); break;
         default: formatMemory(e); break;
     }
 }

@@ -50,6 +50,9 @@ private:
     bool canColumn(const DecoderEvent& e) const;
     void openCanField(const DecoderEvent& e, const char* name);
     void formatCan(const DecoderEvent& e);
+    void openVanField(std::uint32_t field);
+    void formatVanField(const DecoderEvent& e, std::uint32_t field);
+    void formatVan(const DecoderEvent& e);
     void formatSerialSync(const DecoderEvent& e);
     void formatPulseWidth(const DecoderEvent& e);
     void formatParallelBus(const DecoderEvent& e);
@@ -78,6 +81,14 @@ private:
         bool dataOpen = false;  // the data field's name is out
         std::string bits;       // the open field's bits (bin view), shown with its name
     } can_;
+    // VAN: the frame being shown.
+    struct VanFrame {
+        bool viewCrc = false;      // "View CRC": the computed CRC on every frame
+        bool viewStart = false;    // "View START": the START field named
+        bool named = false;        // the open field's name is out
+        bool overlong = false;     // the data field ran past its longest: its bytes unnamed
+        std::uint32_t nibble = 0;  // the last four data bits (hex view remarks)
+    } van_;
     std::uint32_t memoryCommand_ = 0;  // memory chips: the command the data belong to
     bool furtherData_ = false;  // 25Cxxx, 93Cxx: the data are not the first after the address
 };

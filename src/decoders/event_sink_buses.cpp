@@ -6,6 +6,7 @@
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_output.h"
 #include "decoders/event_sink.h"
+#include "decoders/van_decoder.h"
 
 namespace zf {
 
@@ -40,6 +41,19 @@ char* putDec3(char* p, std::uint32_t value) {
     return p;
 }
 
+// The name a VAN field opens with; the start of frame and the data field have none.
+const char* vanFieldName(std::uint32_t field) {
+    switch (field) {
+        case kVanStartBit: return "START";
+        case kVanIdField: return "ID:";
+        case kVanComField: return "COM:";
+        case kVanCrcField: return "CRC:";
+        case kVanEodField: return "EOD";
+        case kVanAckField: return "ACK:";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void EventSink::busHeader() {
@@ -52,6 +66,7 @@ void EventSink::busHeader() {
         case DecoderKind::BiPhase: out.decoderPrint("; Bi-Phase decoder\r\n"); break;
         case DecoderKind::OneWire: out.decoderPrint("; Vantix DALLAS 1-WIRE decoder\r\n"); break;
         case DecoderKind::Can: out.decoderPrint("; CAN decoder\r\n"); break;
+        case DecoderKind::Van: out.decoderPrint("; VAN decoder\r\n"); break;
         default: break;
     }
 }
@@ -341,6 +356,102 @@ void EventSink::formatCan(const DecoderEvent& e) {
         case EventKind::FrameEnd:
             if (e.value != 127) out.decoderText(" ?");
             out.decoderText("\r\n");
+            break;
+        default: break;
+    }
+}
+
+// A VAN field opens on a line of its own with its name (START only with "View START"), at its
+// first bit when the bits are shown, else with its value.
+void EventSink::openVanField(std::uint32_t field) {
+    if (van_.named) return;
+    DecoderOutput& out = job_.output;
+    out.decoderText("\r\n");
+    if (field != kVanStartBit || van_.viewStart) out.decoderText(vanFieldName(field));
+    van_.named = true;
+}
+
+void EventSink::formatVanField(const DecoderEvent& e, std::uint32_t field) {
+    DecoderOutput& out = job_.output;
+    openVanField(field);
+    van_.named = false;
+    if ((e.flags & kEventIncomplete) || field == kVanStartBit) return;
+    if (job_.run.bin) out.decoderText(" ");
+    switch (field) {
+        case kVanComField:
+            out.decoderPrint("EXT=%u RAK=%u R/W=%c RTR=%u ", (e.value >> 3) & 1u,
+                             (e.value >> 2) & 1u, (e.value & 2u) ? 'R' : 'W', e.value & 1u);
+            break;
+        case kVanAckField: out.decoderText((e.value & 1u) ? "NO \r\n" : "YES \r\n"); break;
+        default: out.printHexBits(e.value, e.bits); break;
+    }
+}
+
+void EventSink::formatVan(const DecoderEvent& e) {
+    const DecoderRun& run = job_.run;
+    DecoderOutput& out = job_.output;
+    SampleBuffer& buf = job_.buffer;
+    switch (e.kind) {
+        case EventKind::FrameStart:
+            buf.setRemark(e.start, "S");
+            van_.overlong = false;
+            break;
+        case EventKind::Bit: {
+            const std::uint32_t field = e.aux >> 8;
+            const std::uint32_t place = e.aux & 0xFFu;
+            if (e.flags & kEventCodeBit) {
+                if (run.bin && field > kVanStartBit) buf.setRemark(e.start, "m");
+                break;
+            }
+            if (place == 0 && vanFieldName(field)) openVanField(field);
+            if (run.bin) {
+                out.decoderText(e.value ? "1" : "0");
+                if (place % 8 == 7) out.decoderText(" ");
+                buf.setRemark(e.start, e.value ? "1" : "0");
+            }
+            van_.nibble = ((van_.nibble << 1) | (e.value & 1u)) & 15u;
+            if (run.hexOnly && place % 4 == 3 && e.start >= 4)
+                buf.formatRemark(e.start - 4, "%X", van_.nibble);
+            break;
+        }
+        case EventKind::Start: formatVanField(e, kVanStartBit); break;
+        case EventKind::Identifier: formatVanField(e, kVanIdField); break;
+        case EventKind::Control: formatVanField(e, kVanComField); break;
+        case EventKind::Ack: formatVanField(e, kVanAckField); break;
+        case EventKind::Word:
+            if (vanFieldName(e.aux)) formatVanField(e, e.aux);
+            break;
+        case EventKind::Violation:
+            if (e.flags & kEventCodeBit) {
+                out.decoderText(" MANCHESTER ERROR!\r\n");
+                if (run.bin) buf.setRemark(e.start, "E");
+                van_.named = false;
+            } else {
+                if (run.bin) out.decoderText(" ");
+                van_.overlong = true;
+            }
+            break;
+        case EventKind::Byte:
+            if (!van_.overlong && e.aux == 0) out.decoderText("\r\nDATA: ");
+            out.printValue(e.value, 8);
+            break;
+        case EventKind::Crc: {
+            const bool wrong = (e.flags & kEventCrcError) != 0;
+            out.decoderText("\r\n");
+            if (van_.viewCrc) {
+                out.decoderPrint("CRC=%04X", e.aux);
+                if (wrong)
+                    out.decoderPrint("(WRONG %04X)\r\n", e.value);
+                else
+                    out.decoderText("(OK)\r\n");
+            } else if (wrong) {
+                out.decoderPrint("WRONG CRC %04X:%04X\r\n", e.aux, e.value);
+            }
+            break;
+        }
+        case EventKind::EndOfData:
+            out.decoderText("EOD");
+            buf.setRemark(e.start, "EOD");
             break;
         default: break;
     }

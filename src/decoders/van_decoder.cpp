@@ -6,7 +6,8 @@
 #include "capture/sample_buffer.h"
 #include "decoders/can_decoder.h"
 #include "decoders/decoder_declaration.h"
-#include "decoders/decoder_output.h"
+#include "decoders/decoder_events.h"
+#include "decoders/event_sink.h"
 #include "decoders/generic_decoders.h"
 
 namespace zf {
@@ -21,30 +22,13 @@ constexpr unsigned kCrcDelay = 16;
 constexpr std::uint32_t kDataFieldBits = 240;
 
 struct VanField {
-    const char* name;
     std::uint32_t bits;
     bool manchester;  // a Manchester bit follows every 4 data bits
 };
 
-enum VanFieldNumber : std::uint32_t {
-    kSof = 0,
-    kStartBit = 1,
-    kIdField = 2,
-    kComField = 3,
-    kDataField = 4,
-    kAckField = 7,
-    kFieldCount = 8,
-};
-
-constexpr VanField kVanFields[kFieldCount] = {
-    {"", 7, true},
-    {"START", 1, true},
-    {"ID:", 12, true},
-    {"COM:", 4, true},
-    {"DATA:", kDataFieldBits, true},
-    {"CRC:", 15, true},
-    {"EOD", 15, true},
-    {"ACK:", 2, false},
+constexpr VanField kVanFields[kVanFieldCount] = {
+    {7, true},  {1, true},  {12, true}, {4, true}, {kDataFieldBits, true},
+    {15, true}, {15, true}, {2, false},
 };
 
 std::uint32_t vanCrcStep(std::uint32_t reg, std::uint32_t bit) {
@@ -53,15 +37,26 @@ std::uint32_t vanCrcStep(std::uint32_t reg, std::uint32_t bit) {
     return feedback ? reg ^ 0x0F9Du : reg;
 }
 
+// The event a completed field makes (start of frame and data make none of their own: the start
+// of frame is marked at its first bit, the data come as bytes).
+EventKind vanFieldKind(std::uint32_t field) {
+    switch (field) {
+        case kVanStartBit: return EventKind::Start;
+        case kVanIdField: return EventKind::Identifier;
+        case kVanComField: return EventKind::Control;
+        case kVanAckField: return EventKind::Ack;
+        default: return EventKind::Word;  // a CRC or EOD field read after an overlong data field
+    }
+}
+
 class VanDecoder {
 public:
-    VanDecoder(DecoderJob& job, bool viewCrc, bool viewStart)
-        : job_(job), out_(job.output), viewCrc_(viewCrc), viewStart_(viewStart) {}
+    explicit VanDecoder(EventSink& sink) : sink_(sink), bits_(sink.wantsBits()) {}
 
     // The start field is checked at every position: the line must stay low for the first four
     // bits and high for the two before START. True when the position abandons the start.
     bool startBroken(bool high) const {
-        if (g_ != kSof) return false;
+        if (g_ != kVanSof) return false;
         return high ? j_ < 4 : (j_ == 5 || j_ == 6);
     }
     void abandonStart() {
@@ -73,126 +68,140 @@ public:
 
     // false on a code violation before the data: the caller waits for a high line.
     bool onBit(std::uint32_t p, std::uint32_t bit);
+    // The end of the run cuts the open field.
+    void finish() { cutField(); }
 
 private:
+    bool onCodeBit(std::uint32_t p, std::uint32_t bit);
     void endOfData(std::uint32_t p);
-    void completeField();
+    void completeField(std::uint32_t p);
+    void emitDataBytes(std::uint32_t dataBits);
+    // A named field that has some bits is reported as cut short.
+    void cutField();
+    // A field's event names its field in aux only where its kind does not: a word read where
+    // the CRC or EOD field would be.
+    std::uint32_t fieldAux() const { return vanFieldKind(g_) == EventKind::Word ? g_ : 0; }
+    DecoderEvent bitEvent(std::uint32_t p, std::uint32_t bit, std::uint8_t flags) const {
+        return makeEvent(EventKind::Bit, p, p, bit, j_ | g_ << 8, 1, flags);
+    }
 
-    DecoderJob& job_;
-    DecoderOutput& out_;
-    const bool viewCrc_, viewStart_;
-    std::uint32_t g_ = kSof;  // field
-    std::uint32_t j_ = 0;     // data bit of the field
-    std::uint32_t q_ = 0;     // data bits since the last Manchester bit
-    std::uint64_t v_ = 0;     // the field's value, low bits
+    EventSink& sink_;
+    const bool bits_;
+    std::uint32_t g_ = kVanSof;  // field
+    std::uint32_t j_ = 0;        // data bit of the field
+    std::uint32_t q_ = 0;        // data bits since the last Manchester bit
+    std::uint64_t v_ = 0;        // the field's value, low bits
     std::uint32_t lastBit_ = 0;
     std::uint32_t w_ = 0;  // every data bit of the run, shifted in; feeds the CRC late
     std::uint32_t crc_ = kCrcInit;
+    std::uint32_t fieldStart_ = 0;  // the field's first bit
+    std::uint32_t lastPos_ = 0;     // the last data bit
     std::uint8_t bytes_[kDataFieldBits / 8] = {};
+    std::uint32_t bitPos_[kDataFieldBits + 1] = {};  // each data-field bit's sample point
 };
 
 bool VanDecoder::onBit(std::uint32_t p, std::uint32_t bit) {
-    const DecoderRun& run = job_.run;
     const VanField& f = kVanFields[g_];
-    if (f.manchester && q_ == 4) {
-        if (bit != lastBit_) {
-            if (run.bin && g_ > kStartBit) job_.buffer.setRemark(p, "m");
-        } else if (g_ < kDataField) {
-            out_.decoderPrint(" MANCHESTER ERROR!\r\n");
-            if (run.bin) job_.buffer.setRemark(p, "E");
-            g_ = kSof;
-            j_ = 0;
-            q_ = 0;
-            lastBit_ = 1;
-            v_ = 0;
-            return false;
-        } else {
-            endOfData(p);
-        }
-        q_ = 0;
-        lastBit_ = bit;
-        return true;
-    }
+    if (f.manchester && q_ == 4) return onCodeBit(p, bit);
 
     if (f.manchester) ++q_;
     lastBit_ = bit;
     if (j_ == 0) {
-        if (g_ == kSof) {
-            job_.buffer.setRemark(p, "S");
-        } else if (g_ != kDataField) {
-            out_.decoderText("\r\n");
-            if (g_ != kStartBit || viewStart_) out_.decoderText(f.name);
-        } else {
-            std::memset(bytes_, 0, sizeof bytes_);
-        }
+        fieldStart_ = p;
+        if (g_ == kVanSof) sink_.emit(makeEvent(EventKind::FrameStart, p, p));
+        if (g_ == kVanDataField) std::memset(bytes_, 0, sizeof bytes_);
     }
     v_ = 2 * v_ + bit;
-    if (run.bin) {
-        out_.decoderPrint("%u", bit);
-        if (j_ % 8 == 7) out_.decoderPrint(" ");
-        job_.buffer.setRemark(p, bit ? "1" : "0");
-    }
-    if (run.hexOnly && j_ % 4 == 3 && p >= 4)
-        job_.buffer.formatRemark(p - 4, "%X", static_cast<unsigned>(v_ & 15u));
+    if (bits_) sink_.emit(bitEvent(p, bit, 0));
     w_ = (w_ << 1) | bit;
-    if (g_ >= kDataField) crc_ = vanCrcStep(crc_, (w_ >> kCrcDelay) & 1u);
-    if (g_ == kDataField && j_ < kDataFieldBits)
-        bytes_[j_ / 8] |= static_cast<std::uint8_t>(bit << (7 - j_ % 8));
+    if (g_ >= kVanDataField) crc_ = vanCrcStep(crc_, (w_ >> kCrcDelay) & 1u);
+    if (g_ == kVanDataField) {
+        if (j_ < kDataFieldBits) bytes_[j_ / 8] |= static_cast<std::uint8_t>(bit << (7 - j_ % 8));
+        bitPos_[j_] = p;
+    }
+    lastPos_ = p;
     ++j_;
     // The data field ends at its end-of-data violation. The longest frame (28 bytes, the CRC
     // and the first end-of-data slot) fills the field's bits exactly, and its violation comes
     // with the next slot; only a data bit there makes the field overlong.
-    if (j_ >= f.bits + (g_ == kDataField ? 1 : 0)) completeField();
+    if (j_ >= f.bits + (g_ == kVanDataField ? 1 : 0)) completeField(p);
     return true;
 }
 
-void VanDecoder::endOfData(std::uint32_t p) {
-    if (g_ == kDataField && j_ > kCrcDelay) {
-        out_.decoderPrint("\r\nDATA: ");
-        out_.printBytes(bytes_, j_ - kCrcDelay);
+// The Manchester bit after four data bits: the complement of the last one, except where the
+// data end (or, before the data, where the code is broken).
+bool VanDecoder::onCodeBit(std::uint32_t p, std::uint32_t bit) {
+    if (bit != lastBit_) {
+        if (bits_) sink_.emit(bitEvent(p, bit, kEventCodeBit));
+    } else if (g_ < kVanDataField) {
+        cutField();
+        sink_.emit(makeEvent(EventKind::Violation, p, p, bit, 0, 1, kEventCodeBit));
+        g_ = kVanSof;
+        j_ = 0;
+        q_ = 0;
+        lastBit_ = 1;
+        v_ = 0;
+        return false;
+    } else {
+        endOfData(p);
     }
-    out_.decoderPrint("\r\n");
+    q_ = 0;
+    lastBit_ = bit;
+    return true;
+}
+
+void VanDecoder::cutField() {
+    if (j_ == 0 || g_ == kVanSof || g_ == kVanDataField) return;
+    sink_.emit(makeEvent(vanFieldKind(g_), fieldStart_, lastPos_, static_cast<std::uint32_t>(v_),
+                         fieldAux(), static_cast<std::uint8_t>(j_), kEventIncomplete));
+}
+
+// The bytes of the data field's first dataBits bits; a last byte with fewer bits shows the
+// field's bits at its place, as the text always has.
+void VanDecoder::emitDataBytes(std::uint32_t dataBits) {
+    for (std::uint32_t i = 0; 8 * i < dataBits && i < std::size(bytes_); ++i) {
+        const std::uint32_t have = std::min<std::uint32_t>(8, dataBits - 8 * i);
+        sink_.emit(makeEvent(EventKind::Byte, bitPos_[8 * i], bitPos_[8 * i + have - 1], bytes_[i],
+                             i, static_cast<std::uint8_t>(have), have < 8 ? kEventIncomplete : 0));
+    }
+}
+
+void VanDecoder::endOfData(std::uint32_t p) {
+    std::uint32_t crcStart = p, crcEnd = p;
+    if (g_ == kVanDataField) {
+        if (j_ > kCrcDelay) emitDataBytes(j_ - kCrcDelay);
+        if (j_ >= kCrcDelay) {
+            crcStart = bitPos_[j_ - kCrcDelay];
+            crcEnd = bitPos_[j_ - 2];
+        }
+    } else {
+        cutField();
+    }
     const std::uint32_t computed = (crc_ & 0xFFFFu) ^ kCrcInit;
     const auto received = static_cast<std::uint32_t>((v_ >> 1) & 0x7FFFu);
-    if (viewCrc_) {
-        out_.decoderPrint("CRC=%04X", computed);
-        if (computed == received)
-            out_.decoderPrint("(OK)\r\n");
-        else
-            out_.decoderPrint("(WRONG %04X)\r\n", received);
-    } else if (computed != received) {
-        out_.decoderPrint("WRONG CRC %04X:%04X\r\n", computed, received);
-    }
-    out_.decoderPrint("EOD");
-    job_.buffer.setRemark(p, "EOD");
-    g_ = kAckField;
+    sink_.emit(makeEvent(EventKind::Crc, crcStart, crcEnd, received, computed, 15,
+                         computed != received ? kEventCrcError : 0));
+    sink_.emit(makeEvent(EventKind::EndOfData, p, p));
+    g_ = kVanAckField;
     j_ = 0;
     v_ = 0;
 }
 
-void VanDecoder::completeField() {
-    const DecoderRun& run = job_.run;
+void VanDecoder::completeField(std::uint32_t p) {
     const auto v = static_cast<std::uint32_t>(v_);
-    if (g_ > kStartBit) {
-        if (run.bin) out_.decoderPrint(" ");
-        switch (g_) {
-            case kComField:
-                out_.decoderPrint("EXT=%u ", (v >> 3) & 1u);
-                out_.decoderPrint("RAK=%u ", (v >> 2) & 1u);
-                out_.decoderPrint("R/W=%c ", (v & 2u) ? 'R' : 'W');
-                out_.decoderPrint("RTR=%u ", v & 1u);
-                break;
-            case kDataField: out_.printBytes(bytes_, kDataFieldBits); break;
-            case kAckField: out_.decoderPrint("%s ", (v & 1u) ? "NO" : "YES"); break;
-            default: out_.printHexBits(v, kVanFields[g_].bits); break;
-        }
+    if (g_ == kVanDataField) {
+        // No end of data where the longest frame has one: the field is shown whole.
+        sink_.emit(makeEvent(EventKind::Violation, fieldStart_, p, 0, 0, 0));
+        emitDataBytes(kDataFieldBits);
+    } else if (g_ != kVanSof) {
+        sink_.emit(makeEvent(vanFieldKind(g_), fieldStart_, p, v, fieldAux(),
+                             static_cast<std::uint8_t>(kVanFields[g_].bits)));
     }
     ++g_;
     j_ = 0;
     v_ = 0;
-    if (g_ == kFieldCount) {
-        out_.decoderPrint("\r\n");
-        g_ = kSof;
+    if (g_ == kVanFieldCount) {
+        g_ = kVanSof;
         q_ = 0;
         lastBit_ = 1;
     }
@@ -204,13 +213,14 @@ int decodeVan(DecoderJob& job) {
     SampleBuffer& buf = job.buffer;
     const DecoderRun& run = job.run;
     if (buf.lastChange() < kMinActivity) return 1;
-    if (run.showHeader) job.output.decoderPrint("; VAN decoder\r\n");
+    EventSink sink(job);
+    sink.header();
     const std::uint32_t mask = job.channels.mask(0) & buf.channelMask & 0xFFu;
     const BusBitTime bt = busBitTime(job, job.param("baud_rate"), mask);
-    if (bt.baud != 0) job.output.decoderPrint(";Baudrate=%lu\r\n", bt.baud);
+    if (bt.baud != 0) sink.baudRate(bt.baud);
     if (bt.samples == 0) return 0;
 
-    VanDecoder van(job, job.param("view_crc") != 0, job.param("view_start") != 0);
+    VanDecoder van(sink);
     // Frames are found from the start of the capture, whatever point the run was started from.
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (limit == 0) return 0;
@@ -252,6 +262,7 @@ int decodeVan(DecoderJob& job) {
         const std::uint64_t sample = static_cast<std::uint64_t>(nextTime + half);
         p = sample > p && sample < change ? static_cast<std::uint32_t>(sample) : change;
     }
+    van.finish();
     return 0;
 }
 

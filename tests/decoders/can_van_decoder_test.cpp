@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -510,6 +511,70 @@ TEST(VanDecoderTest, ErrorWithTheLineLowToTheEnd) {
     s.resize(4096, 0);
     b.load(s);
     EXPECT_EQ(b.run(), ";Baudrate=125000\r\n\r\nSTART\r\nID: MANCHESTER ERROR!\r\n");
+}
+
+// The events of a frame with one data byte, of a frame whose ID breaks the code, and the first
+// bits of a frame in the bin view (a bit's aux: its field above the low 8 bits, its place in
+// them). Slot k of a frame is sampled at 244 + 8k.
+TEST(VanDecoderTest, Events) {
+    using K = EventKind;
+    auto q = [](std::uint32_t slot) {
+        return 30 * static_cast<std::uint32_t>(kVanSlot) + 4 +
+               slot * static_cast<std::uint32_t>(kVanSlot);
+    };
+    VanFrame one;
+    one.data = {0x41};
+    const std::uint32_t crc = vanCrc(vanPayload(one));
+    VanFrame broken;
+    broken.violateGroup = 1;  // the Manchester slot after the ID's second four bits
+    constexpr std::uint8_t kCut = kEventIncomplete;
+    constexpr std::uint8_t kCode = kEventCodeBit;
+    struct Case {
+        const char* name;
+        VanFrame frame;
+        bool bin;
+        std::vector<DecoderEvent> events;  // the first events of the run
+    };
+    const std::vector<Case> cases = {
+        {"one data byte",
+         one,
+         false,
+         {ev(K::FrameStart, q(0), q(0), 0), ev(K::Start, q(8), q(8), 0, 0, 1),
+          ev(K::Identifier, q(10), q(23), 0x123, 0, 12), ev(K::Control, q(25), q(28), 8, 0, 4),
+          ev(K::Byte, q(30), q(38), 0x41, 0, 8), ev(K::Crc, q(40), q(57), crc, crc, 15),
+          ev(K::EndOfData, q(59), q(59), 0), ev(K::Ack, q(60), q(61), 2, 0, 2)}},
+        {"code broken in the ID",
+         broken,
+         false,
+         {ev(K::FrameStart, q(0), q(0), 0), ev(K::Start, q(8), q(8), 0, 0, 1),
+          ev(K::Identifier, q(10), q(18), 0x12, 0, 8, kCut),
+          ev(K::Violation, q(19), q(19), 0, 0, 1, kCode)}},
+        {"bits",
+         one,
+         true,
+         {ev(K::FrameStart, q(0), q(0), 0), ev(K::Bit, q(0), q(0), 0, 0, 1),
+          ev(K::Bit, q(1), q(1), 0, 1, 1), ev(K::Bit, q(2), q(2), 0, 2, 1),
+          ev(K::Bit, q(3), q(3), 0, 3, 1), ev(K::Bit, q(4), q(4), 1, 4, 1, kCode),
+          ev(K::Bit, q(5), q(5), 1, 4, 1), ev(K::Bit, q(6), q(6), 1, 5, 1),
+          ev(K::Bit, q(7), q(7), 1, 6, 1), ev(K::Bit, q(8), q(8), 0, 0x100, 1),
+          ev(K::Start, q(8), q(8), 0, 0, 1), ev(K::Bit, q(9), q(9), 1, 0x200, 1, kCode),
+          ev(K::Bit, q(10), q(10), 0, 0x200, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(kVan);
+        b.param(0, 125000);
+        b.views(true, true, false, c.bin);
+        b.load(line(vanSlots(c.frame), kVanSlot));
+        b.decoders.recordEvents = true;
+        const std::string text = b.run();
+        std::vector<DecoderEvent> got = b.decoders.events;
+        got.resize(std::min(got.size(), c.events.size()));
+        EXPECT_EQ(eventLines(got), eventLines(c.events));
+        b.decoders.recordEvents = false;
+        EXPECT_EQ(b.run(), text);
+        EXPECT_TRUE(b.decoders.events.empty());
+    }
 }
 
 }  // namespace
