@@ -37,6 +37,7 @@ struct DecoderState {
     // Set: each run keeps the events of decoders that emit them in `events`, emptied first.
     bool recordEvents = false;
     std::vector<DecoderEvent> events;
+    std::vector<std::uint32_t> eventTextEnds;  // per event: the text's length after it
     bool decoderMissing = false;  // the last run's entry has no routine ("decoder not available")
     // A script's run ended by an error (result 2, 9, 12 or 13 of the interpreter; 0: none) and
     // the text the user is shown for it.

@@ -71,7 +71,8 @@ void runBuiltIn(DecoderEnv& env, DecoderKind kind, const ChipEntry& entry,
                    st.baseDecoder,
                    st.debugMode,
                    findDecoder(kind),
-                   st.recordEvents ? &st.events : nullptr};
+                   st.recordEvents ? &st.events : nullptr,
+                   st.recordEvents ? &st.eventTextEnds : nullptr};
     st.lastDecoderResult = fn(job);
 }
 
@@ -224,6 +225,7 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     st.lastDecoderResult = 0;
     st.decoderMissing = false;
     st.events.clear();  // the list keeps its storage for the next run
+    st.eventTextEnds.clear();
     st.scriptResult = 0;
     st.scriptError.clear();
     const bool scripted = st.baseDecoder != 0 || !entry.hasDecoder();

@@ -111,6 +111,9 @@ struct DecoderJob {
     bool debugMode = false;
     const DecoderDecl* decl = nullptr;       // the routine's declaration: its parameter ids
     std::vector<DecoderEvent>* events = nullptr;  // set: the run's events are kept here
+    // Set with events: per event, the length of the text once the event was formatted, so
+    // that each line of the text leads back to the events that printed it.
+    std::vector<std::uint32_t>* eventTextEnds = nullptr;
 
     // The parameter declared with this id: its current value, or its declared default when the
     // list holds no value for it; 0 for an id the routine did not declare.

@@ -41,7 +41,8 @@ void endCharacterLine(DecoderOutput& out, const DecoderRun& run, std::uint32_t v
 
 }  // namespace
 
-EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
+EventSink::EventSink(DecoderJob& job)
+    : job_(job), events_(job.events), textEnds_(job.eventTextEnds) {
     if (job.kind == DecoderKind::Rs232) detectStop_ = (job.param("detect_stop") & 1) != 0;
     if (job.kind == DecoderKind::SerialSync) syncDual_ = serialSyncDual(job);
     if (job.kind == DecoderKind::Can) can_.listView = job.param("list_view") != 0;
@@ -52,6 +53,8 @@ EventSink::EventSink(DecoderJob& job) : job_(job), events_(job.events) {
     // The 93Cxx header has no line end of its own: the first line that ends it ends it.
     if (job.kind == DecoderKind::Microwire93) job.output.lineOpen = false;
 }
+
+std::size_t EventSink::textLength() const { return job_.output.length(); }
 
 void EventSink::baudRate(unsigned long baud) {
     if (job_.baseDecoder == 0) job_.output.decoderPrint(";Baudrate=%lu\r\n", baud);

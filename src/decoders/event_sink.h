@@ -28,14 +28,20 @@ public:
     // Manchester and Bi-Phase: the sample and baud rate lines of the header.
     void lineRate(unsigned long baud);
     void emit(const DecoderEvent& e) {
-        if (events_) events_->push_back(e);
+        if (!events_) {
+            format(e);
+            return;
+        }
+        events_->push_back(e);
         format(e);
+        if (textEnds_) textEnds_->push_back(static_cast<std::uint32_t>(textLength()));
     }
     // Bit events are wanted: the bin view shows each bit as a remark.
     bool wantsBits() const;
 
 private:
     void format(const DecoderEvent& e);
+    std::size_t textLength() const;
     void formatI2c(const DecoderEvent& e);
     void formatEeprom24(const DecoderEvent& e);
     void formatRs232(const DecoderEvent& e);
@@ -66,6 +72,7 @@ private:
 
     DecoderJob& job_;
     std::vector<DecoderEvent>* events_;
+    std::vector<std::uint32_t>* textEnds_;
     // The first bit of an I2C word until its second comes: a START or STOP shows it was none.
     std::uint32_t firstBitPos_ = 0;
     bool detectStop_ = false;      // RS232: "Detect STOP"
