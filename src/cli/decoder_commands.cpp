@@ -15,6 +15,7 @@
 #include "cli/cli_session.h"
 #include "cli/decoder_options.h"
 #include "decoders/decoder_context.h"
+#include "logic/event_export.h"
 #include "platform/messages.h"
 
 namespace zf::cli {
@@ -79,6 +80,7 @@ struct DecodeArgs {
     std::string view;
     bool header = false;
     bool dump = false;
+    std::string events;  // jsonl or csv: the events as records instead of the text
     std::string config;
     std::string out;
 };
@@ -110,6 +112,15 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     if (!chip) {
         std::fprintf(stderr, "Unknown chip: %s (see zftool-cli chips)\n", a.chip.c_str());
         return kExitUsage;
+    }
+    std::optional<EventFormat> eventFormat;
+    if (!a.events.empty()) {
+        eventFormat = parseEventFormat(a.events);
+        if (!eventFormat || a.dump) {
+            std::fprintf(stderr, "--events takes jsonl or csv, and not with --dump\n");
+            return kExitUsage;
+        }
+        wb.decoders.recordEvents = true;
     }
     SettingsRecord& s = wb.settings;
     if (!applyView(s, a.view)) return kExitUsage;
@@ -146,6 +157,16 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     const int done = env.state.scriptResult == 0 ? kExitOk : kExitError;
     if (done != kExitOk)
         std::fprintf(stderr, "%s\n", printableText(env.state.scriptError, true).c_str());
+    if (eventFormat) {
+        const ChipEntry* entry = wb.decoders.catalogue.entry(*chip);
+        text = formatEventRecords(
+            DecodedRun(
+                entry ? entry->name : std::string(),
+                entry ? eventSourceKind(env.state.baseDecoder, entry->decoder) : DecoderKind::None,
+                env.state.run.sampleRate, std::move(env.state.events), {},
+                EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0, s.viewBin != 0}),
+            *eventFormat);
+    }
     if (!a.out.empty())
         return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? done
                                                                                  : kExitError;
@@ -179,6 +200,8 @@ void addDecoderCommands(CLI::App& app, const GlobalOptions& options, Action& act
     dec->add_option("--view", a->view, "Data views: any of hex,dec,ascii,bin");
     dec->add_flag("--header", a->header, "Show Header");
     dec->add_flag("--dump", a->dump, "Dump View (memory chips)");
+    dec->add_option("--events", a->events,
+                    "jsonl or csv: one record per decoded event instead of the text");
     dec->add_option("--config", a->config, "Catalogue file to use instead of la.cfg");
     dec->add_option("-o,--output", a->out, "Write the text to this file instead of stdout");
     dec->callback(

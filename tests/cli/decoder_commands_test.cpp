@@ -147,3 +147,39 @@ TEST(CliDecode, DecodesAnI2cCaptureAndItsDump) {
 
 }  // namespace
 }  // namespace zf
+
+namespace zf {
+namespace {
+
+// --events: one record per event, the same for a file as for a pipe; a format it does not know,
+// or one with the dump, is a usage error.
+TEST(CliDecode, EventRecords) {
+    test::TempDir home;
+    std::ofstream(home.file("i2c.raw"), std::ios::binary) << i2cWrite({0xA0, 0x10, 0x55});
+    const std::string cap = home.file("i2c.raw") + " --rate 1000000 --chip \"I2C Generic\"";
+    const auto jsonl = cli(home, "decode " + cap + " --events jsonl");
+    ASSERT_EQ(jsonl.exitCode, 0);
+    const auto records = lines(jsonl.out);
+    ASSERT_EQ(records.size(), 5u) << jsonl.out;
+    EXPECT_EQ(records[0].rfind("{\"kind\":\"start\",", 0), 0u) << records[0];
+    EXPECT_NE(records[1].find("\"value\":160,\"text\":\"Addr 50 W ACK\",\"flags\":[]"),
+              std::string::npos)
+        << records[1];
+    EXPECT_EQ(records[4].rfind("{\"kind\":\"stop\",", 0), 0u) << records[4];
+
+    const auto csv =
+        cli(home, "decode " + cap + " --events csv --view dec -o " + home.file("e.csv"));
+    ASSERT_EQ(csv.exitCode, 0);
+    std::ifstream in(home.file("e.csv"), std::ios::binary);
+    const auto rows = lines(std::string{std::istreambuf_iterator<char>(in), {}});
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "kind,start,end,time,value,text,flags,row,bits,aux");
+    EXPECT_EQ(rows[3].substr(0, 5), "byte,");
+    EXPECT_NE(rows[3].find(",16,16 ACK,,0,8,"), std::string::npos) << rows[3];
+
+    EXPECT_EQ(cli(home, "decode " + cap + " --events xml").exitCode, 2);
+    EXPECT_EQ(cli(home, "decode " + cap + " --events csv --dump").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace zf
