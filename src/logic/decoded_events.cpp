@@ -128,8 +128,8 @@ std::vector<std::size_t> DecodedRun::eventsIn(unsigned lane, std::uint32_t first
     const auto& idx = byStart_[lane];
     const auto& ends = maxEnd_[lane];
     // The first event whose end (or that of one before it) reaches `first`.
-    std::size_t k = static_cast<std::size_t>(
-        std::lower_bound(ends.begin(), ends.end(), first) - ends.begin());
+    std::size_t k =
+        static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), first) - ends.begin());
     for (; k < idx.size() && events_[idx[k]].start <= last; ++k)
         if (events_[idx[k]].end >= first) out.push_back(idx[k]);
     return out;

@@ -35,8 +35,8 @@ std::string jsonString(std::string_view s) {
 // would take for a formula gets a leading apostrophe, so opening the file runs nothing.
 std::string csvField(std::string_view s) {
     std::string v(s);
-    if (!v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' ||
-                       v[0] == '\t' || v[0] == '\r'))
+    if (!v.empty() &&
+        (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' || v[0] == '\t' || v[0] == '\r'))
         v.insert(v.begin(), '\'');
     if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
     std::string out = "\"";

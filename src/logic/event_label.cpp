@@ -120,9 +120,9 @@ bool isErrorEvent(const DecoderEvent& e) {
 }
 
 std::string eventFlagNames(std::uint8_t flags) {
-    static constexpr const char* kNames[] = {"nack",      "parity_error", "framing_error",
-                                             "break",     "crc_error",    "incomplete",
-                                             "code_bit",  "flag_128"};
+    static constexpr const char* kNames[] = {"nack",     "parity_error", "framing_error",
+                                             "break",    "crc_error",    "incomplete",
+                                             "code_bit", "flag_128"};
     std::string out;
     for (unsigned i = 0; i < std::size(kNames); ++i) {
         if ((flags & (1u << i)) == 0) continue;

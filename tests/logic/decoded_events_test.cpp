@@ -48,8 +48,7 @@ struct SerialBench : DecoderBench {
         text = run();
         const ChipEntry& entry = decoders.catalogue.entries[chip];
         return DecodedRun(entry.name, entry.decoder, settings.logicRate, decoders.events,
-                          decoders.eventTextEnds, EventViews{true, false, true, false},
-                          logOffset);
+                          decoders.eventTextEnds, EventViews{true, false, true, false}, logOffset);
     }
     std::string text;
 };
@@ -84,8 +83,8 @@ TEST(EventLabel, ReadsAsTheDecoderShowsIt) {
          EventViews{false, false, true, false}, false, "'.' FRAMING"},
         {DecoderKind::Eeprom24, makeEvent(K::Write, 0, 9, 0x55, 0x10, 8), hex, false, "W 0010=55"},
         {DecoderKind::Can, makeEvent(K::Identifier, 0, 9, 0x123, 0, 11), hex, false, "ID 123"},
-        {DecoderKind::Can, makeEvent(K::Crc, 0, 9, 0x1234, 0x4321, 15, kEventCrcError), hex,
-         false, "CRC 1234 CRC ERROR"},
+        {DecoderKind::Can, makeEvent(K::Crc, 0, 9, 0x1234, 0x4321, 15, kEventCrcError), hex, false,
+         "CRC 1234 CRC ERROR"},
         {DecoderKind::SerialSync, makeEvent(K::Word, 0, 9, 0x3FF, 0, 10), hex, false, "3FF"},
         {DecoderKind::Can, makeEvent(K::StuffError, 0, 9), hex, false, "STUFF ERROR"},
         {DecoderKind::BiPhase, makeEvent(K::Byte, 0, 9, 0x0F, 0, 5, kEventIncomplete), hex, false,
@@ -187,17 +186,13 @@ TEST(EventSearch, FindsEveryMatchInOrder) {
         std::vector<std::uint32_t> starts;
     };
     const Case cases[] = {
-        {{"41"}, {20, 350}},                       // hex
-        {{"0x41"}, {20, 350}},
-        {{"65"}, {20, 350}},                       // decimal
-        {{"01000010"}, {130}},                     // binary
-        {{"="}, {240}},                            // the character
-        {{" 'b' "}, {130}},                        // the label, any case, spaces ignored
-        {{"", true}, {460}},                       // errors only
-        {{"framing"}, {460}},
-        {{"41", true}, {}},
-        {{""}, {20, 130, 240, 350, 460}},
-        {{"zz"}, {}},
+        {{"41"}, {20, 350}},                         // hex
+        {{"0x41"}, {20, 350}}, {{"65"}, {20, 350}},  // decimal
+        {{"01000010"}, {130}},                       // binary
+        {{"="}, {240}},                              // the character
+        {{" 'b' "}, {130}},                          // the label, any case, spaces ignored
+        {{"", true}, {460}},                         // errors only
+        {{"framing"}, {460}},  {{"41", true}, {}},  {{""}, {20, 130, 240, 350, 460}}, {{"zz"}, {}},
     };
     EventSearch search;
     for (const Case& c : cases) {
