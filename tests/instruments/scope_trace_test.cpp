@@ -122,23 +122,42 @@ TEST_F(TraceFixture, TheTraceStopsAtTheRecordAndNeverReadsPastTheBuffer) {
     }
 }
 
-// Whole pictures of a few busy traces, kept as digests (see support/image_digest.h). The buffer
-// keeps no remarks here: remark texts and markers are not part of these pictures.
+// Remarks over a trace: markers and texts spread over the record, one text before the view's
+// start, and a crowd where a marker falls inside a text and a text inside another.
+void addRemarks(SampleBuffer& buffer, std::uint32_t record, std::uint32_t viewStart) {
+    buffer.setKeepRemarks(true);
+    const char* const texts[] = {"|", "ACK 0x5A", "START"};
+    int k = 0;
+    for (std::uint32_t p = 5; p < record; p += record / 17 + 1) buffer.setRemark(p, texts[k++ % 3]);
+    if (viewStart >= 3) buffer.setRemark(viewStart - 3, "EARLY");
+    const std::uint32_t q = viewStart + 50;
+    buffer.setRemark(q, "DATA 0x3C");
+    buffer.setRemark(q + 4, "|");  // "DATA|", a marker at its end, then "x3C"
+    buffer.setRemark(q + 7, "Q");  // "xQ": the 'Q' is inside it
+}
+
+// Whole pictures of a few busy traces, kept as digests (see support/image_digest.h): first
+// without remarks, then with them shown.
 TEST_F(TraceFixture, BusyTracesDrawAsBefore) {
     struct Scene {
         const char* what;
         std::uint32_t zoom, record, viewStart, gridPoints;
         bool timeScale;
         std::uint64_t picture;
+        std::uint64_t withRemarks;
     };
     const Scene scenes[] = {
-        {"two pixels a sample, scales and marks", 256, 3000, 40, 0, true, 0x8441b438095c9136ull},
+        {"two pixels a sample, scales and marks", 256, 3000, 40, 0, true, 0x8441b438095c9136ull,
+         0xd4b5e7218d4ec516ull},
         {"four samples a column, the record ends in view", 32, 2000, 0, 5, false,
-         0x31604594dbf12cdcull},
-        {"eight pixels a sample, scrolled", 1024, 30000, 20000, 3, true, 0x7e0f2e22195c0351ull},
+         0x31604594dbf12cdcull, 0x29eae65578844621ull},
+        {"eight pixels a sample, scrolled", 1024, 30000, 20000, 3, true, 0x7e0f2e22195c0351ull,
+         0x154a091d70472af1ull},
     };
     for (const Scene& s : scenes) {
         SCOPED_TRACE(s.what);
+        buffer.create(kBufferCapacity);  // no remarks from the scene before
+        settings.showRemarks = 0;
         settings.zoom = s.zoom;
         settings.gridShow = 1;
         settings.gridPoints = s.gridPoints;
@@ -158,6 +177,14 @@ TEST_F(TraceFixture, BusyTracesDrawAsBefore) {
         c.recordTexts = true;
         renderScope(c, model, st);
         EXPECT_EQ(test::imageDigest(c), s.picture) << std::hex << test::imageDigest(c);
+
+        addRemarks(buffer, s.record, s.viewStart);
+        settings.showRemarks = 1;
+        ImageCanvas r(838, kScopeImageRows);
+        r.recordTexts = true;
+        renderScope(r, model, st);
+        EXPECT_EQ(test::imageDigest(r), s.withRemarks) << std::hex << test::imageDigest(r);
+        EXPECT_GE(r.texts.size(), c.texts.size() + 3);  // the remark texts were drawn
     }
 }
 
