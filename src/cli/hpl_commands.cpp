@@ -30,10 +30,11 @@ int compileScript(Workbench& wb, const std::string& script) {
     // A path that names a file is taken as it is; otherwise the name is a script of the HPL
     // directory, as catalogue entries name theirs.
     const int result = fileExists(script)
-                           ? hplCompileFile(target, script, &error)
-                           : HplCompile(target, wb.paths.exeDir, script, &error);
+                           ? hplCompileFile(target, script, &error, &wb.profile)
+                           : HplCompile(target, wb.paths.exeDir, script, &error, &wb.profile);
     if (result == kHplFileError) {
         std::fprintf(stderr, "Error open file:\n%s\n", script.c_str());
+        if (!error.reason.empty()) std::fprintf(stderr, "(%s)\n", error.reason.c_str());
         return kExitUsage;
     }
     if (result != kHplCompiled) {

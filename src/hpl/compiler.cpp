@@ -9,6 +9,7 @@
 #include "base/data_dir.h"
 #include "base/path_utils.h"
 #include "hpl/compiler_internal.h"
+#include "hpl/hpx_reader.h"
 
 namespace zf {
 
@@ -187,24 +188,31 @@ int hplCompileStream(HplTarget& target, std::istream& in, HplCompileError* error
 
 namespace {
 
-int fileError(HplTarget& target, const std::string& path, HplCompileError* error) {
+int fileError(HplTarget& target, const std::string& path, HplCompileError* error,
+              std::string reason = {}) {
     hplReset(target);
     target.program.lastCompileFailed = true;
     if (error) {
         *error = HplCompileError{};
         error->result = kHplFileError;
         error->fileName = path;
+        error->reason = std::move(reason);
     }
     return kHplFileError;
 }
 
 }  // namespace
 
-int hplCompileFile(HplTarget& target, const std::string& path, HplCompileError* error) {
+int hplCompileFile(HplTarget& target, const std::string& path, HplCompileError* error,
+                   const Profile* profile) {
     std::string ext = extensionOf(path);
     for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    // Enciphered scripts need the .hpx reader, which is not built yet.
-    if (ext == "hpx") return fileError(target, path, error);
+    if (ext == "hpx") {
+        const HpxText plain = readHpxFile(path, profile);
+        if (!plain.ok) return fileError(target, path, error, plain.reason);
+        HplLineReader reader(plain.lines);
+        return compileFrom(target, reader, error);
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fileError(target, path, error);
     std::ifstream in(path, std::ios::binary);
@@ -222,10 +230,10 @@ std::optional<std::string> findHplScript(const std::string& dataDir, std::string
 }
 
 int HplCompile(HplTarget& target, const std::string& dataDir, std::string_view fileName,
-               HplCompileError* error) {
+               HplCompileError* error, const Profile* profile) {
     const auto path = findHplScript(dataDir, fileName);
     if (!path) return fileError(target, std::string(fileName), error);
-    return hplCompileFile(target, *path, error);
+    return hplCompileFile(target, *path, error, profile);
 }
 
 }  // namespace zf

@@ -18,6 +18,7 @@
 
 namespace zf {
 
+class Profile;
 struct SettingsRecord;
 
 inline constexpr int kHplCompiled = 0;
@@ -36,6 +37,7 @@ struct HplCompileError {
     // ("Allocation error", "P-code buffer overflow!").
     bool errorBox = false;
     std::string fileName;     // result 10: the file that could not be read
+    std::string reason;       // result 10 of an enciphered script: why it could not be read
 
     // "Error at line %u:" or "Error at line %u:\n%s".
     std::string text() const;
@@ -66,9 +68,12 @@ void hplReset(HplTarget& target);
 // Compiles script text; on failure the tables are reset and *error (when given) says why.
 int hplCompileText(HplTarget& target, std::string_view text, HplCompileError* error = nullptr);
 int hplCompileStream(HplTarget& target, std::istream& in, HplCompileError* error = nullptr);
-// Compiles the file at path; 10 when it cannot be opened. Enciphered .hpx scripts are not read
-// yet and give 10 too.
-int hplCompileFile(HplTarget& target, const std::string& path, HplCompileError* error = nullptr);
+// Compiles the file at path; 10 when it cannot be read. A name ending in .hpx (any case) is an
+// enciphered script (hpx_reader.h), deciphered with the key of the profile's [HPX] section
+// (the built-in key without a profile); it gives 10 also when its header or body is short or
+// wrong, a line is too long or the profile's key is malformed.
+int hplCompileFile(HplTarget& target, const std::string& path, HplCompileError* error = nullptr,
+                   const Profile* profile = nullptr);
 
 // A script by file name: in the HPL directory of the data directory, then of the installed share
 // folder; each time the name as written, then any case-insensitive match.
@@ -76,6 +81,6 @@ std::optional<std::string> findHplScript(const std::string& dataDir, std::string
 
 // The catalogue's way in: the script named by an entry, looked up as findHplScript does.
 int HplCompile(HplTarget& target, const std::string& dataDir, std::string_view fileName,
-               HplCompileError* error = nullptr);
+               HplCompileError* error = nullptr, const Profile* profile = nullptr);
 
 }  // namespace zf

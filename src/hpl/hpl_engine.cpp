@@ -44,8 +44,8 @@ int HplEngine::load(const ChipEntry& entry) {
     HplCompileError error;
     const auto extra =
         scriptBase.empty() ? std::nullopt : findHplScript(scriptBase, entry.scriptFile);
-    const int result = extra ? hplCompileFile(t, *extra, &error)
-                             : HplCompile(t, p_.dataDir, entry.scriptFile, &error);
+    const int result = extra ? hplCompileFile(t, *extra, &error, p_.profile)
+                             : HplCompile(t, p_.dataDir, entry.scriptFile, &error, p_.profile);
     if (result == kHplCompiled) return 0;
     if (result == kHplCompileError)
         p_.platform.messageBox(

@@ -26,6 +26,8 @@ struct HplEngineParts {
     std::string dataDir;  // where the HPL directory is looked for
     // Stores the shared last-error text.
     std::function<void(const std::string&)> setLastError;
+    // Holds the key of enciphered scripts; none: the built-in key.
+    const Profile* profile = nullptr;
 };
 
 // How long a run goes on before it shows a progress window with Cancel.
@@ -83,7 +85,8 @@ HplEngineParts hplEngineParts(Bench& bench) {
         bench.settings,
         bench.platform,
         bench.paths.exeDir,
-        [&bench](const std::string& text) { bench.setLastErrorText("%s", text.c_str()); }};
+        [&bench](const std::string& text) { bench.setLastErrorText("%s", text.c_str()); },
+        &bench.profile};
 }
 
 }  // namespace zf

@@ -18,6 +18,11 @@ int HplLineReader::peek() {
 
 bool HplLineReader::next(std::string& line) {
     line.clear();
+    if (lines_) {
+        if (pos_ >= lines_->size()) return false;
+        line = (*lines_)[pos_++];
+        return true;
+    }
     int c = get();
     if (c == EOF) return false;
     while (c != EOF && c != '\n') {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zf {
 
@@ -19,6 +20,8 @@ class HplLineReader {
 public:
     explicit HplLineReader(std::string_view text) : text_(text) {}
     explicit HplLineReader(std::istream& in) : in_(&in) {}
+    // Lines already split (a deciphered script); each is handed out as it is.
+    explicit HplLineReader(const std::vector<std::string>& lines) : lines_(&lines) {}
     // The next line without its newline; false at the end of the input.
     bool next(std::string& line);
 
@@ -29,6 +32,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     std::istream* in_ = nullptr;
+    const std::vector<std::string>* lines_ = nullptr;
 };
 
 // Cuts the line at its first ';', newline or NUL (quoted or not), then removes every blank and

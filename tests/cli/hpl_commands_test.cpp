@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "hpl/hpx_writer.h"
 #include "run_command.h"
 #include "temp_dir.h"
 
@@ -16,23 +17,51 @@ test::CommandResult cli(const test::TempDir& home, const std::string& args) {
                             test::shellQuote(home.path()) + " " + args + " 2>&1 )");
 }
 
+void save(const test::TempDir& home, const std::string& name, const test::Bytes& b) {
+    std::ofstream(home.file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Plain scripts and enciphered ones (read with the key of the profile's [HPX] section) alike.
 TEST(CliHpl, CheckReportsTheErrorWithItsLine) {
     test::TempDir home;
+    const std::string keyHex(64, '7');
+    std::ofstream(home.file("zftool.INI")) << "[HPX]\nKey=" << keyHex << "\n";
+    const std::vector<std::string> goodLines = {"PIN=SDA,1", "[READ]", "SDA?1"};
+    const std::vector<std::string> badLines = {"[READ]", "LOOP(2){", "}"};
     std::ofstream(home.file("good.hpl")) << "PIN=SDA,1\n[READ]\nSDA?1\n";
     std::ofstream(home.file("bad.hpl")) << "[READ]\nLOOP(2){\n}\n";
+    save(home, "good.hpx", test::hpxScript(goodLines, test::hpxKey(keyHex)));
+    save(home, "bad.hpx", test::hpxScript(badLines, test::hpxKey(keyHex)));
 
-    const auto good = cli(home, "hpl check " + home.file("good.hpl"));
-    EXPECT_EQ(good.exitCode, 0);
-    EXPECT_EQ(good.out, "");
+    for (const std::string ext : {".hpl", ".hpx"}) {
+        const auto good = cli(home, "hpl check " + home.file("good" + ext));
+        EXPECT_EQ(good.exitCode, 0) << ext;
+        EXPECT_EQ(good.out, "") << ext;
 
-    const auto bad = cli(home, "hpl check " + home.file("bad.hpl"));
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.out, "Error at line 3:\nLoop/If body empty\n    }\n");
+        const auto bad = cli(home, "hpl check " + home.file("bad" + ext));
+        EXPECT_EQ(bad.exitCode, 1) << ext;
+        EXPECT_EQ(bad.out, "Error at line 3:\nLoop/If body empty\n    }\n") << ext;
+    }
 
     const auto missing = cli(home, "hpl check " + home.file("nothing.hpl"));
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.out.find("nothing.hpl"), std::string::npos) << missing.out;
     EXPECT_EQ(cli(home, "hpl check " + home.path()).exitCode, 2);  // a directory
+
+    // A cut .hpx file says why it was refused; a malformed key is refused without being shown.
+    test::Bytes cut = test::hpxScript({"[READ]", "R1=1"}, test::hpxKey(keyHex));
+    cut.resize(cut.size() - 3);
+    save(home, "cut.hpx", cut);
+    const auto cutShort = cli(home, "hpl check " + home.file("cut.hpx"));
+    EXPECT_EQ(cutShort.exitCode, 2);
+    EXPECT_NE(cutShort.out.find("ends before its body"), std::string::npos) << cutShort.out;
+
+    std::ofstream(home.file("zftool.INI")) << "[HPX]\nKey=" << keyHex << "7\n";
+    const auto badKey = cli(home, "hpl check " + home.file("good.hpx"));
+    EXPECT_EQ(badKey.exitCode, 2);
+    EXPECT_EQ(badKey.out.find(keyHex), std::string::npos) << badKey.out;
+    EXPECT_NE(badKey.out.find("[HPX] Key"), std::string::npos) << badKey.out;
 }
 
 TEST(CliHpl, ScriptsByNameFromTheHplDirectory) {
@@ -181,15 +210,24 @@ TEST(CliHplRun, ScriptEntriesOfACatalogueFile) {
           "\")\n}\nR0?<256{\nPRINT(\"%02X \",R0)\n}\n");
     write(home, "cat/HPL/counter.hpl",
           "PIN=A,0\n[READ]\nA?1{\nR1=+1\n}\n[END]\nPRINT(\"%u\",R1)\n");
+    // The events script enciphered under the built-in key (the profile names none).
+    const test::Bytes hpx = test::hpxScript(
+        {"BASE=I2C", "[EV]", "R0=$VALUE", "R0?0x10000{", "PRINT(\"S \")", "}", "R0?0x20000{",
+         "PRINT(\"P \")", "}", "R0?<256{", "PRINT(\"%02X \",R0)", "}"},
+        HpxKey::builtIn());
+    write(home, "cat/HPL/events.hpx", std::string(hpx.begin(), hpx.end()));
     const std::string cfg = write(home, "cat/la.cfg",
                                   "GROUP=Mine\nCHIP=Watch,256,watch.hpl\nCHIP=Events,0,events.hpl\n"
-                                  "CHIP=Counter,0,counter.hpl\nCHIP=Missing,0,missing.hpl\n");
+                                  "CHIP=Counter,0,counter.hpl\nCHIP=Missing,0,missing.hpl\n"
+                                  "CHIP=Enciphered,0,events.hpx\n");
     const std::string bus = write(home, "bus.raw", watcherBus()) + " --rate 1000000";
 
     // BASE I2C: START, each byte and STOP reach the first user section in bus order.
     const auto events = cliOut(home, "decode " + bus + " --config " + cfg + " --chip Events");
     EXPECT_EQ(events.exitCode, 0);
     EXPECT_EQ(events.out, "S A0 05 11 22 P S A1 33 P ");
+    EXPECT_EQ(cliOut(home, "decode " + bus + " --config " + cfg + " --chip Enciphered").out,
+              events.out);
 
     // The dump watcher stores every data byte at its address; its DUMPVIEW asks for the dump.
     const auto dump = cliOut(home, "decode " + bus + " --config " + cfg + " --chip Watch");
