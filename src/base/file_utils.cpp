@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -151,6 +152,12 @@ bool checkWritable(const std::string& path, WriteMode mode, FileFault* fault) {
 
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, WriteMode mode,
                      FileFault* fault) {
+    const WritePart whole{data, size};
+    return writeFileAtomic(path, std::span(&whole, 1), mode, fault);
+}
+
+bool writeFileAtomic(const std::string& path, std::span<const WritePart> parts, WriteMode mode,
+                     FileFault* fault) {
     if (!checkWritable(path, mode, fault)) return false;
     mode_t perms = 0;
     bool keepPerms = false;
@@ -174,7 +181,9 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
     }
     if (fd < 0) return fail(fault, EEXIST);
     int error = 0;
-    if (!writeAll(fd, data, size)) error = errno;
+    for (const WritePart& part : parts) {
+        if (!error && !writeAll(fd, part.data, part.size)) error = errno;
+    }
     if (!error && keepPerms && ::fchmod(fd, perms) != 0) error = errno;
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
@@ -186,20 +195,32 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
     return true;
 }
 
-int readWholeFile(const std::string& path, void* data, std::size_t size, std::size_t* got,
-                  FileFault* fault) {
-    if (got) *got = 0;
+namespace {
+
+// The file opened for reading and its status; -1 (fault filled) when it cannot be opened or is a
+// directory.
+int openForReading(const std::string& path, struct stat& st, FileFault* fault) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail(fault, errno);
-        return 1;
+        return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         fail(fault, S_ISDIR(st.st_mode) ? EISDIR : errno);
         ::close(fd);
-        return 1;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+int readWholeFile(const std::string& path, void* data, std::size_t size, std::size_t* got,
+                  FileFault* fault) {
+    if (got) *got = 0;
+    struct stat st {};
+    const int fd = openForReading(path, st, fault);
+    if (fd < 0) return 1;
     auto* p = static_cast<unsigned char*>(data);
     std::size_t total = 0;
     int error = 0;
@@ -212,6 +233,35 @@ int readWholeFile(const std::string& path, void* data, std::size_t size, std::si
     }
     ::close(fd);
     if (got) *got = total;
+    if (error) {
+        fail(fault, error);
+        return 1;
+    }
+    return 0;
+}
+
+int readFileText(const std::string& path, std::size_t limit, std::string& out, FileFault* fault) {
+    out.clear();
+    struct stat st {};
+    const int fd = openForReading(path, st, fault);
+    if (fd < 0) return 1;
+    // A regular file says how long it is; anything else is read in steps up to the limit.
+    const bool regular = S_ISREG(st.st_mode);
+    const std::size_t want =
+        regular ? std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit) : limit;
+    constexpr std::size_t kStep = 64 * 1024;
+    int error = 0;
+    std::size_t total = 0;
+    while (total < want) {
+        if (total == out.size()) out.resize(regular ? want : std::min(want, total + kStep));
+        const ssize_t n = ::read(fd, out.data() + total, out.size() - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(total);
     if (error) {
         fail(fault, error);
         return 1;

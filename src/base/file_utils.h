@@ -3,6 +3,7 @@
 // that is renamed over the target, so a failed save never destroys the previous file. A write
 // never goes through a symbolic link and never replaces a file that belongs to another user.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,25 @@ bool checkWritable(const std::string& path, WriteMode mode, FileFault* fault = n
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size,
                      WriteMode mode = WriteMode::Normal, FileFault* fault = nullptr);
 
+// One stretch of bytes of a file written in parts.
+struct WritePart {
+    const void* data = nullptr;
+    std::size_t size = 0;
+};
+// The same with the content given as parts written one after the other, so that a large
+// content need not be copied into one block first.
+bool writeFileAtomic(const std::string& path, std::span<const WritePart> parts,
+                     WriteMode mode = WriteMode::Normal, FileFault* fault = nullptr);
+
 // Reads up to size bytes; 1 when the file cannot be opened or read, else 0. *got receives the
 // count read, *fault why it failed (error ENOENT: there is no such file).
 int readWholeFile(const std::string& path, void* data, std::size_t size, std::size_t* got = nullptr,
                   FileFault* fault = nullptr);
+
+// Up to limit bytes of the file as text, the storage sized from the file rather than from the
+// limit; 1 when it cannot be opened or read, else 0. *fault as for readWholeFile.
+int readFileText(const std::string& path, std::size_t limit, std::string& out,
+                 FileFault* fault = nullptr);
 
 bool fileExists(const std::string& path);
 

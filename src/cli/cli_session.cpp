@@ -29,12 +29,13 @@ bool CliSession::open() {
         return false;
     }
     const std::string scenario = options_.simulate == "default" ? "" : options_.simulate;
-    const auto device =
-        resolveDeviceOptions(options_.simulateGiven, scenario, options_.usbId, &error);
+    // Checked whatever the command, so that a misspelt scenario or id is never ignored.
+    auto device = resolveDeviceOptions(options_.simulateGiven, scenario, options_.usbId, &error);
     if (!device) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
+    device->noController = controller_ == Controller::NotUsed;
     workbench_ = std::make_unique<Workbench>(platform_, pathsFor(*dir), *device);
     // Only `settings set` writes the settings file, and only when asked to.
     workbench_->startUp(false);

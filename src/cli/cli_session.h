@@ -23,9 +23,14 @@ struct GlobalOptions {
     std::string usbId;  // --usb-id VID:PID
 };
 
+// Whether a command talks to the controller. Commands on files start no USB or simulator
+// machinery and read no firmware.
+enum class Controller { NotUsed, Used };
+
 class CliSession {
 public:
-    explicit CliSession(const GlobalOptions& options) : options_(options) {}
+    explicit CliSession(const GlobalOptions& options, Controller controller = Controller::NotUsed)
+        : options_(options), controller_(controller) {}
     ~CliSession();
     // Resolves the data directory and runs start-up; false (message printed) when it fails.
     bool open();
@@ -34,6 +39,7 @@ public:
 
 private:
     const GlobalOptions& options_;
+    const Controller controller_;
     ConsolePlatform platform_;
     std::unique_ptr<Workbench> workbench_;
 };

@@ -47,7 +47,7 @@ int recordCommand(const GlobalOptions& options, const RecordArgs& a) {
                      a.out.c_str());
         return kExitUsage;
     }
-    CliSession session(options);
+    CliSession session(options, Controller::Used);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     if (!wb.device || connectController(wb) != 0) return noHardware(wb);
@@ -83,7 +83,7 @@ int recordCommand(const GlobalOptions& options, const RecordArgs& a) {
 }
 
 int deviceList(const GlobalOptions& options) {
-    CliSession session(options);
+    CliSession session(options, Controller::Used);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     if (!wb.device) return noHardware(wb);
@@ -107,7 +107,7 @@ void printIdentity(Workbench& wb) {
 }
 
 int deviceInfo(const GlobalOptions& options) {
-    CliSession session(options);
+    CliSession session(options, Controller::Used);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     if (!wb.device || connectController(wb) != 0) return noHardware(wb);
@@ -130,7 +130,7 @@ struct FirmwareArgs {
 };
 
 int firmwareUpdate(const GlobalOptions& options, const FirmwareArgs& a) {
-    CliSession session(options);
+    CliSession session(options, Controller::Used);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     if (!wb.device || !wb.firmware) return noHardware(wb);

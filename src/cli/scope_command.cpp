@@ -30,7 +30,7 @@ int scopeCommand(const GlobalOptions& options, const ScopeArgs& a) {
                      a.out.c_str());
         return kExitUsage;
     }
-    CliSession session(options);
+    CliSession session(options, Controller::Used);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
     if (!wb.device) {

@@ -30,10 +30,8 @@ void Profile::load(const std::string& path) {
     path_ = path;
     sections_.clear();
     changed_ = false;
-    std::string buf(kMaxProfileBytes, '\0');
-    std::size_t got = 0;
-    if (readWholeFile(path, buf.data(), buf.size(), &got) != 0) return;
-    buf.resize(got);
+    std::string buf;
+    if (readFileText(path, kMaxProfileBytes, buf) != 0) return;
     parse(buf);
 }
 

@@ -223,7 +223,7 @@ void Workbench::startUp(bool saveNewSettings) {
         prepareDecoder(env);
     }
     resetChannels(channels);
-    startDevice();
+    if (!deviceOptions.noController) startDevice();
     started_ = true;
 }
 

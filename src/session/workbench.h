@@ -43,6 +43,9 @@ struct DeviceOptions {
     // The window waits on the simulator as it would on hardware: simulated time then also
     // passes in real time while the program waits. The command line and tests leave it off.
     bool pacedSimulation = false;
+    // The front end will not talk to a controller in this run (a command-line command on files):
+    // start-up builds no transport, no link and no updater, and reads no firmware file.
+    bool noController = false;
 };
 
 // Combines the command-line choice with $ZFTOOL_DEVICE ("sim" or "sim:SCENARIO"; the option
@@ -60,8 +63,8 @@ public:
 
     // Everything before the main window: settings, catalogue, clamps, the script area, the
     // selected decoder and the channels' start state, then the device link (transport, clock,
-    // protocol, firmware updater with the carried image and flasher). Ends the process on a
-    // fatal failure.
+    // protocol, firmware updater with the carried image and flasher) unless the device options
+    // say no controller is used. Ends the process on a fatal failure.
     // saveNewSettings: a new record made at start-up is written at once (the window); the
     // command line passes false and leaves the file alone.
     void startUp(bool saveNewSettings = true);

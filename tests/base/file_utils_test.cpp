@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -173,6 +174,43 @@ TEST(ReadWholeFile, ReadsUpToSizeAndReportsMissingFiles) {
     EXPECT_EQ(readWholeFile(dir.path(), buf, sizeof buf, nullptr, &fault), 1);
     EXPECT_EQ(fault.error, EISDIR);
     EXPECT_EQ(fault.reason, "Is a directory");
+}
+
+TEST(ReadFileText, ReadsTheWholeFileUpToTheLimit) {
+    test::TempDir dir;
+    const std::string big(200000, 'x');
+    ASSERT_TRUE(writeFileAtomic(dir.file("empty"), "", 0));
+    ASSERT_TRUE(writeFileAtomic(dir.file("big"), big.data(), big.size()));
+    struct Case {
+        std::string name;
+        std::size_t limit;
+        std::size_t expected;
+    };
+    for (const Case& c : {Case{"empty", 100, 0}, Case{"big", 1 << 20, big.size()},
+                          Case{"big", 1000, 1000}, Case{"big", 0, 0}}) {
+        std::string text = "stale";
+        EXPECT_EQ(readFileText(dir.file(c.name), c.limit, text), 0) << c.name << c.limit;
+        EXPECT_EQ(text, big.substr(0, c.expected)) << c.name << c.limit;
+    }
+    // A pipe has no size to go by: it is read in steps until it ends.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        std::ofstream(fifo, std::ios::binary) << big;
+        std::_Exit(0);
+    }
+    std::string text;
+    EXPECT_EQ(readFileText(fifo, 1 << 20, text), 0);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(text, big);
+
+    FileFault fault;
+    EXPECT_EQ(readFileText(dir.file("missing"), 100, text, &fault), 1);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(fault.error, ENOENT);
+    EXPECT_EQ(readFileText(dir.path(), 100, text, &fault), 1);
+    EXPECT_EQ(fault.error, EISDIR);
 }
 
 }  // namespace

@@ -283,5 +283,27 @@ TEST(Workbench, SimulatedDeviceIsBuiltAndClosedAtShutDown) {
     EXPECT_EQ(wb.device->linkState, LinkClosed);
 }
 
+// Commands on files never touch the controller: nothing of the link is built, no firmware is
+// read, and asking for the hardware fails as it does with none plugged in.
+TEST(Workbench, NoControllerBuildsNoLinkAndReadsNoFirmware) {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    for (const bool simulate : {false, true}) {
+        DeviceOptions options;
+        options.simulate = simulate;
+        options.noController = true;
+        Workbench wb(ui, pathsFor(dir.path()), options);
+        wb.startUp(false);
+        EXPECT_TRUE(wb.started());
+        EXPECT_FALSE(wb.device || wb.firmware || wb.transport || wb.clock);
+        EXPECT_TRUE(wb.firmwareImagePath.empty() && wb.flasherPath.empty());
+        ui.messages.clear();
+        EXPECT_NE(wb.requireHardware(), 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Hardware not detected!");
+        wb.shutDown(false);
+    }
+}
+
 }  // namespace
 }  // namespace zf
