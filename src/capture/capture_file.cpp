@@ -1,6 +1,7 @@
 #include "capture/capture_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "base/path_utils.h"
 #include "base/text_utils.h"
@@ -218,6 +220,79 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, FileReadOpti
     return out;
 }
 
+FileView::~FileView() { unmap(); }
+
+FileView::FileView(FileView&& other) noexcept { *this = std::move(other); }
+
+FileView& FileView::operator=(FileView&& other) noexcept {
+    if (this == &other) return *this;
+    unmap();
+    status = other.status;
+    fileSize = other.fileSize;
+    fault = std::move(other.fault);
+    map_ = std::exchange(other.map_, nullptr);
+    mapBytes_ = std::exchange(other.mapBytes_, 0);
+    // A vector's storage stays where it is when the vector moves, so the span stays valid.
+    copy_ = std::move(other.copy_);
+    bytes_ = std::exchange(other.bytes_, {});
+    return *this;
+}
+
+void FileView::unmap() {
+    if (map_) ::munmap(map_, mapBytes_);
+    map_ = nullptr;
+    mapBytes_ = 0;
+}
+
+void FileView::release(std::span<const std::uint8_t> part) const {
+    if (!map_ || part.empty()) return;
+    // Only whole pages inside the part: the pages at its ends may hold bytes still to be read.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(part.data()) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(part.data()) + part.size()) / page * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+FileView viewFileBytes(const std::string& path, std::size_t limit) {
+    FileView view;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            view.status = FileReadStatus::CannotOpen;
+            view.fault = {errno, systemReason(errno)};
+            return view;
+        }
+        struct stat at {};
+        // The file is measured again once open: it may have been replaced since.
+        if (::fstat(fd, &at) == 0 && S_ISREG(at.st_mode) && at.st_size > 0 &&
+            static_cast<std::uint64_t>(at.st_size) <= std::numeric_limits<std::size_t>::max()) {
+            const auto size = static_cast<std::size_t>(at.st_size);
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                ::close(fd);
+                // Read once from start to end.
+                ::madvise(map, size, MADV_SEQUENTIAL);
+                view.map_ = map;
+                view.mapBytes_ = size;
+                view.bytes_ = {static_cast<const std::uint8_t*>(map), size};
+                view.fileSize = size;
+                view.status = FileReadStatus::Ok;
+                return view;
+            }
+        }
+        ::close(fd);
+    }
+    // Empty files, pipes and files that cannot be mapped are read as before.
+    FileBytes file = readFileBytes(path, limit);
+    view.status = file.status;
+    view.fileSize = file.fileSize;
+    view.fault = std::move(file.fault);
+    view.copy_ = std::move(file.bytes);
+    view.bytes_ = view.copy_;
+    return view;
+}
+
 bool readsAsNative(CaptureKind kind, std::string_view path, std::span<const std::uint8_t> file) {
     if (formatForName(path, kind) != CaptureFormat::Native) return false;
     const std::string_view magic = infoOf(kind).magic;
@@ -309,7 +384,7 @@ CaptureReadError parseRawCapture(std::span<const std::uint8_t> file, std::uint64
 }
 
 bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFirst,
-                  ChannelDescriptors& channels, std::string& description) {
+                  ChannelDescriptors& channels, std::string& description, const FileView* from) {
     // Nothing here can fail but the growing, which comes first.
     if (in.count > buffer.capacity() || (!buffer.hasStorage() && in.count > 0)) {
         if (buffer.grow(in.count) != BufferResult::Done) return false;
@@ -317,7 +392,15 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
     if (clearFirst) buffer.clearAll();
     std::uint8_t* s = buffer.writableSamples();
     if (in.packWidth == 0) {
-        if (in.count > 0) std::memcpy(s, in.sampleData.data(), in.count);
+        // In blocks, each let go once copied: a mapped file never sits in memory whole beside
+        // the buffer.
+        constexpr std::size_t kBlock = 8u << 20;
+        for (std::size_t at = 0; at < in.count; at += kBlock) {
+            const auto block =
+                in.sampleData.subspan(at, std::min<std::size_t>(kBlock, in.count - at));
+            std::memcpy(s + at, block.data(), block.size());
+            if (from) from->release(block);
+        }
     } else if (in.count > 0) {
         const unsigned w = in.packWidth;
         const std::size_t k = 8 / w;
@@ -353,69 +436,84 @@ std::string exportExchange(CaptureFormat format, const SampleBuffer& buffer,
                                         : exportCsv(buffer, channels, channelCount, rate);
 }
 
-bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
-                       const CaptureFileInfo& info, CaptureHeader& h,
-                       std::vector<std::uint8_t>& image) {
+bool buildCaptureParts(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
+                       const CaptureFileInfo& info, CaptureHeader& h, CaptureImageParts& out) {
+    out = CaptureImageParts{};
     const std::uint32_t record = buffer.recordLength();
     // The run of equal samples closing the record is not stored; loading restores it.
     const std::uint32_t length = record == 0 ? 0 : lastChangeWithin(buffer, record) + 1;
+    const std::span<const std::uint8_t> samples =
+        length > 0 ? std::span(buffer.sampleData(), length) : std::span<const std::uint8_t>{};
     h = CaptureHeader{};
+    if (format != CaptureFormat::Native) {
+        out.samples = samples;
+        return true;
+    }
+    std::vector<std::uint8_t>& image = out.head;
     try {
+        const std::string_view desc = info.description;
+        const std::size_t descText = strnlen(desc.data(), desc.size());
+        const KindInfo kindInfo = infoOf(kind);
         unsigned w = 0;
-        if (format == CaptureFormat::Native) {
-            const std::string_view desc = info.description;
-            const std::size_t descText = strnlen(desc.data(), desc.size());
-            const KindInfo kindInfo = infoOf(kind);
-            std::vector<std::uint8_t> remarks;
-            std::uint32_t channels = 1;
-            const bool logic = kind == CaptureKind::Logic && info.channels != nullptr;
-            if (logic) {
-                channels = std::min<std::uint32_t>(info.channelCount, kChannelCount);
-                w = packWidthFor(channels);
-                if (buffer.remarksShown() && !encodeRemarks(buffer, remarks)) return false;
-            }
-            std::memcpy(h.magic, kindInfo.magic, 4);
-            h.version = (kind == CaptureKind::Scope || w != 0) ? kVersionPacked : kVersionUnpacked;
-            h.mode = static_cast<std::uint8_t>(info.captureMode & 0xFFu);
-            h.dataType = kindInfo.dataType;
-            h.channels = static_cast<std::uint8_t>(channels);
-            h.channelMask = 255;
-            h.rate = info.rate;
-            h.reserved20 = 1;
-            h.descLength = static_cast<std::uint32_t>(descText + 1);
-            h.recordLength = length;
-            h.packWidth = static_cast<std::uint8_t>(w);
-            h.remarkBytes = static_cast<std::uint32_t>(remarks.size());
-
-            appendBytes(image, &h, kHeaderBytes);
-            if (h.descLength > 1) {
-                appendBytes(image, desc.data(), descText);
-                image.push_back(0);
-            }
-            if (logic) {
-                for (std::size_t i = 0; i < channels; ++i) {
-                    const ChannelDescriptor& c = (*info.channels)[i];
-                    appendBytes(image, c.name.c_str(), strnlen(c.name.c_str(), c.name.size()) + 1);
-                    const std::uint8_t flags[4] = {
-                        static_cast<std::uint8_t>((c.enabled & 1u) | ((c.viewMark & 1u) << 1)), 0,
-                        0, 0};
-                    appendBytes(image, flags, 4);
-                }
-            }
-            appendBytes(image, kHeaderEnd, 2);
-            const std::size_t at = image.size();
-            if (w == 0) {
-                if (length > 0) appendBytes(image, buffer.sampleData(), length);
-            } else {
-                const auto bytes = static_cast<std::size_t>(packedBytes(w, length));
-                image.resize(at + bytes);
-                if (buffer.pack(w, length, std::span(image.data() + at, bytes)) != bytes)
-                    return false;
-            }
-            image.insert(image.end(), remarks.begin(), remarks.end());
-        } else if (length > 0) {
-            appendBytes(image, buffer.sampleData(), length);
+        std::uint32_t channels = 1;
+        const bool logic = kind == CaptureKind::Logic && info.channels != nullptr;
+        if (logic) {
+            channels = std::min<std::uint32_t>(info.channelCount, kChannelCount);
+            w = packWidthFor(channels);
+            if (buffer.remarksShown() && !encodeRemarks(buffer, out.tail)) return false;
         }
+        std::memcpy(h.magic, kindInfo.magic, 4);
+        h.version = (kind == CaptureKind::Scope || w != 0) ? kVersionPacked : kVersionUnpacked;
+        h.mode = static_cast<std::uint8_t>(info.captureMode & 0xFFu);
+        h.dataType = kindInfo.dataType;
+        h.channels = static_cast<std::uint8_t>(channels);
+        h.channelMask = 255;
+        h.rate = info.rate;
+        h.reserved20 = 1;
+        h.descLength = static_cast<std::uint32_t>(descText + 1);
+        h.recordLength = length;
+        h.packWidth = static_cast<std::uint8_t>(w);
+        h.remarkBytes = static_cast<std::uint32_t>(out.tail.size());
+
+        appendBytes(image, &h, kHeaderBytes);
+        if (h.descLength > 1) {
+            appendBytes(image, desc.data(), descText);
+            image.push_back(0);
+        }
+        if (logic) {
+            for (std::size_t i = 0; i < channels; ++i) {
+                const ChannelDescriptor& c = (*info.channels)[i];
+                appendBytes(image, c.name.c_str(), strnlen(c.name.c_str(), c.name.size()) + 1);
+                const std::uint8_t flags[4] = {
+                    static_cast<std::uint8_t>((c.enabled & 1u) | ((c.viewMark & 1u) << 1)), 0, 0,
+                    0};
+                appendBytes(image, flags, 4);
+            }
+        }
+        appendBytes(image, kHeaderEnd, 2);
+        if (w == 0) {
+            out.samples = samples;
+        } else {
+            const std::size_t at = image.size();
+            const auto bytes = static_cast<std::size_t>(packedBytes(w, length));
+            image.resize(at + bytes);
+            if (buffer.pack(w, length, std::span(image.data() + at, bytes)) != bytes) return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
+                       const CaptureFileInfo& info, CaptureHeader& header,
+                       std::vector<std::uint8_t>& image) {
+    CaptureImageParts parts;
+    if (!buildCaptureParts(buffer, kind, format, info, header, parts)) return false;
+    try {
+        image.insert(image.end(), parts.head.begin(), parts.head.end());
+        image.insert(image.end(), parts.samples.begin(), parts.samples.end());
+        image.insert(image.end(), parts.tail.begin(), parts.tail.end());
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -115,6 +115,39 @@ struct FileReadOptions {
 // not regular has no size to trust: one byte past the limit is read to see whether it goes on.
 FileBytes readFileBytes(const std::string& path, std::size_t limit, FileReadOptions options = {});
 
+// A capture file's bytes for reading without a copy: a regular file is mapped, its pages read in
+// as they are used; anything else (a pipe) is read into memory up to a limit. Captures longer
+// than any buffer the window keeps are read this way, so a load costs the samples it stores,
+// not a file image beside them.
+class FileView {
+public:
+    FileView() = default;
+    ~FileView();
+    FileView(FileView&& other) noexcept;
+    FileView& operator=(FileView&& other) noexcept;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    FileReadStatus status = FileReadStatus::Failed;
+    std::uint64_t fileSize = 0;  // as FileBytes
+    FileFault fault;
+
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // The bytes of part (inside bytes()) are not needed again: a mapping lets their pages go.
+    void release(std::span<const std::uint8_t> part) const;
+
+private:
+    friend FileView viewFileBytes(const std::string& path, std::size_t limit);
+    void unmap();
+    void* map_ = nullptr;
+    std::size_t mapBytes_ = 0;
+    std::vector<std::uint8_t> copy_;
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The whole of a regular file, mapped; for anything else as readFileBytes with the limit.
+FileView viewFileBytes(const std::string& path, std::size_t limit);
+
 enum class CaptureReadError {
     None,
     AskLonger,           // the record is longer than maxSamples: ask, then read with takeLonger
@@ -155,9 +188,11 @@ CaptureReadError parseRawCapture(std::span<const std::uint8_t> file, std::uint64
 
 // Stores checked contents: the buffer grows when it must (false, nothing stored, when it cannot),
 // is cleared first when asked, takes the samples and (while it keeps remarks) the remarks; the
-// channels read and the description go to channels and description.
+// channels read and the description go to channels and description. When the contents come
+// from a view, the sample bytes are handed back to it block by block as they are stored.
 bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFirst,
-                  ChannelDescriptors& channels, std::string& description);
+                  ChannelDescriptors& channels, std::string& description,
+                  const FileView* from = nullptr);
 
 // A value change dump (Vcd, at vcdRate; 0 takes the rate its time stamps give) or CSV text (at
 // csvRate) read into out, as the importers do.
@@ -182,9 +217,21 @@ struct CaptureFileInfo {
     const ChannelDescriptors* channels = nullptr;  // logic files
 };
 
-// The whole file image of the buffer: a native file for Native (header filled too), the bare
-// sample bytes for every other format. The record is stored up to its last change. False when
-// storage for it cannot be had.
+// A file image in three parts, in file order: what goes before the buffer's own sample bytes
+// (the native header, or packed samples with it), those bytes where they lie in the buffer,
+// and what follows (the remarks). Writing the parts one after the other writes the file.
+struct CaptureImageParts {
+    std::vector<std::uint8_t> head;
+    std::span<const std::uint8_t> samples;  // into the buffer: valid while it is unchanged
+    std::vector<std::uint8_t> tail;
+};
+
+// The file image of the buffer: a native file for Native (header filled too), the bare sample
+// bytes for every other format. The record is stored up to its last change. False when storage
+// for it cannot be had.
+bool buildCaptureParts(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
+                       const CaptureFileInfo& info, CaptureHeader& header, CaptureImageParts& out);
+// The same as one block.
 bool buildCaptureImage(const SampleBuffer& buffer, CaptureKind kind, CaptureFormat format,
                        const CaptureFileInfo& info, CaptureHeader& header,
                        std::vector<std::uint8_t>& image);

@@ -1,5 +1,8 @@
 #include "capture/sample_buffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
@@ -12,9 +15,7 @@ namespace zf {
 
 namespace {
 
-// Largest capacity whose arrays (guard included) can still be indexed by a 32-bit position.
-constexpr std::uint32_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max() -
-                                       static_cast<std::uint32_t>(SampleBuffer::kGuardBytes);
+constexpr std::uint32_t kMaxCapacity = SampleBuffer::kMaxCapacity;
 
 bool isPackWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
 
@@ -39,10 +40,25 @@ std::uint64_t loadWord(const std::uint8_t* p) {
     return w;
 }
 
+// The sample array of a long capture is written whole by a load: large pages make that a few
+// hundred page faults instead of one per 4 KiB. The remark array keeps small pages, since most of
+// it is never touched.
+void preferLargePages(std::uint8_t* p, std::size_t n) {
+    constexpr std::size_t kFrom = 8u << 20;
+    if (p && n >= kFrom) ::madvise(p, n, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
-std::unique_ptr<std::uint8_t[]> SampleBuffer::allocateBytes(std::size_t count) {
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]());
+void FreeSampleBytes::operator()(std::uint8_t* p) const {
+    if (p) ::munmap(p, bytes);
+}
+
+SampleBuffer::Bytes SampleBuffer::allocateBytes(std::size_t count) {
+    if (count == 0) count = 1;
+    void* p = ::mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return Bytes(nullptr, FreeSampleBytes{0});
+    return Bytes(static_cast<std::uint8_t*>(p), FreeSampleBytes{count});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -59,6 +75,7 @@ BufferResult SampleBuffer::create(std::uint32_t newCapacity) {
     if (newCapacity > kMaxCapacity) return BufferResult::OutOfMemory;
     const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
     samples_ = allocateBytes(size);
+    preferLargePages(samples_.get(), size);
     if (samples_) remarks_ = allocateBytes(size);
     if (!samples_ || !remarks_) {
         // A buffer with one array would pass every capacity check and then write through the
@@ -66,8 +83,8 @@ BufferResult SampleBuffer::create(std::uint32_t newCapacity) {
         samples_.reset();
         return BufferResult::OutOfMemory;
     }
+    // Both arrays come zero-filled: the buffer is clear.
     capacity_ = newCapacity;
-    clearAll();
     return BufferResult::Done;
 }
 
@@ -85,7 +102,8 @@ BufferResult SampleBuffer::grow(std::uint32_t newCapacity) {
     if (newCapacity > kMaxCapacity) return BufferResult::OutOfMemory;
     const std::size_t size = static_cast<std::size_t>(newCapacity) + kGuardBytes;
     auto newSamples = allocateBytes(size);
-    auto newRemarks = newSamples ? allocateBytes(size) : nullptr;
+    preferLargePages(newSamples.get(), size);
+    Bytes newRemarks = newSamples ? allocateBytes(size) : Bytes();
     if (!newSamples || !newRemarks) return BufferResult::OutOfMemory;
     // The new tail stays zero-filled: no stale bytes may read as remark text.
     const std::size_t keep = std::min(areaSize(), size);
@@ -105,14 +123,37 @@ void SampleBuffer::setRecordLength(std::uint32_t n) {
     ++changes_;
 }
 
+namespace {
+
+// Zeroes n bytes at p. Whole pages of a long stretch are handed back to the system instead of
+// written: they read as zero again and hold no memory until written (the remark area of a long
+// capture is cleared on every load and mostly never written).
+void zeroBytes(std::uint8_t* p, std::size_t n) {
+    constexpr std::size_t kHandBackFrom = 256 * 1024;
+    if (n >= kHandBackFrom) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t from = (start + page - 1) / page * page;
+        const std::uintptr_t to = (start + n) / page * page;
+        if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) {
+            std::memset(p, 0, from - start);
+            std::memset(reinterpret_cast<std::uint8_t*>(to), 0, start + n - to);
+            return;
+        }
+    }
+    std::memset(p, 0, n);
+}
+
+}  // namespace
+
 void SampleBuffer::clearAll() {
-    if (samples_) std::memset(samples_.get(), 0, capacity_ + kSampleClearBeyond);
+    if (samples_) zeroBytes(samples_.get(), capacity_ + kSampleClearBeyond);
     clearRemarks();
 }
 
 void SampleBuffer::clearRemarks() {
     ++changes_;
-    if (remarks_) std::memset(remarks_.get(), 0, capacity_ + kRemarkClearBeyond);
+    if (remarks_) zeroBytes(remarks_.get(), capacity_ + kRemarkClearBeyond);
 }
 
 ChannelsResult SampleBuffer::setChannels(std::uint32_t n) {
@@ -178,13 +219,13 @@ std::string SampleBuffer::remarkText(std::uint32_t p) const {
 }
 
 void SampleBuffer::setMark(std::uint32_t p, std::uint8_t b) {
-    if (!remarks_ || !remarksShown() || p > capacity_) return;
+    if (!remarks_ || !remarksShown() || dropRemarks_ || p > capacity_) return;
     ++changes_;
     remarks_[p] = b;
 }
 
 void SampleBuffer::setRemark(std::uint32_t p, std::string_view text) {
-    if (!remarks_ || !remarksShown() || p > capacity_) return;
+    if (!remarks_ || !remarksShown() || dropRemarks_ || p > capacity_) return;
     ++changes_;
     text = text.substr(0, text.find('\0'));
     // A text running past the area is cut so that its NUL still lies inside.
@@ -194,7 +235,7 @@ void SampleBuffer::setRemark(std::uint32_t p, std::string_view text) {
 }
 
 void SampleBuffer::formatRemark(std::uint32_t p, const char* format, ...) {
-    if (!remarks_ || format == nullptr || p > capacity_) return;
+    if (!remarks_ || format == nullptr || p > capacity_ || dropRemarks_) return;
     ++changes_;
     va_list args;
     va_start(args, format);

@@ -32,6 +32,12 @@ struct ChannelsResult {
     bool refused = false;  // more than 8 were asked for ("Error set channels!")
 };
 
+// Gives back the storage of a sample buffer's array (see SampleBuffer::allocateBytes).
+struct FreeSampleBytes {
+    std::size_t bytes = 0;
+    void operator()(std::uint8_t* p) const;
+};
+
 class SampleBuffer {
 public:
     // Bytes each array holds beyond `capacity`.
@@ -41,6 +47,14 @@ public:
     // `clearAll` and `clearRemarks` clear this many bytes past `capacity`.
     static constexpr std::size_t kSampleClearBeyond = 1274;
     static constexpr std::size_t kRemarkClearBeyond = 1025;
+    // Largest capacity whose arrays (guard included) can still be indexed by a 32-bit position.
+    static constexpr std::uint32_t kMaxCapacity =
+        0xFFFFFFFFu - static_cast<std::uint32_t>(kGuardBytes);
+
+    // Storage of one array: zeroed pages straight from the system, so pages nobody writes (the
+    // remark area of most captures, the part of a buffer a load is about to fill) cost neither
+    // time nor memory.
+    using Bytes = std::unique_ptr<std::uint8_t[], FreeSampleBytes>;
 
     SampleBuffer() = default;
     virtual ~SampleBuffer() = default;
@@ -142,6 +156,11 @@ public:
     // setRemark and the edits write and move remarks only then. formatRemark always writes.
     void setKeepRemarks(bool on) { keepRemarks_ = on; }
     bool remarksShown() const { return keepRemarks_; }
+    // No remark is written at all, not even by formatRemark: for a front end that never shows
+    // them (the command line's decode), so that decoding a long capture does not write remarks
+    // all over its remark area. Decoders read remarks only to place their own.
+    void setDropRemarks(bool on) { dropRemarks_ = on; }
+    bool remarksDropped() const { return dropRemarks_; }
 
     // Size of each array: `capacity` plus the guard area.
     std::size_t areaSize() const { return static_cast<std::size_t>(capacity_) + kGuardBytes; }
@@ -152,18 +171,19 @@ public:
 protected:
     // All storage comes from here (zero-filled, nullptr when none can be had), so a test can
     // make it run out.
-    virtual std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count);
+    virtual Bytes allocateBytes(std::size_t count);
 
 private:
     std::uint32_t lastChangeUnder(std::uint8_t mask) const;
     void buildGatherTable() const;
 
-    std::unique_ptr<std::uint8_t[]> samples_;
-    std::unique_ptr<std::uint8_t[]> remarks_;
+    Bytes samples_;
+    Bytes remarks_;
     std::uint32_t capacity_ = 0;
     std::uint32_t recordLength_ = 0;
     std::uint64_t changes_ = 0;
     bool keepRemarks_ = false;
+    bool dropRemarks_ = false;
     // gatherBits for every sample value under gatherMask_; all zero is right for mask 0.
     mutable std::uint32_t gatherMask_ = 0;
     mutable std::array<std::uint8_t, 256> gatherTable_{};

@@ -35,7 +35,8 @@ int showInfo(const GlobalOptions& options, const std::string& path, std::uint32_
     std::printf("rate: %u\n", c.rate);
     std::printf("channels: %u\n", c.channels);
     std::printf("length: %u\n", c.buffer->recordLength());
-    std::printf("remarks: %u\n", remarkCount(*c.buffer));
+    // Only a file with remarks is searched for them: the search reads the whole remark area.
+    std::printf("remarks: %u\n", c.remarks ? remarkCount(*c.buffer) : 0u);
     std::string names;
     for (std::uint32_t i = 0; i < c.channels && i < kChannelCount; ++i)
         names += (i ? "," : "") + printableText(wb.channels[i].name);
@@ -61,6 +62,9 @@ int convert(const GlobalOptions& options, const std::string& in, const std::stri
     LoadedCapture c;
     if (const int rc = loadCaptureInput(wb, in, rate, scope, c); rc != kExitOk) return rc;
     if (!requireRate(in, c)) return kExitError;
+    // Without remarks in the input there are none to write, and looking for them would read the
+    // whole remark area.
+    if (!c.remarks) c.buffer->setKeepRemarks(false);
 
     // What the writers read; none of it is saved to the settings file.
     const std::uint32_t count = channels ? channels : c.channels;

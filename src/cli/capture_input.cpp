@@ -51,8 +51,9 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
         const std::string_view text(reinterpret_cast<const char*>(file->bytes.data()),
                                     file->bytes.size());
         // A dump carries its own rate in its time stamps; --rate overrides it.
-        const InterchangeResult r = importExchange(formatForName(path), text, rateOption, out.rate,
-                                                   kCliMaxSamples, *out.buffer, wb.channels);
+        const InterchangeResult r =
+            importExchange(formatForName(path), text, rateOption, out.rate, kCliMaxExchangeSamples,
+                           *out.buffer, wb.channels);
         if (!r.ok) {
             reportBufferResult(wb.platform, r.buffer);
             std::fprintf(stderr, "%s: %s\n", printableText(path).c_str(),
@@ -63,7 +64,7 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
         if (r.truncated) {
             // Nothing is decoded or converted from part of a file as if it were the whole.
             std::fprintf(stderr, "%s: longer than %u samples at %u Hz; not read\n",
-                         printableText(path).c_str(), kCliMaxSamples, out.rate);
+                         printableText(path).c_str(), kCliMaxExchangeSamples, out.rate);
             return kExitError;
         }
         out.channels = r.channelCount;
@@ -77,13 +78,21 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
     CaptureHeader header{};
     CaptureFormat loadedAs = CaptureFormat::Raw;
     const CaptureKind kind = type == CaptureFileType::Rva ? CaptureKind::Scope : CaptureKind::Logic;
-    if (loadCapture(wb, kind, path, *out.buffer, header, kCliMaxSamples, &loadedAs) != 0)
+    const int loaded = loadCapture(wb, kind, path, *out.buffer, header, kCliMaxSamples, &loadedAs,
+                                   LongerFiles::Refuse);
+    if (loaded == 2) {
+        // Nothing is decoded or converted from part of a file as if it were the whole.
+        std::fprintf(stderr, "%s: longer than %u samples; not read\n", printableText(path).c_str(),
+                     kCliMaxSamples);
         return kExitError;
+    }
+    if (loaded != 0) return kExitError;
     out.buffer->setRecordLength(header.recordLength);
     out.buffer->extendLast(out.buffer->recordLength());
     if (loadedAs == CaptureFormat::Native) {
         out.channels = header.channels ? header.channels : 1;
         out.mode = header.mode;
+        out.remarks = header.remarkBytes > 0;
         if (!rateOption) out.rate = header.rate;
     }
     return kExitOk;
@@ -145,6 +154,9 @@ int loadDecoderInput(Workbench& wb, const std::string& path, std::uint32_t rateO
     s.logicRate = c.rate;
     s.channelCount = std::clamp<std::uint32_t>(c.channels, 1, 8);
     s.bufferSize = std::max<std::uint32_t>(s.bufferSize, wb.logicBuffer.recordLength());
+    // Only the text is printed: decoders' remarks would be written over the whole capture (as
+    // long as the capture itself) for nothing.
+    wb.logicBuffer.setDropRemarks(true);
     return kExitOk;
 }
 

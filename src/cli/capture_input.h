@@ -12,14 +12,18 @@
 
 namespace zf::cli {
 
-// The command line takes captures far longer than the window's buffer.
-inline constexpr std::uint32_t kCliMaxSamples = 1u << 24;
+// Native and raw files are read whole, as long as a buffer can be: their samples are read into
+// place from a mapping, so memory holds them once.
+inline constexpr std::uint32_t kCliMaxSamples = SampleBuffer::kMaxCapacity;
+// Dumps and CSV text still become a sample image of their own before they reach the buffer.
+inline constexpr std::uint32_t kCliMaxExchangeSamples = 1u << 24;
 
 struct LoadedCapture {
     SampleBuffer* buffer = nullptr;
     std::uint32_t rate = 0;
     std::uint32_t channels = 8;
     std::uint8_t mode = 0;
+    bool remarks = false;  // the file stores remarks (a native file with a remark stream)
 };
 
 // Loads any supported file into the logic buffer, or the scope buffer when toScope is set.

@@ -140,8 +140,28 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
         if (!applyChannel(wb.decoders.channelTable, ch)) return kExitUsage;
 
     env.state.run.runStart = a.from;
+    // The text is the Log panel's, byte for byte, for a file or a pipe; a terminal gets it with
+    // control characters replaced, so nothing in a capture or a script can drive the terminal.
+    // It goes out in whole lines while the decoder runs: a long capture's text never sits in
+    // memory whole (an output file is written at the end, whole or not at all).
+    const bool terminal = a.out.empty() && ::isatty(STDOUT_FILENO) == 1;
+    std::string fileText;
+    auto emit = [&](std::string_view chunk) {
+        if (!a.out.empty()) {
+            fileText.append(chunk);
+        } else if (terminal) {
+            const std::string shown = printableText(chunk, true);
+            std::fwrite(shown.data(), 1, shown.size(), stdout);
+        } else {
+            std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+        }
+    };
+    // With --events the records are printed instead of the text, once the run is over.
+    if (!eventFormat) env.state.output.sink = emit;
     std::string text;
-    if (runDecoderFrame(env, text, commandScriptMode(env.state.script), 1) != 0) {
+    const int ran = runDecoderFrame(env, text, commandScriptMode(env.state.script), 1);
+    env.state.output.sink = nullptr;  // it writes to this function's text and stream
+    if (ran != 0) {
         std::fprintf(
             stderr, "%s\n",
             wb.lastErrorText().empty() ? "The decoder is not ready" : wb.lastErrorText().c_str());
@@ -167,13 +187,11 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
                 EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0, s.viewBin != 0}),
             *eventFormat);
     }
+    emit(text);
     if (!a.out.empty())
-        return writeWholeFile(wb.platform, a.out, text.data(), text.size()) == 0 ? done
-                                                                                 : kExitError;
-    // The text is the Log panel's, byte for byte, for a file or a pipe; a terminal gets it with
-    // control characters replaced, so nothing in a capture or a script can drive the terminal.
-    if (::isatty(STDOUT_FILENO) == 1) text = printableText(text, true);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+        return writeWholeFile(wb.platform, a.out, fileText.data(), fileText.size()) == 0
+                   ? done
+                   : kExitError;
     return done;
 }
 

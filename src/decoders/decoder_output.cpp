@@ -41,7 +41,30 @@ bool DecoderOutput::append(const char* data, std::size_t n) {
     std::memcpy(text_.get() + length_, data, n);
     length_ += n;
     text_[length_] = '\0';
+    if (sink && length_ >= kSinkBytes) passLinesToSink();
     return true;
+}
+
+void DecoderOutput::passLinesToSink() {
+    // Whole lines when there are any; a text without line ends (a serial stream's bytes) goes
+    // whole, short of a character whose bytes may not all be there yet.
+    const std::string_view all(text_.get(), length_);
+    std::size_t cut = all.rfind('\n');
+    if (cut != std::string_view::npos) {
+        ++cut;
+    } else {
+        // Back over the continuation bytes ending the text and the lead byte before them.
+        cut = length_;
+        auto byteAt = [&all](std::size_t i) { return static_cast<unsigned char>(all[i]); };
+        for (int i = 0; i < 3 && cut > 0 && (byteAt(cut - 1) & 0xC0u) == 0x80u; ++i) --cut;
+        if (cut > 0 && (byteAt(cut - 1) & 0x80u)) --cut;
+    }
+    if (cut == 0) return;
+    sink(all.substr(0, cut));
+    const std::size_t rest = length_ - cut;
+    std::memmove(text_.get(), text_.get() + cut, rest);
+    length_ = rest;
+    text_[length_] = '\0';
 }
 
 int DecoderOutput::decoderPrint(const char* format, ...) {

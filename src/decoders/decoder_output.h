@@ -3,6 +3,7 @@
 // the memory chip that was watched. The run context decides the mode and the number views.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -65,8 +66,16 @@ public:
     // The text never grows beyond this many bytes; an append that does not fit is dropped.
     std::size_t maxTextBytes = std::size_t{1} << 30;
 
+    // Set: once the text passes kSinkBytes, its whole lines (a text without line ends: all of it
+    // but a last character still incomplete) are handed to the sink and leave the text, so a
+    // long run's text never sits in memory whole (the command line writes it out as it comes).
+    // What is left at the end of a run is the text as usual.
+    std::function<void(std::string_view)> sink;
+    static constexpr std::size_t kSinkBytes = 64 * 1024;
+
 private:
     bool append(const char* data, std::size_t n);
+    void passLinesToSink();
     // Room for `needed` bytes including the NUL; false when it cannot be had.
     bool reserve(std::size_t needed);
 

@@ -20,7 +20,8 @@ constexpr std::uint32_t kScriptStop = 0x20000;
 // remarks kept from earlier runs (hidden remarks are not cleared) could otherwise fill the area
 // and make every search walk to its end, far from the character.
 void labelCharacter(SampleBuffer& buf, std::uint32_t from, std::uint32_t p, std::uint32_t value) {
-    if (!buf.hasStorage()) return;
+    // Dropped remarks are not even looked at: the search reads the remark area.
+    if (!buf.hasStorage() || buf.remarksDropped()) return;
     std::uint32_t q = from;
     const std::uint32_t last = std::min(p, buf.capacity());
     // The area reaches past the capacity, so q + 1 is always inside.

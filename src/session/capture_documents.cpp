@@ -91,13 +91,13 @@ bool askLoadLonger(Workbench& wb) {
                                   MsgIcon::None) == MsgResult::Ok;
 }
 
-// The first step of every load: up to limit bytes of the file, the description cleared. None
-// (the message shown) when the file cannot be opened or read.
-std::optional<FileBytes> readForLoad(Workbench& wb, const std::string& path, std::size_t limit) {
-    FileBytes file = readFileBytes(path, limit);
+// What every load checks first: that the file could be opened and read (false, the message
+// shown, when not). The description is cleared once the file is open.
+template <typename File>
+bool checkLoadRead(Workbench& wb, const std::string& path, const File& file) {
     if (file.status == FileReadStatus::CannotOpen) {
         show(wb, fileFaultText("Error open file:", path, file.fault), MsgIcon::Error);
-        return std::nullopt;
+        return false;
     }
     wb.files.description.clear();
     if (file.status != FileReadStatus::Ok) {
@@ -105,8 +105,14 @@ std::optional<FileBytes> readForLoad(Workbench& wb, const std::string& path, std
             readError(wb);
         else
             show(wb, fileFaultText("Error read file", path, file.fault), MsgIcon::None);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<FileBytes> readForLoad(Workbench& wb, const std::string& path, std::size_t limit) {
+    FileBytes file = readFileBytes(path, limit);
+    if (!checkLoadRead(wb, path, file)) return std::nullopt;
     return file;
 }
 
@@ -157,28 +163,30 @@ int loadExchange(Workbench& wb, CaptureKind kind, const std::string& path, Captu
 
 int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
              CaptureHeader& header, std::uint32_t maxSamples, CaptureFormat* loadedAs,
-             bool clearFirst) {
+             bool clearFirst, LongerFiles longer = LongerFiles::Ask) {
     if (const CaptureFormat f = formatForName(path, kind); isExchange(f)) {
         if (loadExchange(wb, kind, path, f, buffer, header, maxSamples, clearFirst) != 0) return 1;
         if (loadedAs) *loadedAs = f;
         return 0;
     }
-    const auto file = readForLoad(wb, path, kMaxCaptureFileBytes);
-    if (!file) return 1;
+    // Regular files are mapped: only the samples taken are read, and into place.
+    const FileView file = viewFileBytes(path, kMaxCaptureFileBytes);
+    if (!checkLoadRead(wb, path, file)) return 1;
 
     CaptureContents parsed;
     parsed.header = header;
     parsed.header.rate = rateOf(wb, kind);
-    const bool native = readsAsNative(kind, path, file->bytes);
+    const bool native = readsAsNative(kind, path, file.bytes());
     auto parse = [&](bool takeLonger) {
         return native
-                   ? parseNativeCapture(kind, file->bytes, file->fileSize, maxSamples, takeLonger,
+                   ? parseNativeCapture(kind, file.bytes(), file.fileSize, maxSamples, takeLonger,
                                         parsed)
-                   : parseRawCapture(file->bytes, file->fileSize, maxSamples, takeLonger, parsed);
+                   : parseRawCapture(file.bytes(), file.fileSize, maxSamples, takeLonger, parsed);
     };
     CaptureReadError result = parse(false);
     if (parsed.wrongDataType) show(wb, "Unknown data type", MsgIcon::Warning);
     if (result == CaptureReadError::AskLonger) {
+        if (longer == LongerFiles::Refuse) return 2;
         if (!askLoadLonger(wb)) return 1;
         result = parse(true);
     }
@@ -186,7 +194,7 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
         showReadError(wb, result);
         return 1;
     }
-    if (!storeCapture(parsed, buffer, clearFirst, wb.channels, wb.files.description)) {
+    if (!storeCapture(parsed, buffer, clearFirst, wb.channels, wb.files.description, &file)) {
         reportBufferResult(wb.platform, BufferResult::OutOfMemory);
         wb.files.description.clear();
         return 1;
@@ -223,13 +231,17 @@ int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, Captur
     info.rate = rateOf(wb, kind);
     info.description = wb.files.description;
     info.channels = &wb.channels;
-    std::vector<std::uint8_t> image;
-    if (!buildCaptureImage(bufferOf(wb, kind), kind, format, info, headerOf(wb, kind), image)) {
+    // The samples are written from the buffer itself: a long capture is never copied whole.
+    CaptureImageParts image;
+    if (!buildCaptureParts(bufferOf(wb, kind), kind, format, info, headerOf(wb, kind), image)) {
         show(wb, fileFaultText("Error write file", path, {ENOMEM, systemReason(ENOMEM)}),
              MsgIcon::None);
         return 1;
     }
-    if (!writeFileAtomic(path, image.data(), image.size(), WriteMode::Normal, &fault)) {
+    const WritePart parts[] = {{image.head.data(), image.head.size()},
+                               {image.samples.data(), image.samples.size()},
+                               {image.tail.data(), image.tail.size()}};
+    if (!writeFileAtomic(path, parts, WriteMode::Normal, &fault)) {
         show(wb, fileFaultText("Error write file", path, fault), MsgIcon::None);
         return 1;
     }
@@ -237,8 +249,9 @@ int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, Captur
 }
 
 int loadCapture(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
-                CaptureHeader& header, std::uint32_t maxSamples, CaptureFormat* loadedAs) {
-    return loadInto(wb, kind, path, buffer, header, maxSamples, loadedAs, false);
+                CaptureHeader& header, std::uint32_t maxSamples, CaptureFormat* loadedAs,
+                LongerFiles longer) {
+    return loadInto(wb, kind, path, buffer, header, maxSamples, loadedAs, false, longer);
 }
 int openCaptureFile(Workbench& wb, CaptureKind kind, const std::string& path) {
     SampleBuffer& buffer = bufferOf(wb, kind);

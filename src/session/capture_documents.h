@@ -30,9 +30,12 @@ int saveCapture(Workbench& wb, CaptureKind kind, const std::string& path, Captur
 // large,continue?" and loads the first maxSamples on OK. A buffer smaller than the samples taken
 // is grown. Every fault is checked before anything is stored: on failure (1) the buffer,
 // channels and header are as they were. loadedAs, when given, receives Native, Raw, Vcd or Csv.
+// With LongerFiles::Refuse a longer file is not asked about: the result is 2 and nothing is
+// shown (the command line says so in its own words).
+enum class LongerFiles { Ask, Refuse };
 int loadCapture(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuffer& buffer,
                 CaptureHeader& header, std::uint32_t maxSamples = kLoadSamplesWithoutAsking,
-                CaptureFormat* loadedAs = nullptr);
+                CaptureFormat* loadedAs = nullptr, LongerFiles longer = LongerFiles::Ask);
 
 // Opens a file into the kind's buffer as the Open command does after its dialog: the buffer is
 // cleared and loaded (a logic capture up to kOpenMaxSamples, a scope trace up to

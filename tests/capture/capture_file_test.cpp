@@ -217,5 +217,46 @@ TEST(ReadFileBytes, SizedFromTheFileAndBoundedByTheLimit) {
     EXPECT_EQ(pipe.fault.reason, "not a regular file");
 }
 
+// A view maps a regular file whole, whatever the limit (the limit only bounds what is read of
+// a file without a size), and reports faults as readFileBytes does. Stored samples come out the
+// same whether the view let their pages go or not.
+TEST(FileView, MapsRegularFilesWholeAndStoresFromThem) {
+    test::TempDir dir;
+    const std::string path = dir.file("a.raw");
+    Bytes content(3u << 20);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_TRUE(writeFileAtomic(path, content.data(), content.size()));
+    ASSERT_TRUE(writeFileAtomic(dir.file("empty.raw"), "", 0));
+
+    FileView view = viewFileBytes(path, 10);
+    ASSERT_EQ(view.status, FileReadStatus::Ok);
+    EXPECT_EQ(view.fileSize, content.size());
+    EXPECT_TRUE(
+        std::equal(content.begin(), content.end(), view.bytes().begin(), view.bytes().end()));
+    // Moving keeps the bytes where they are.
+    const FileView moved = std::move(view);
+    EXPECT_EQ(moved.bytes().size(), content.size());
+
+    CaptureContents parsed;
+    ASSERT_EQ(parseRawCapture(moved.bytes(), moved.fileSize, 1u << 30, false, parsed),
+              CaptureReadError::None);
+    SampleBuffer buffer;
+    buffer.create(1024);
+    ChannelDescriptors names{};
+    std::string description;
+    ASSERT_TRUE(storeCapture(parsed, buffer, false, names, description, &moved));
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), buffer.sampleData()));
+    // The released pages read again from the file.
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), moved.bytes().begin()));
+
+    const FileView empty = viewFileBytes(dir.file("empty.raw"), 10);
+    EXPECT_EQ(empty.status, FileReadStatus::Ok);
+    EXPECT_TRUE(empty.bytes().empty());
+    const FileView missing = viewFileBytes(dir.file("none"), 10);
+    EXPECT_EQ(missing.status, FileReadStatus::CannotOpen);
+    EXPECT_EQ(missing.fault.error, ENOENT);
+    EXPECT_EQ(viewFileBytes(dir.path(), 10).fault.error, EISDIR);
+}
+
 }  // namespace
 }  // namespace zf

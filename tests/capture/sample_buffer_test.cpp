@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -22,7 +24,7 @@ public:
     int allocationsLeft = -1;  // -1: never runs out
 
 protected:
-    std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count) override {
+    Bytes allocateBytes(std::size_t count) override {
         if (allocationsLeft == 0) return nullptr;
         if (allocationsLeft > 0) --allocationsLeft;
         return SampleBuffer::allocateBytes(count);
@@ -81,6 +83,42 @@ TEST_F(SampleBufferTest, ClearAllAndClearRemarksKeepTheirExtents) {
         EXPECT_EQ(s[i], i < kCap + 1274 ? 0 : 0xAA) << "sample byte " << i;
         EXPECT_EQ(r[i], i < kCap + 1025 ? 0 : 0xAA) << "remark byte " << i;
     }
+}
+
+// Long stretches are cleared by handing whole pages back: the bytes around them, and the extents,
+// must come out as with a plain clear.
+TEST(SampleBufferStorage, ClearingALargeBufferKeepsTheExtents) {
+    constexpr std::uint32_t kLarge = (1u << 20) + 12345;  // not a whole number of pages
+    SampleBuffer big;
+    ASSERT_EQ(big.create(kLarge), BufferResult::Done);
+    std::memset(big.writableSamples(), 0xAA, big.areaSize());
+    std::memset(big.writableRemarks(), 0xAA, big.areaSize());
+    big.clearAll();
+    for (const std::size_t i :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+          std::size_t{kLarge / 2}, std::size_t{kLarge + 1023}, std::size_t{kLarge + 1024},
+          std::size_t{kLarge + 1273}, std::size_t{kLarge + 1274}, big.areaSize() - 1}) {
+        EXPECT_EQ(big.sampleData()[i], i < kLarge + 1274 ? 0 : 0xAA) << "sample byte " << i;
+        EXPECT_EQ(big.remarkData()[i], i < kLarge + 1025 ? 0 : 0xAA) << "remark byte " << i;
+    }
+    EXPECT_EQ(std::count(big.sampleData(), big.sampleData() + kLarge + 1274, 0),
+              static_cast<std::ptrdiff_t>(kLarge + 1274));
+    // A cleared stretch takes writes again.
+    big.setSample(kLarge / 2, 7);
+    EXPECT_EQ(big.getSample(kLarge / 2), 7);
+}
+
+// Dropping remarks keeps every writer off the remark area, decoders' labels included.
+TEST_F(SampleBufferTest, DroppedRemarksAreNeverWritten) {
+    showRemarks(true);
+    buf.setDropRemarks(true);
+    buf.setMark(3, 'x');
+    buf.setRemark(5, "no");
+    buf.formatRemark(9, "%02X", 0x41);
+    EXPECT_EQ(buf.remarksEnd(), 0u);
+    buf.setDropRemarks(false);
+    buf.formatRemark(9, "%02X", 0x41);
+    EXPECT_EQ(buf.remarkText(9), "41");
 }
 
 // allocationsLeft: 0 = the sample array fails, 1 = the remark array fails.

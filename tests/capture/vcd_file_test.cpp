@@ -22,8 +22,8 @@ public:
     bool starve = false;
 
 protected:
-    std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count) override {
-        return starve ? nullptr : SampleBuffer::allocateBytes(count);
+    Bytes allocateBytes(std::size_t count) override {
+        return starve ? Bytes() : SampleBuffer::allocateBytes(count);
     }
 };
 

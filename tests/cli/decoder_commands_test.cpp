@@ -145,6 +145,58 @@ TEST(CliDecode, DecodesAnI2cCaptureAndItsDump) {
     EXPECT_NE(dumpLines[0].find(" --"), std::string::npos) << dumpLines[0];
 }
 
+// A text far longer than what the decoder keeps in memory comes out whole and in order, on
+// stdout as it is produced and in an output file.
+TEST(CliDecode, ALongTextComesOutWhole) {
+    test::TempDir home;
+    std::string expected;
+    {
+        std::ofstream out(home.file("many.raw"), std::ios::binary);
+        for (int i = 0; i < 6000; ++i) {
+            const auto b = static_cast<std::uint8_t>(i);
+            out << i2cWrite({0xA0, b});
+            static const char* hex = "0123456789ABCDEF";
+            expected += std::string(" S A0 ") + hex[b >> 4] + hex[b & 15] + "  P\r\n";
+        }
+    }
+    const std::string args =
+        "decode " + home.file("many.raw") + " --rate 1000000 --chip \"I2C Generic\"";
+    const auto r = cli(home, args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_GT(expected.size(), 64u * 1024);
+    EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, expected " << expected.size();
+    ASSERT_EQ(cli(home, args + " -o " + home.file("many.txt")).exitCode, 0);
+    std::ifstream in(home.file("many.txt"), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == expected);
+}
+
+// The command line reads captures far longer than any buffer of the window, whole: a
+// transaction placed past 2^24 samples (where the command line once stopped with "File too
+// large") is decoded, from a raw file and from the native file it converts to.
+TEST(CliDecode, DecodesACaptureLongerThan16MSamplesWhole) {
+    test::TempDir home;
+    {
+        std::ofstream out(home.file("long.raw"), std::ios::binary);
+        const std::string idle((1u << 24) + 1000, '\x03');  // both lines high
+        out << idle << i2cWrite({0xA0, 0x10, 0x55}) << std::string(100, '\x03');
+    }
+    const std::string rate = " --rate 1000000";
+    ASSERT_EQ(
+        cli(home, "convert " + home.file("long.raw") + " " + home.file("long.rvd") + rate).exitCode,
+        0);
+    for (const char* name : {"long.raw", "long.rvd"}) {
+        SCOPED_TRACE(name);
+        const auto r = cli(home, "decode " + home.file(name) + rate + " --chip \"I2C Generic\"");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, " S A0 10 55  P\r\n");
+    }
+    const auto info = lines(cli(home, "info " + home.file("long.rvd")).out);
+    ASSERT_GE(info.size(), 4u);
+    // Stored up to the STOP's rising SDA (the idle tail is not stored).
+    EXPECT_EQ(info[3],
+              "length: " + std::to_string((1u << 24) + 1000 + 8 + 4 + 4 + 3 * 108 + 8 + 1));
+}
+
 }  // namespace
 }  // namespace zf
 

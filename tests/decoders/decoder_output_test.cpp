@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "decoders/decoder_run.h"
@@ -117,6 +118,39 @@ TEST(DecoderOutput, TextGrowsAndCounts) {
     out.releaseText();
     EXPECT_FALSE(out.hasStorage());
     EXPECT_EQ(out.text(), "");
+}
+
+// With a sink, a long text leaves in whole lines as it grows (a text without line ends leaves
+// as it is, its last character kept whole): what the sink got and what is left together are
+// the text a run without a sink makes, and the text held stays small.
+TEST(DecoderOutput, ASinkTakesALongTextAsItGrows) {
+    for (const int lineEvery : {7, 0}) {
+        SCOPED_TRACE(lineEvery);
+        const DecoderRun run;
+        DecoderOutput plain(run);
+        DecoderOutput sunk(run);
+        std::string passed;
+        std::size_t calls = 0;
+        sunk.sink = [&](std::string_view part) {
+            ++calls;
+            if (lineEvery) EXPECT_EQ(part.back(), '\n');
+            EXPECT_LT(static_cast<unsigned char>(part.back()), 0x80u);
+            passed.append(part);
+        };
+        std::size_t largest = 0;
+        for (DecoderOutput* out : {&plain, &sunk}) {
+            out->decoderResetOutput(0);
+            for (int i = 0; i < 60000; ++i) {
+                out->decoderPrint("%02X \xC3\xA9", i & 0xFF);  // a two-byte character
+                if (lineEvery && i % lineEvery == lineEvery - 1) out->decoderEndLine();
+                if (out == &sunk) largest = std::max(largest, out->length());
+            }
+        }
+        EXPECT_GT(calls, 1u);
+        EXPECT_LT(largest, DecoderOutput::kSinkBytes + 64);
+        EXPECT_EQ(passed + std::string(sunk.text()), std::string(plain.text()));
+        EXPECT_EQ(sunk.outputCount, plain.outputCount);
+    }
 }
 
 TEST(DecoderOutput, LongTextsAndPlainText) {

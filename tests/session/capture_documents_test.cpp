@@ -358,7 +358,7 @@ public:
     using SampleBuffer::SampleBuffer;
 
 protected:
-    std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t count) override {
+    Bytes allocateBytes(std::size_t count) override {
         if (count > 100000) return nullptr;
         return SampleBuffer::allocateBytes(count);
     }
