@@ -1,8 +1,11 @@
 // zftool: the workbench window.
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QSettings>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "base/data_dir.h"
@@ -63,9 +66,42 @@ void printUsage() {
         scenarios.c_str());
 }
 
+// ZFTOOL_TRACE_START=1 prints when each step of the start ends (wall-clock nanoseconds) on
+// stderr, up to the window's first paint, so that bench/window_start.sh can tell where the start
+// spends its time.
+class StartTrace : public QObject {
+public:
+    StartTrace() : on_(std::getenv("ZFTOOL_TRACE_START") != nullptr) {}
+    void step(const char* name) const {
+        if (!on_) return;
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        std::fprintf(stderr, "start %s %lld\n", name,
+                     static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+    }
+    // The window's first paint ends the trace.
+    void watch(QObject* window) {
+        if (on_) window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            step("painted");
+        }
+        return false;
+    }
+
+private:
+    bool on_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartTrace trace;
+    trace.step("main");
     GuiOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -99,6 +135,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zftool"));
     QApplication::setApplicationVersion(QStringLiteral(ZFTOOL_VERSION));
+    trace.step("application");
 
     std::string error;
     const auto dir = zf::resolveDataDir(options.home, &error);
@@ -122,13 +159,21 @@ int main(int argc, char** argv) {
     zf::QtPlatform platform;
     zf::Workbench workbench(platform, zf::pathsFor(*dir), *device);
     workbench.startUp();
+    trace.step("workbench");
     int rc = 0;
     // The controller is opened before the window, which then opens on the stored mode.
     workbench.openController(true);
+    trace.step("controller");
     {
         zf::MainShell window(workbench, platform);
+        trace.step("window");
+        trace.watch(&window);
         window.show();
-        if (!options.capture.empty()) window.openDroppedOrNamed(options.capture);
+        trace.step("shown");
+        if (!options.capture.empty()) {
+            window.openDroppedOrNamed(options.capture);
+            trace.step("opened");
+        }
         rc = QApplication::exec();
     }
     workbench.shutDown();
