@@ -7,9 +7,23 @@
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+// Under AddressSanitizer the arrays come from the heap, where it watches every byte around
+// them; elsewhere they are mappings of their own.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZF_SAMPLES_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZF_SAMPLES_ON_HEAP 1
+#endif
+#endif
+#ifndef ZF_SAMPLES_ON_HEAP
+#define ZF_SAMPLES_ON_HEAP 0
+#endif
 
 namespace zf {
 
@@ -45,17 +59,23 @@ std::uint64_t loadWord(const std::uint8_t* p) {
 // it is never touched.
 void preferLargePages(std::uint8_t* p, std::size_t n) {
     constexpr std::size_t kFrom = 8u << 20;
-    if (p && n >= kFrom) ::madvise(p, n, MADV_HUGEPAGE);
+    if (!ZF_SAMPLES_ON_HEAP && p && n >= kFrom) ::madvise(p, n, MADV_HUGEPAGE);
 }
 
 }  // namespace
 
 void FreeSampleBytes::operator()(std::uint8_t* p) const {
-    if (p) ::munmap(p, bytes);
+    if (!p) return;
+    if (ZF_SAMPLES_ON_HEAP)
+        std::free(p);
+    else
+        ::munmap(p, bytes);
 }
 
 SampleBuffer::Bytes SampleBuffer::allocateBytes(std::size_t count) {
     if (count == 0) count = 1;
+    if (ZF_SAMPLES_ON_HEAP)
+        return Bytes(static_cast<std::uint8_t*>(std::calloc(count, 1)), FreeSampleBytes{count});
     void* p = ::mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return Bytes(nullptr, FreeSampleBytes{0});
     return Bytes(static_cast<std::uint8_t*>(p), FreeSampleBytes{count});
@@ -130,7 +150,7 @@ namespace {
 // capture is cleared on every load and mostly never written).
 void zeroBytes(std::uint8_t* p, std::size_t n) {
     constexpr std::size_t kHandBackFrom = 256 * 1024;
-    if (n >= kHandBackFrom) {
+    if (!ZF_SAMPLES_ON_HEAP && n >= kHandBackFrom) {
         const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         const auto start = reinterpret_cast<std::uintptr_t>(p);
         const std::uintptr_t from = (start + page - 1) / page * page;
