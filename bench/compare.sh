@@ -37,17 +37,18 @@ make_capture() {  # scenario out n
     truncate -s "$3" "$2"
 }
 
-# Best wall-clock time of $runs runs of a command, in milliseconds (3 decimals).
+# Best wall-clock time of $runs runs of a command, in milliseconds (3 decimals). Bash's own clock
+# is read around it, so no helper process is timed with it.
 best_ms() {
     local best="" n start end t
     for ((n = 0; n < runs; n++)); do
-        start=$(date +%s%N)
+        start=$EPOCHREALTIME
         "$@" >/dev/null 2>"$work/err" || { echo "failed: $*" >&2; cat "$work/err" >&2; return 1; }
-        end=$(date +%s%N)
-        t=$((end - start))
-        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+        end=$EPOCHREALTIME
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')
+        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
     done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e6 }'
+    echo "$best"
 }
 
 sigrok=$(command -v sigrok-cli || true)

@@ -57,9 +57,10 @@ std::uint64_t loadWord(const std::uint8_t* p) {
 // The sample array of a long capture is written whole by a load: large pages make that a few
 // hundred page faults instead of one per 4 KiB. The remark array keeps small pages, since most of
 // it is never touched.
+constexpr std::size_t kLargePageBytes = 2u << 20;
+
 void preferLargePages(std::uint8_t* p, std::size_t n) {
-    constexpr std::size_t kFrom = 8u << 20;
-    if (!ZF_SAMPLES_ON_HEAP && p && n >= kFrom) ::madvise(p, n, MADV_HUGEPAGE);
+    if (!ZF_SAMPLES_ON_HEAP && p && n >= kLargePageBytes) ::madvise(p, n, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -76,9 +77,24 @@ SampleBuffer::Bytes SampleBuffer::allocateBytes(std::size_t count) {
     if (count == 0) count = 1;
     if (ZF_SAMPLES_ON_HEAP)
         return Bytes(static_cast<std::uint8_t*>(std::calloc(count, 1)), FreeSampleBytes{count});
-    void* p = ::mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Long arrays start on a large-page boundary, so that large pages can back them from the
+    // first byte: the mapping is made one large page longer and its ends are given back.
+    const std::size_t align = count >= kLargePageBytes ? kLargePageBytes : 0;
+    void* p =
+        ::mmap(nullptr, count + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return Bytes(nullptr, FreeSampleBytes{0});
-    return Bytes(static_cast<std::uint8_t*>(p), FreeSampleBytes{count});
+    auto* start = static_cast<std::uint8_t*>(p);
+    if (align) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const auto roundUp = [page](std::size_t n) { return (n + page - 1) / page * page; };
+        const std::size_t mapped = roundUp(count + align);
+        const std::size_t head = (align - reinterpret_cast<std::uintptr_t>(p) % align) % align;
+        const std::size_t used = roundUp(count);
+        if (head) ::munmap(start, head);
+        if (mapped > head + used) ::munmap(start + head + used, mapped - head - used);
+        start += head;
+    }
+    return Bytes(start, FreeSampleBytes{count});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -88,7 +88,7 @@ TEST_F(SampleBufferTest, ClearAllAndClearRemarksKeepTheirExtents) {
 // Long stretches are cleared by handing whole pages back: the bytes around them, and the extents,
 // must come out as with a plain clear.
 TEST(SampleBufferStorage, ClearingALargeBufferKeepsTheExtents) {
-    constexpr std::uint32_t kLarge = (1u << 20) + 12345;  // not a whole number of pages
+    constexpr std::uint32_t kLarge = (3u << 20) + 12345;  // large pages; not whole small pages
     SampleBuffer big;
     ASSERT_EQ(big.create(kLarge), BufferResult::Done);
     std::memset(big.writableSamples(), 0xAA, big.areaSize());
