@@ -16,6 +16,7 @@
 #include "cli/decoder_options.h"
 #include "decoders/decoder_context.h"
 #include "hpl/compiler.h"
+#include "hpl/hpl_trace.h"
 #include "hpl/listing.h"
 #include "hpl/source_lines.h"
 
@@ -67,6 +68,8 @@ struct RunArgs {
     bool header = false;
     bool dump = false;
     std::uint32_t size = 256;
+    bool trace = false;
+    std::uint64_t steps = 10000;
 };
 
 // Rn=V: a general register and a number (decimal or 0x hexadecimal).
@@ -118,6 +121,21 @@ int runScriptCommand(const GlobalOptions& options, const RunArgs& a) {
         compiled = compileScript(wb, a.script);
         return compiled == kExitOk ? 0 : 1;
     };
+    // The trace is the debugger without a window: every instruction that runs (SETUP's too),
+    // a line each, as it runs; the decoder text follows when the run is over.
+    std::unique_ptr<HplTracer> tracer;
+    if (a.trace) {
+        const bool tty = ::isatty(STDOUT_FILENO) == 1;
+        tracer = std::make_unique<HplTracer>(
+            wb.hplProgram,
+            [tty](std::string_view line) {
+                const std::string text = tty ? printableText(line, true) : std::string(line);
+                std::fwrite(text.data(), 1, text.size(), stdout);
+            },
+            a.steps);
+        tracer->attach(wb.hpl->debugger());
+        wb.decoders.debugMode = true;
+    }
     DecoderEnv env = decoderEnv(wb);
     prepareDecoder(env);  // compiles, then runs SETUP
     if (compiled != kExitOk) return kExitError;
@@ -178,6 +196,12 @@ void addHplCommands(CLI::App& app, const GlobalOptions& options, Action& action)
     run->add_flag("--dump", a->dump, "Dump View: the result is the dump image");
     run->add_option("--size", a->size, "Memory size in bytes of the dump image (default 256)")
         ->check(CLI::Range(1u, 1u << 24));
+    run->add_flag("--trace", a->trace,
+                  "Print each instruction as it runs: section, slot, source line, instruction "
+                  "and the registers it changed");
+    run->add_option("--steps", a->steps,
+                    "With --trace: instructions traced before the run is stopped (default 10000)")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40));
     run->callback([&options, &action, a] {
         action = [&options, a] { return runScriptCommand(options, *a); };
     });

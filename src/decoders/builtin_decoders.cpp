@@ -11,14 +11,9 @@ extern const DecoderDecl kI2cDecoder, kEeprom24Decoder, kEeprom25Decoder, kM3508
     kMicrowire93Decoder, kCxk101xDecoder, kSda2506Decoder, kS2100Decoder, kS2444Decoder,
     kSerialSyncDecoder, kRs232Decoder, kRs232DuplexDecoder, kManchesterDecoder, kBiPhaseDecoder,
     kOneWireDecoder, kPulseWidthDecoder, kCanDecoder, kVanDecoder, kParallelBusDecoder,
-    kSle4432Decoder;
+    kSle4432Decoder, kHplWizardDecoder;
 
 namespace {
-
-constexpr ChannelDef kWizardSignals[] = {{"D0", 0}, {"D1", 1}, {"D2", 2}, {"D3", 3},
-                                         {"D4", 4}, {"D5", 5}, {"D6", 6}, {"D7", 7}};
-// The wizard turns a capture into script statements; it has no routine yet.
-constexpr DecoderDecl kHplWizardDecoder{DecoderKind::HplWizard, "HPL wizard", kWizardSignals};
 
 // The one table of built-in decoders, in DecoderKind order (a test checks it).
 const std::array<const DecoderDecl*, kDecoderKindCount - 1> kDecoders = {

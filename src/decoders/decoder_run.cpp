@@ -197,6 +197,8 @@ int runDecoderFrame(DecoderEnv& env, std::string& out, int scriptMode, int reset
     // at most, never past it.
     r.runStart = std::min(r.runStart, env.logicBuffer.capacity());
     r.runLength = s.bufferSize;
+    r.channelCount = s.channelCount;
+    r.deltaCapture = s.captureMode == 2;
     env.logicBuffer.setMask(r.enabledMask);
     r.sampleRate = s.logicRate == 0 ? 1 : static_cast<std::uint32_t>(s.logicRate);
     r.runEnd = env.logicBuffer.lastChange();

@@ -39,6 +39,8 @@ struct DecoderRun {
     bool hexOnly = false;           // hex alone
     bool asciiOnly = false;         // ascii without hex and dec
     bool dumpMode = false;          // Dump View on a memory entry
+    std::uint32_t channelCount = 8;  // channels in use
+    bool deltaCapture = false;       // the capture was recorded in Delta mode (no time base)
 };
 
 inline constexpr std::size_t kChannelTableSize = 8;

@@ -1,17 +1,38 @@
 #include "hpl/hpl_engine.h"
 
+#include "base/path_utils.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 
 namespace zf {
 
+namespace {
+
+// An .hpx script (any case): its text is not for showing.
+bool isEncipheredScript(const std::string& path) {
+    std::string ext = extensionOf(path);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return ext == "hpx";
+}
+
+}  // namespace
+
 HplEngine::HplEngine(HplEngineParts parts)
     : p_(std::move(parts)),
       machine_(p_.programArea, p_.program, p_.decoders.channelTable, p_.logicBuffer,
-               p_.decoders.output, p_.platform) {
+               p_.decoders.output, p_.platform),
+      debugger_(p_.program, p_.logicBuffer) {
     machine_.onError = [this](const std::string& text) {
         if (p_.setLastError) p_.setLastError(text);
     };
     machine_.progressWindow = [this](bool openNow) { return progressWindow(openNow); };
+    machine_.debugStep = [this](int section, std::uint32_t slot, const PcodeInstr& instr,
+                                std::uint32_t adr) {
+        if (!debugger_.onStep(section, slot, instr, adr)) return false;
+        machine_.debugStopText = debugger_.cancelText();
+        return true;
+    };
+    machine_.debugSectionEnd = [this] { debugger_.onSectionEnd(); };
 }
 
 void HplEngine::install() {
@@ -40,13 +61,23 @@ void HplEngine::install() {
 }
 
 int HplEngine::load(const ChipEntry& entry) {
+    debugger_.setSource({});
+    if (entry.scriptFile.empty()) return 1;
     HplTarget t = target();
     HplCompileError error;
     const auto extra =
         scriptBase.empty() ? std::nullopt : findHplScript(scriptBase, entry.scriptFile);
     const int result = extra ? hplCompileFile(t, *extra, &error, p_.profile)
                              : HplCompile(t, p_.dataDir, entry.scriptFile, &error, p_.profile);
-    if (result == kHplCompiled) return 0;
+    if (result == kHplCompiled) {
+        // The debugger shows the text that was compiled, found as the compile found it; an
+        // enciphered script keeps its text to itself.
+        const std::string path =
+            extra ? *extra : findHplScript(p_.dataDir, entry.scriptFile).value_or("");
+        debugger_.setSource(isEncipheredScript(path) ? std::string() : path);
+        p_.settings.chipGroup = entry.group;
+        return 0;
+    }
     if (result == kHplCompileError)
         p_.platform.messageBox(
             error.errorBox ? error.message : error.text() + "\n" + error.sourceLine,
@@ -81,6 +112,8 @@ int HplEngine::record(int result) {
 void HplEngine::beginRun() {
     inRun_ = true;
     machine_.beginRun();
+    machine_.debugMode = p_.decoders.debugMode && static_cast<bool>(debugger_.frontEnd);
+    if (machine_.debugMode) debugger_.beginRun();
     progress_.reset();
     runStarted_ = now();
 }
@@ -88,6 +121,7 @@ void HplEngine::beginRun() {
 void HplEngine::endRun() {
     inRun_ = false;
     progress_.reset();
+    debugger_.endRun();
 }
 
 ProgressWindow* HplEngine::progressWindow(bool openNow) {

@@ -12,6 +12,7 @@
 
 #include "decoders/decoder_context.h"
 #include "hpl/compiler.h"
+#include "hpl/hpl_debugger.h"
 #include "hpl/hpl_machine.h"
 
 namespace zf {
@@ -43,12 +44,16 @@ public:
     void install();
 
     HplMachine& machine() { return machine_; }
+    // The step debugger. It stops runs while the decoder options' Debug Mode is on and a front
+    // end (the debugger window, the command line's trace) is attached.
+    HplDebugSession& debugger() { return debugger_; }
     HplTarget target() {
         return HplTarget{p_.programArea, p_.program, p_.decoders.channelTable,
                          p_.decoders.baseDecoder, p_.settings};
     }
     // Compiles the script of a catalogue entry; on failure the compile error and "HPL file load
-    // error: NAME" are shown. 0 compiled.
+    // error: NAME" are shown. 0 compiled; an entry without a script file gives 1 and shows
+    // nothing. A good compile selects the entry's group (chipGroup).
     int load(const ChipEntry& entry);
 
     // A folder whose HPL directory is searched for scripts before the data directory's (the
@@ -69,6 +74,7 @@ private:
 
     HplEngineParts p_;
     HplMachine machine_;
+    HplDebugSession debugger_;
     std::unique_ptr<ProgressWindow> progress_;
     std::chrono::steady_clock::time_point runStarted_{};
     bool inRun_ = false;

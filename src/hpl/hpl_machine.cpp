@@ -186,7 +186,9 @@ int HplMachine::run(int section, std::uint32_t position) {
     // A failed compile leaves no sections; its runs say so instead of silently doing nothing.
     if (program_.lastCompileFailed) return fail(kHplRunNotCompiled, "The script did not compile");
     if (!program_.hasSection(section)) return kHplRunOk;
-    return execute(section, static_cast<std::uint32_t>(program_.sections[section].start));
+    const int r = execute(section, static_cast<std::uint32_t>(program_.sections[section].start));
+    if (debugMode && debugSectionEnd) debugSectionEnd();
+    return r;
 }
 
 std::uint32_t HplMachine::printArgument(std::string_view token) const {
@@ -261,9 +263,10 @@ int HplMachine::get(std::uint32_t slot) {
         listed.push_back(op->reg);
     }
     const bool ok = platform_.editRegisters(caption, fields);
-    if (ok)
-        for (std::size_t i = 0; i < listed.size() && i < fields.size(); ++i)
-            reg(listed[i]) = fields[i].value;
+    // Cancel leaves the values as the dialog opened them, which may have lowered a list
+    // register to its last item.
+    for (std::size_t i = 0; i < listed.size() && i < fields.size(); ++i)
+        reg(listed[i]) = fields[i].value;
     reg(kRegA) = ok ? 1 : 0;
     return kHplRunOk;
 }
@@ -290,7 +293,7 @@ int HplMachine::execute(int section, std::uint32_t start) {
             continue;
         }
         if (debugMode && debugStep && debugStep(section, pc, in, adr))
-            return fail(kHplRunStopped, "Stopped by the user");
+            return fail(kHplRunStopped, debugStopText);
         if (++steps > stepLimit) {
             char text[96];
             std::snprintf(text, sizeof text, "Script stopped after %" PRIu64 " steps", stepLimit);

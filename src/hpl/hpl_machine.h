@@ -98,6 +98,10 @@ public:
     bool debugMode = false;
     std::function<bool(int section, std::uint32_t slot, const PcodeInstr& instr, std::uint32_t adr)>
         debugStep;
+    // Called when a section returns while debugMode is set, before anyone else changes a register.
+    std::function<void()> debugSectionEnd;
+    // The text of a run the debugger stopped (the hook may set a more precise one).
+    std::string debugStopText = "Stopped in the debugger";
 
     // Counters for tests and benchmarks.
     std::uint64_t executed = 0;       // instructions executed since construction

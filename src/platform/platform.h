@@ -74,8 +74,10 @@ public:
     virtual std::unique_ptr<ProgressWindow> openProgress(std::string_view title) = 0;
 
     // A script's register dialog: shows the fields and lets the user edit their values; true when
-    // it was closed with OK (the values then hold what was entered). A platform without such a
-    // dialog answers Cancel and changes nothing.
+    // it was closed with OK (the values then hold what was entered). After Cancel the values are
+    // as the dialog opened them: unchanged, but for a list register beyond its last item, which
+    // opening lowers to that item. A platform without such a dialog answers Cancel and changes
+    // nothing.
     virtual bool editRegisters(std::string_view caption, std::vector<RegisterField>& fields) {
         (void)caption;
         (void)fields;

@@ -87,22 +87,18 @@ TEST(CliDecode, UsageErrors) {
     for (const Case& c : cases) EXPECT_EQ(cli(home, c.args).exitCode, c.exitCode) << c.args;
 }
 
-// An entry without a routine decodes nothing: a failure with a message, never an empty success.
-TEST(CliDecode, AnEntryWithoutARoutineFails) {
+// The HPL wizard writes the capture as script lines (every catalogue kind has a routine now, so
+// the "decoder not available" path is left to the frame's own test with a partial registry).
+TEST(CliDecode, HplWizardWritesScriptLines) {
     test::TempDir home;
     std::ofstream(home.file("cap.raw"), std::ios::binary) << std::string("\x01\x03\x02\x00", 4);
-    const auto r = test::runCommand("(" + std::string(ZFTOOL_CLI_PATH) + " --home " +
-                                    test::shellQuote(home.path()) + " decode " +
-                                    test::shellQuote(home.file("cap.raw")) +
-                                    " --rate 1000000 --chip \"HPL wizard\" 2>&1)");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("HPL wizard: decoder not available"), std::string::npos) << r.out;
-    // Nothing reaches a requested output file.
-    const auto toFile = cli(home, "decode " + home.file("cap.raw") +
-                                      " --rate 1000000 --chip \"HPL wizard\" -o " +
-                                      home.file("out.txt"));
-    EXPECT_EQ(toFile.exitCode, 1);
-    EXPECT_FALSE(std::ifstream(home.file("out.txt")).good());
+    const auto r =
+        cli(home, "decode " + home.file("cap.raw") + " --rate 1000000 --chip \"HPL wizard\" -o " +
+                      home.file("out.txt"));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream in(home.file("out.txt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "C1=1, C2=0\r\nP=1\nC2=1\r\nP=1\nC1=0\r\nP=1\nC2=0\r\n\r\n");
 }
 
 // SCL on C1, SDA on C2, 4 samples per clock phase: START, the bytes with ACKs, STOP.

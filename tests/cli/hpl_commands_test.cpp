@@ -1,6 +1,7 @@
 // hpl check and hpl listing, run as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +135,37 @@ TEST(CliHplRun, RunsTheSectionsOverTheCapture) {
                                    "[MAIN]\nPRINT(\"once %u\",$FREQ)\n[OTHER]\n"
                                    "PRINT(\"never\")\n");
     EXPECT_EQ(cliOut(home, "hpl run " + once + " " + cap).out, "once 1000000");
+}
+
+TEST(CliHplRun, TraceShowsEachInstructionAndStopsAtItsLimit) {
+    test::TempDir home;
+    const std::string cap = counterCapture(home);
+    const std::string script = write(home, "t.hpl",
+                                     "PIN=A,0\n[INIT]\nR1=5\nR2=R1\n[READ]\nA?1{\nR3=+1\n}\n"
+                                     "[END]\nPRINT(\"%u\",R3)\n");
+    const auto r = cliOut(home, "hpl run " + script + " " + cap + " --trace");
+    EXPECT_EQ(r.exitCode, 0);
+    // INIT, then READ at each of the 9 positions (two instructions where A is low, three where it
+    // is high), END, then the decoder text. $ADR, which the frame sets for each pass, is no
+    // change of the instruction before.
+    EXPECT_EQ(r.out.find("INIT 0000 line 3 RegEqu 1H 5H: R1=00000005\n"
+                         "INIT 0001 line 4 RegMovReg 2H 1H: R2=00000005\n"
+                         "READ 0003 line 6 CmpPin 0H 1H\n"
+                         "READ 0004 line 6 If 5H 0H\n"
+                         "READ 0005 line 7 RegAdd 3H 1H: R3=00000001\n"
+                         "READ 0003 line 6 CmpPin 0H 1H\n"
+                         "READ 0004 line 6 If 5H 0H\n"),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("READ 0005 line 7 RegAdd 3H 1H: R3=00000003\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 9 * 2 + 3 + 1) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "\n3");
+
+    const auto capped = cli(home, "hpl run " + script + " " + cap + " --trace --steps 4");
+    EXPECT_EQ(capped.exitCode, 1);
+    EXPECT_EQ(std::count(capped.out.begin(), capped.out.end(), '\n'), 5) << capped.out;
+    EXPECT_NE(capped.out.find("Trace stopped after 4 steps\n"), std::string::npos) << capped.out;
 }
 
 TEST(CliHplRun, ErrorsGoToStderrWithExitOne) {

@@ -15,7 +15,7 @@ namespace zf {
 namespace {
 
 // Kinds the catalogue names whose routine is not built yet.
-const std::set<DecoderKind> kNotBuilt = {DecoderKind::HplWizard};
+const std::set<DecoderKind> kNotBuilt = {};
 
 std::size_t optionCount(const char* options) {
     if (!options || !*options) return 0;
