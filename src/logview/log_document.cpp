@@ -199,4 +199,15 @@ LogSaveResult LogDocument::saveAs(Platform& platform, const LogSaveChoice& choic
     return LogSaveResult::Saved;
 }
 
+std::pair<std::size_t, std::size_t> lineBytes(std::string_view text, std::size_t line) {
+    std::size_t begin = 0;
+    for (std::size_t n = 0; n < line; ++n) {
+        const std::size_t lf = text.find('\n', begin);
+        if (lf == std::string_view::npos) return {text.size(), text.size()};
+        begin = lf + 1;
+    }
+    const std::size_t lf = text.find('\n', begin);
+    return {begin, lf == std::string_view::npos ? text.size() : lf + 1};
+}
+
 }  // namespace zf

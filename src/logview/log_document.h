@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,6 +38,11 @@ enum class LogSaveResult {
     OpenError,      // "Error open file"
     WriteError,     // "Error write file"
 };
+
+// The bytes [first, second) of line `line` (0-based) of a text as the viewer breaks it: at each
+// "\n" ("\r\n" counts once); the line end is part of the line. Past the last line: the
+// text's end twice.
+std::pair<std::size_t, std::size_t> lineBytes(std::string_view text, std::size_t line);
 
 class LogDocument {
 public:

@@ -249,3 +249,22 @@ TEST_F(LogDocumentTest, OversizedFilesAreRefused) {
 
 }  // namespace
 }  // namespace zf
+
+namespace zf {
+namespace {
+
+// The viewer's lines as bytes of the document: CR LF and LF end a line, the line end belongs
+// to the line, a last line may have none.
+TEST(LogDocumentLines, LineBytes) {
+    const std::string text = "ab\r\ncd\nlast";
+    using R = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(lineBytes(text, 0), R(0, 4));
+    EXPECT_EQ(lineBytes(text, 1), R(4, 7));
+    EXPECT_EQ(lineBytes(text, 2), R(7, 11));
+    EXPECT_EQ(lineBytes(text, 3), R(11, 11));
+    EXPECT_EQ(lineBytes("", 0), R(0, 0));
+    EXPECT_EQ(lineBytes("x\n", 1), R(2, 2));
+}
+
+}  // namespace
+}  // namespace zf

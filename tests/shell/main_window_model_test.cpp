@@ -147,11 +147,11 @@ TEST(MainWindowModel, ItemLabelsAndShortcuts) {
 
 TEST(MainWindowModel, ItemsWithoutActionAreDisabledEverywhere) {
     const std::set<int> noAction = {
-        kCmdInsert,           kCmdFill0,        kCmdFill1,       kCmdRemarks,
-        kCmdSearch,           kCmdSynchronizer, kCmdScope,       kCmdRecorder,
-        kCmdGeneratorOptions, kCmdDescription,  kCmdPrint,       kCmdPrintPreview,
-        kCmdRecentFile,       kCmdToolbar,      kCmdStatusBar,   kCmdModeBar,
-        kCmdCursorBar,        kCmdViewDecoder,  kCmdEmulatorVcc, kCmdEmulatorVidPid};
+        kCmdInsert,       kCmdFill0,       kCmdFill1,         kCmdRemarks,
+        kCmdSynchronizer, kCmdScope,       kCmdRecorder,      kCmdGeneratorOptions,
+        kCmdDescription,  kCmdPrint,       kCmdPrintPreview,  kCmdRecentFile,
+        kCmdToolbar,      kCmdStatusBar,   kCmdModeBar,       kCmdCursorBar,
+        kCmdViewDecoder,  kCmdEmulatorVcc, kCmdEmulatorVidPid};
     // The fills have no logic channels to set on the Scope tab.
     const std::set<int> scopeOff = {kCmdFillClock, kCmdFillCounter};
     int barMenu = 0;
@@ -329,7 +329,7 @@ TEST(MainWindowModel, EveryMenuCommandRoutesByTab) {
         {kCmdRunFromPoint, "D D D D D D"},
         {kCmdCrop, "- - Es Ps - -"},
         {kCmdRemarks, "- - - - - -"},
-        {kCmdSearch, "- - - - - -"},
+        {kCmdSearch, "- - P - - -"},
         {kCmdInsert, "- - - - - -"},
         {kCmdChannels, "GL GL GL GL GL GL"},
         {kCmdSynchronizer, "- - - - - -"},

@@ -38,7 +38,12 @@ LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
                                     kLogicTriggerNames, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(controls_);
-    layout->addWidget(waveform_, 1);
+    // The waveform with the decoded events' rows and the search bar under it.
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(waveform_, 1);
+    buildEventViews(column);
+    layout->addLayout(column, 1);
 
     connect(controls_->first, &QPushButton::clicked, this, [this] { command(kCmdRecord); });
     connect(controls_->second, &QPushButton::clicked, this, [this] { command(kCmdPlay); });

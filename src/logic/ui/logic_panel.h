@@ -3,8 +3,10 @@
 // measurement and the record length on the left, the waveform view filling the rest.
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include "logic/decoded_events.h"
 #include "logic/logic_panel_model.h"
 #include "logic/ui/capture_controls.h"
 #include "shell/main_window_model.h"
@@ -18,7 +20,8 @@ namespace zf {
 
 class Workbench;
 class WaveformWidget;
-
+class AnnotationStrip;
+class EventSearchBar;
 
 class LogicPanel : public QWidget, public Panel {
     Q_OBJECT
@@ -45,6 +48,22 @@ public:
     // How the panel's buttons and Ctrl keys reach the window's commands.
     std::function<void(int commandId)> runCommand;
     std::function<void(std::string_view)> setStatus;
+
+    // Decoded events (logic_panel_events.cpp). A decoder run's text went to the Log at
+    // logOffset: its events, kept by the decoder state, become the capture's annotation rows
+    // (after the earlier runs' when the Log appends).
+    void decoderRan(std::size_t logOffset, bool append);
+    // The capture was replaced: its decoded events are gone.
+    void clearDecoded();
+    // Cursor on the span's first sample, the span selected, and the view brought to it.
+    void showSpan(SampleSpan span);
+    // Edit > Search: opens the search bar; F3 and Shift+F3 step through the matches.
+    void openSearch();
+    void searchStep(bool forward);
+    const DecodedCapture& decoded() const { return decoded_; }
+    DecodedCapture& decoded() { return decoded_; }
+    AnnotationStrip* annotations() const { return annotations_; }
+    EventSearchBar* searchBar() const { return searchBar_; }
 
     LogicPanelModel& model() { return model_; }
     WaveformWidget* waveform() const { return waveform_; }
@@ -73,6 +92,13 @@ private:
     WaveformWidget* waveform_;
     CaptureControls* controls_;
     bool active_ = false;
+    void buildEventViews(QLayout* column);
+    void runSearch();
+    DecodedCapture decoded_;
+    EventSearch search_;
+    std::optional<std::size_t> currentMatch_;
+    AnnotationStrip* annotations_ = nullptr;
+    EventSearchBar* searchBar_ = nullptr;
 };
 
 }  // namespace zf

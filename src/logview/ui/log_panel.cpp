@@ -1,6 +1,7 @@
 #include "logview/ui/log_panel.h"
 
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -37,6 +38,18 @@ LogPanel::LogPanel(Workbench& workbench, Platform& platform, QWidget* parent)
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(editor_);
     saveChooser_ = [this](const std::string& startDir) { return chooseSaveFile(startDir); };
+    editor_->viewport()->installEventFilter(this);
+}
+
+bool LogPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        lineActivated) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const int block = editor_->cursorForPosition(e->position().toPoint()).blockNumber();
+        const auto [begin, end] = lineBytes(document_.text(), static_cast<std::size_t>(block));
+        if (end > begin) lineActivated(begin, end);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LogPanel::activate(bool on) {
@@ -75,6 +88,7 @@ void LogPanel::registerCommands(CommandHandlers& handlers) {
 bool LogPanel::onOpen() {
     // The log dialogs start in the remembered directory but never change it.
     if (document_.open(platform_, workbench_.files.rememberedDir) != 0) return false;
+    if (textReplaced) textReplaced();
     showWholeText();
     return true;
 }

@@ -45,8 +45,16 @@ public:
     // Replaces the save dialog (tests); by default a file dialog with the log filters.
     void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
 
+    // A line of the log was double-clicked: its bytes in the document.
+    std::function<void(std::size_t begin, std::size_t end)> lineActivated;
+    // The log's text was replaced by a file: no line of it came from a decoder run any more.
+    std::function<void()> textReplaced;
+
     const LogDocument& document() const { return document_; }
     QPlainTextEdit* editor() const { return editor_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<LogSaveChoice> chooseSaveFile(const std::string& startDir);

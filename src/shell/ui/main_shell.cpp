@@ -95,7 +95,17 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
     }
     // Each decoder run starts a line of its own; without "Append new" it replaces the log.
     workbench_.decoders.appendLog = [this](std::string_view text) {
-        log_->appendRun(text, workbench_.settings.decoderAppend == 0);
+        const bool append = workbench_.settings.decoderAppend != 0;
+        log_->appendRun(text, !append);
+        logic_->decoderRan(log_->document().text().size() - text.size(), append);
+    };
+    // The window shows each run's events on the waveform and links the Log's lines to them.
+    workbench_.decoders.recordEvents = true;
+    log_->textReplaced = [this] { logic_->decoded().forgetLog(); };
+    log_->lineActivated = [this](std::size_t begin, std::size_t end) {
+        const auto hit = logic_->decoded().logLine(begin, end);
+        if (!hit || (model_.currentTab() != kModeLogic && !model_.selectTab(kModeLogic))) return;
+        logic_->showSpan(hit->second);
     };
     workbench_.decoders.redrawLogic = [this] {
         if (model_.currentTab() == kModeLogic) waveform_->update();
@@ -272,6 +282,7 @@ void MainShell::captureEdited() {
 
 void MainShell::captureReplaced() {
     workbench_.viewState.resetForNewRecord();
+    logic_->clearDecoded();
     captureChanged();
 }
 
@@ -459,6 +470,10 @@ void MainShell::plugLogicViewHandlers() {
     onLogic(kCmdZoomMax, zoom(kMaxZoom));
     onLogic(kCmdZoomFit, [this] {
         logic_->waveform()->zoomToFit();
+        return true;
+    });
+    onLogic(kCmdSearch, [this] {
+        logic_->openSearch();
         return true;
     });
     onLogic(kCmdViewSelection, [this] {

@@ -1,0 +1,134 @@
+// Decoded events in the window: the annotation rows under the waveform, a click on an event, a
+// double-click on a Log line, Edit > Search with F3 and Shift+F3.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+
+#include "logic/ui/annotation_strip.h"
+#include "logic/ui/event_search_bar.h"
+#include "logic/ui/logic_panel.h"
+#include "logview/ui/log_panel.h"
+#include "shell/ui/main_shell.h"
+#include "shell_fixture.h"
+
+namespace zf {
+namespace {
+
+using test::ShellFixture;
+
+constexpr std::uint32_t kSerialAsync = 43;
+
+// "AB=A" on C1 at 100 kbaud, 1 MHz: ten samples a bit, a bit time of idle between characters.
+constexpr std::uint32_t kStarts[] = {20, 130, 240, 350};
+
+void serialCapture(Workbench& wb) {
+    std::vector<std::uint8_t> s(20, 1);
+    for (char c : std::string("AB=A")) {
+        auto hold = [&s](bool level) { s.insert(s.end(), 10, level ? 1 : 0); };
+        hold(false);
+        for (int i = 0; i < 8; ++i) hold((c >> i & 1) != 0);
+        hold(true);
+        hold(true);
+    }
+    s.resize(1000, 1);
+    wb.settings.channelCount = 8;
+    wb.settings.logicRate = 1000000;
+    for (std::uint32_t i = 0; i < s.size(); ++i) wb.logicBuffer.setSample(i, s[i]);
+    wb.logicBuffer.setRecordLength(static_cast<std::uint32_t>(s.size()));
+    wb.settings.chipIndex = kSerialAsync;
+    wb.decoders.catalogue.paramList(ParamListId::P3)[0].value = 100000;
+    wb.settings.viewHex = 1;
+    wb.settings.viewAscii = 1;  // a line per character
+    wb.settings.viewDec = 0;
+    wb.settings.viewBin = 0;
+    wb.settings.decoderAppend = 0;
+    wb.settings.decoderShowHeader = 0;
+}
+
+struct DecodedShell {
+    ShellFixture f{false, kModeLogic};
+    MainShell shell{f.wb, f.ui};
+    DecodedShell() {
+        shell.resize(1200, 700);
+        shell.show();
+        serialCapture(f.wb);
+        shell.logicPanel()->refreshView();
+        DecoderEnv env = decoderEnv(f.wb);
+        prepareDecoder(env);
+        shell.commandAction(kCmdRun)->trigger();
+        QApplication::processEvents();
+    }
+    LogicPanel& logic() { return *shell.logicPanel(); }
+    // Where sample s lies in the rows (one row: its middle).
+    QPoint pointOf(std::uint32_t s) {
+        const std::int64_t x = pixelOf(f.wb.viewState, logicWaveformModel(f.wb).zoom(), s);
+        const qreal r = std::max<qreal>(1.0, logic().annotations()->devicePixelRatioF());
+        return {static_cast<int>(x / r), static_cast<int>(kAnnotationRowHeight / 2 / r)};
+    }
+};
+
+TEST(DecodedEventsGui, ClickingAnEventPutsTheCursorOnItAndSelectsIt) {
+    DecodedShell d;
+    AnnotationStrip* rows = d.logic().annotations();
+    ASSERT_TRUE(rows->isVisible());
+    ASSERT_EQ(d.logic().decoded().runs().size(), 1u);
+    DecoderEvent b;
+    for (const DecoderEvent& e : d.logic().decoded().runs()[0].events())
+        if (e.kind == EventKind::Character && e.value == 'B') b = e;
+    ASSERT_EQ(b.start, kStarts[1]);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, d.pointOf((b.start + b.end) / 2));
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, b.start);
+    EXPECT_EQ(d.f.wb.viewState.selStart, static_cast<std::int32_t>(b.start));
+    EXPECT_EQ(d.f.wb.viewState.selEnd, static_cast<std::int32_t>(b.end + 1));
+    EXPECT_EQ(d.logic().positionBox()->text(), QString::number(b.start));
+    // Between two characters there is no event: the cursor stays.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, d.pointOf(kStarts[2] - 3));
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, b.start);
+}
+
+TEST(DecodedEventsGui, DoubleClickingALogLineJumpsToItsEvent) {
+    DecodedShell d;
+    QPlainTextEdit* log = d.shell.logPanel()->editor();
+    d.shell.tabs()->setCurrentIndex(kModeLog);
+    QApplication::processEvents();
+    ASSERT_GE(log->document()->blockCount(), 4);
+    // The line of the '=', the third character (after the baud rate line).
+    QTextBlock line = log->document()->begin();
+    while (line.isValid() && !line.text().startsWith(QStringLiteral("3D"))) line = line.next();
+    ASSERT_TRUE(line.isValid()) << log->toPlainText().toStdString();
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
+                       log->cursorRect(QTextCursor(line)).center());
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[2]);
+    EXPECT_EQ(d.f.wb.viewState.selStart, static_cast<std::int32_t>(kStarts[2]));
+    EXPECT_EQ(d.shell.tabs()->currentIndex(), kModeLogic);
+}
+
+TEST(DecodedEventsGui, SearchStepsThroughTheMatches) {
+    DecodedShell d;
+    EventSearchBar* bar = d.logic().searchBar();
+    EXPECT_FALSE(bar->isVisible());
+    d.shell.commandAction(kCmdSearch)->trigger();
+    ASSERT_TRUE(bar->isVisible());
+    QTest::keyClicks(bar->textBox(), "41");
+    EXPECT_EQ(bar->countLabel()->text(), "2 matches");
+    QTest::keyClick(bar->textBox(), Qt::Key_F3);
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[0]);
+    EXPECT_EQ(bar->countLabel()->text(), "1 of 2");
+    QTest::keyClick(bar->textBox(), Qt::Key_F3);
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[3]);
+    QTest::keyClick(bar->textBox(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[0]);
+    bar->errorsBox()->setChecked(true);
+    EXPECT_EQ(bar->countLabel()->text(), "No matches");
+}
+
+}  // namespace
+}  // namespace zf
