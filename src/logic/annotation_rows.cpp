@@ -42,7 +42,8 @@ Columns columnsOf(const DecoderEvent& e, const ViewState& vs, ViewZoom zoom) {
 void hatch(Canvas& canvas, int x0, int x1, int y, int h) {
     canvas.setClip(x0, x1);
     canvas.fillRect(x0, y + 2, x1 - x0, h - 4, kAnnotationBackground);
-    for (int k = x0 - h; k < x1; k += 4) canvas.line(k, y + h - 3, k + h - 5, y + 2, kAnnotationHatch);
+    for (int k = x0 - h; k < x1; k += 4)
+        canvas.line(k, y + h - 3, k + h - 5, y + 2, kAnnotationHatch);
     canvas.setClip(0, canvas.width());
 }
 

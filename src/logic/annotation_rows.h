@@ -17,8 +17,8 @@ inline constexpr int kAnnotationRowHeight = 18;
 // Boxes narrower than this many pixels are not drawn one by one.
 inline constexpr int kAnnotationMinBox = 4;
 inline constexpr Color kAnnotationBackground = 0xF4F4F4;
-inline constexpr Color kAnnotationBox = 0xFFE6CC;      // light blue
-inline constexpr Color kAnnotationError = 0x4AA0FF;    // orange: a warning
+inline constexpr Color kAnnotationBox = 0xFFE6CC;    // light blue
+inline constexpr Color kAnnotationError = 0x4AA0FF;  // orange: a warning
 inline constexpr Color kAnnotationOutline = 0x806040;
 inline constexpr Color kAnnotationText = 0x000000;
 inline constexpr Color kAnnotationHatch = 0x707070;

@@ -28,7 +28,8 @@ TEST(AnnotationRows, BoxesErrorsAndDenseBars) {
         makeEvent(K::Character, 10, 69, 'A', 0, 8),
         makeEvent(K::Character, 100, 159, 'B', 0, 8, kEventFramingError),
     };
-    for (std::uint32_t s = 300; s < 400; s += 2) events.push_back(makeEvent(K::Character, s, s, 'x', 0, 8));
+    for (std::uint32_t s = 300; s < 400; s += 2)
+        events.push_back(makeEvent(K::Character, s, s, 'x', 0, 8));
     const DecodedCapture c = captureOf(events);
     ASSERT_EQ(annotationHeight(c), kAnnotationRowHeight + 1);
     ImageCanvas canvas(kPlotLeft + 500, annotationHeight(c));
@@ -69,9 +70,9 @@ TEST(AnnotationRows, HitTest) {
         {kOneToOne, kPlotLeft + 35, row(0), std::nullopt},
         {kOneToOne, kPlotLeft - 5, row(0), std::nullopt},
         {kOneToOne, kPlotLeft + 15, row(2), std::nullopt},
-        {scrolled, kPlotLeft + 5, row(0), 0},  // sample 25
-        {scrolled, kPlotLeft + 25, row(1), 1},  // sample 45
-        {doubled, kPlotLeft + 50, row(0), 0},  // sample 25
+        {scrolled, kPlotLeft + 5, row(0), 0},             // sample 25
+        {scrolled, kPlotLeft + 25, row(1), 1},            // sample 45
+        {doubled, kPlotLeft + 50, row(0), 0},             // sample 25
         {doubled, kPlotLeft + 70, row(0), std::nullopt},  // sample 35
     };
     for (const Case& k : cases) {
@@ -88,13 +89,13 @@ TEST(AnnotationRows, ViewStartToShowASpan) {
         std::uint32_t want;
     };
     const Case cases[] = {
-        {0, 400, 10000, {100, 200}, 0},          // already on show
-        {0, 400, 10000, {1000, 1100}, 900},      // a quarter of the view before it
-        {5000, 400, 10000, {1000, 1100}, 900},   // behind the view
+        {0, 400, 10000, {100, 200}, 0},         // already on show
+        {0, 400, 10000, {1000, 1100}, 900},     // a quarter of the view before it
+        {5000, 400, 10000, {1000, 1100}, 900},  // behind the view
         {0, 400, 10000, {50, 90}, 0},
-        {0, 400, 10000, {350, 500}, 250},        // cut at the right edge
-        {100, 400, 10000, {200, 5000}, 100},     // wider than the view, its start on show
-        {0, 400, 600, {5000, 5010}, 600},        // held to the last start
+        {0, 400, 10000, {350, 500}, 250},     // cut at the right edge
+        {100, 400, 10000, {200, 5000}, 100},  // wider than the view, its start on show
+        {0, 400, 600, {5000, 5010}, 600},     // held to the last start
         {0, 400, 10000, {0xFFFFFFF0u, 0xFFFFFFFFu}, 10000},
     };
     for (const Case& c : cases)

@@ -63,12 +63,12 @@ void LogicPanel::decoderRan(std::size_t logOffset, bool append) {
     // A dump's text is the memory image, which no event printed.
     std::vector<std::uint32_t> textEnds;
     if (!st.run.dumpMode) textEnds = st.eventTextEnds;
-    decoded_.add(DecodedRun(entry->name, eventSourceKind(st.baseDecoder, entry->decoder),
-                            st.run.sampleRate, st.events, std::move(textEnds),
-                            EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0,
-                                       s.viewBin != 0},
-                            logOffset),
-                 append);
+    decoded_.add(
+        DecodedRun(entry->name, eventSourceKind(st.baseDecoder, entry->decoder), st.run.sampleRate,
+                   st.events, std::move(textEnds),
+                   EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0, s.viewBin != 0},
+                   logOffset),
+        append);
     annotations_->runsChanged();
     if (searchBar_->isVisible()) runSearch();
 }
