@@ -1,15 +1,14 @@
 #include "instruments/generator_model.h"
 
-#include "config/settings.h"
 #include "device/device_constants.h"
 #include "device/device_protocol.h"
 
 namespace zf {
 
-int clampGeneratorPattern(SettingsRecord& settings) {
-    if (settings.generatorPattern > static_cast<std::uint32_t>(kGeneratorLastEntry))
-        settings.generatorPattern = static_cast<std::uint32_t>(kGeneratorLastEntry);
-    return static_cast<int>(static_cast<std::uint32_t>(settings.generatorPattern));
+int clampGeneratorPattern(GeneratorOptions& options) {
+    if (options.pattern() > static_cast<std::uint32_t>(kGeneratorLastEntry))
+        options.setPattern(static_cast<std::uint32_t>(kGeneratorLastEntry));
+    return static_cast<int>(options.pattern());
 }
 
 GeneratorTick generatorTick(std::uint32_t count, std::uint32_t generatorValue, bool linkReady) {
@@ -23,14 +22,14 @@ GeneratorTick generatorTick(std::uint32_t count, std::uint32_t generatorValue, b
 }
 
 int GeneratorModel::initPanel() {
-    const int index = clampGeneratorPattern(settings_);
+    const int index = clampGeneratorPattern(options_);
     generatorValue_ = generatorTable[static_cast<std::size_t>(index)].hz;
     return index;
 }
 
 std::optional<std::uint32_t> GeneratorModel::select(int index) {
     if (index < 0 || index > kGeneratorLastEntry) return std::nullopt;
-    settings_.generatorPattern = static_cast<std::uint32_t>(index);
+    options_.setPattern(static_cast<std::uint32_t>(index));
     generatorValue_ = generatorTable[static_cast<std::size_t>(index)].hz;
     return generatorValue_;
 }
@@ -45,8 +44,8 @@ void GeneratorModel::setRunning(bool on) { running_ = on; }
 
 void GeneratorModel::activateGenerator(bool on, DeviceLink& link) {
     if (on) {
-        link.setPower(1, settings_.targetVcc);
-        link.setVcc(settings_.targetVcc);
+        link.setPower(1, options_.targetVcc());
+        link.setVcc(options_.targetVcc());
         if (status_) status_("Generator...");
         link.setGenerator(generatorValue_);
     } else {

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "config/instrument_options.h"
+
 namespace zf {
 
 class DeviceLink;
-struct SettingsRecord;
 
 struct GeneratorEntry {
     std::uint32_t hz;  // sent with the GENERATOR command; 0 stops the clock
@@ -52,7 +53,7 @@ inline constexpr std::array<GeneratorEntry, kGeneratorEntries> generatorTable = 
 
 // Brings the stored `generatorPattern` onto the list (above 24 becomes 24, and is stored) and
 // gives the entry it selects.
-int clampGeneratorPattern(SettingsRecord& settings);
+int clampGeneratorPattern(GeneratorOptions& options);
 
 // One step of the activity indicator, run by the 100 ms timer. With no clock running the count
 // starts again from 0 each tick, so the indicator stays dark; while the link is Ready the
@@ -66,7 +67,7 @@ GeneratorTick generatorTick(std::uint32_t count, std::uint32_t generatorValue, b
 // The panel's state apart from its widgets and timer.
 class GeneratorModel {
 public:
-    explicit GeneratorModel(SettingsRecord& settings) : settings_(settings) {}
+    explicit GeneratorModel(GeneratorOptions options) : options_(options) {}
 
     // Clamps the stored entry, takes its frequency and gives the entry to select.
     int initPanel();
@@ -100,7 +101,7 @@ public:
     std::uint32_t tickCount() const { return tickCount_; }
 
 private:
-    SettingsRecord& settings_;
+    GeneratorOptions options_;
     std::function<void(std::string_view)> status_;
     std::function<void(bool)> indicator_;
     std::uint32_t generatorValue_ = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/settings.h"
 #include "device/device_constants.h"
 #include "device/device_protocol.h"
 
@@ -70,20 +69,19 @@ std::string probeMeasureText(int millivolts) {
     return text;
 }
 
-ProbeModel::ProbeModel(SettingsRecord& settings, DeviceLink& link)
-    : settings_(settings), link_(link) {
+ProbeModel::ProbeModel(ProbeOptions options, DeviceLink& link) : options_(options), link_(link) {
     outValue_.fill(true);
     outSent_.fill(true);
 }
 
-int ProbeModel::vccIndex() const { return probeVccIndex(settings_.targetVcc); }
+int ProbeModel::vccIndex() const { return probeVccIndex(options_.targetVcc()); }
 
 bool ProbeModel::activateProbe(bool on) {
     if (on == probeRunning_) return false;
     if (on) {
         if (status_) status_("Probe");
-        link_.setPower(1, settings_.targetVcc);
-        link_.setVcc(settings_.targetVcc);
+        link_.setPower(1, options_.targetVcc());
+        link_.setVcc(options_.targetVcc());
         link_.setConfig(cmd::CONFIG_44, 0xFF);
         link_.setConfig(cmd::CONFIG_45, 0);
         // Every activation drives the pins high; the boxes keep what the user last chose, so
@@ -146,8 +144,8 @@ bool ProbeModel::onKey(int key, bool keypad) {
 
 void ProbeModel::selectVcc(int index) {
     if (index < 0 || index >= kProbeVccEntries) return;
-    settings_.targetVcc = probeVccValue(index);
-    link_.setVcc(settings_.targetVcc);
+    options_.setTargetVcc(probeVccValue(index));
+    link_.setVcc(options_.targetVcc());
 }
 
 void ProbeModel::selectVpp(int index) {
@@ -175,7 +173,7 @@ bool ProbeModel::refreshInputs() {
     }
     for (int k = 0; k < 8; ++k) inValue_[static_cast<std::size_t>(k)] = ((b >> k) & 1) != 0;
     // Line 8 compares the Z8 input with a third of the target supply (last tick's reading).
-    inValue_[8] = static_cast<int>(settings_.targetVcc / 3) < z8Reading_;
+    inValue_[8] = static_cast<int>(options_.targetVcc() / 3) < z8Reading_;
     for (int k = kProbeFirstInPin; k < kProbePins; ++k) {
         // A failed read is no level: it shows as low rather than as a set box.
         const int level = link_.readPin(k);

@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "config/instrument_options.h"
+
 namespace zf {
 
 class DeviceLink;
-struct SettingsRecord;
 
 inline constexpr int kProbePins = 18;
 inline constexpr std::uint32_t kProbeTickMs = 20;
@@ -52,7 +53,7 @@ class ProbeModel {
 public:
     using Flags = std::array<bool, kProbePins>;
 
-    ProbeModel(SettingsRecord& settings, DeviceLink& link);
+    ProbeModel(ProbeOptions options, DeviceLink& link);
 
     // The main window's status text and activity indicator.
     void setStatusSink(std::function<void(std::string_view)> sink) { status_ = std::move(sink); }
@@ -99,7 +100,7 @@ private:
     void drive(int pin, bool level);
     void clearInputs();
 
-    SettingsRecord& settings_;
+    ProbeOptions options_;
     DeviceLink& link_;
     std::function<void(std::string_view)> status_;
     std::function<void(bool)> indicator_;

@@ -50,7 +50,7 @@ TEST(GeneratorModel, StoredPatternIsClampedOntoTheList) {
     for (const auto& [stored, selected] : cases) {
         SettingsRecord settings{};
         settings.generatorPattern = stored;
-        GeneratorModel model(settings);
+        GeneratorModel model(GeneratorOptions{settings});
         EXPECT_EQ(model.initPanel(), selected) << stored;
         EXPECT_EQ(settings.generatorPattern, static_cast<std::uint32_t>(selected)) << stored;
         EXPECT_EQ(model.generatorValue(), generatorTable[selected].hz) << stored;
@@ -60,7 +60,7 @@ TEST(GeneratorModel, StoredPatternIsClampedOntoTheList) {
 
 TEST(GeneratorModel, SelectionStoresTheEntryAndGivesItsFrequency) {
     SettingsRecord settings{};
-    GeneratorModel model(settings);
+    GeneratorModel model(GeneratorOptions{settings});
     model.initPanel();
     EXPECT_EQ(model.select(24), std::optional<std::uint32_t>(16000000));
     EXPECT_EQ(settings.generatorPattern, 24u);
@@ -97,7 +97,7 @@ TEST(GeneratorTick, StepTable) {
 TEST(GeneratorModel, IndicatorBlinksOnlyWhileAClockRunsOnAReadyLink) {
     SettingsRecord settings{};
     settings.generatorPattern = 9;
-    GeneratorModel model(settings);
+    GeneratorModel model(GeneratorOptions{settings});
     model.initPanel();
     model.setRunning(true);
     std::vector<std::optional<bool>> shown;
@@ -137,7 +137,7 @@ struct GeneratorSim : ::testing::Test {
     RecorderPlatform ui;
     SettingsRecord settings{};
     DeviceLink link{*sim, clock, ui};
-    GeneratorModel model{settings};
+    GeneratorModel model{GeneratorOptions{settings}};
     std::vector<std::string> status;
     std::vector<bool> indicator;
 };

@@ -47,7 +47,7 @@ struct ProbeSim : ::testing::Test {
     RecorderPlatform ui;
     SettingsRecord settings{};
     DeviceLink link{*sim, clock, ui};
-    ProbeModel model{settings, link};
+    ProbeModel model{ProbeOptions{settings}, link};
     std::vector<std::string> status;
     std::vector<bool> indicator;
 };
@@ -235,7 +235,7 @@ TEST_F(ProbeScripted, FailedPinReadShowsAsLow) {
         if (w.size() == 2 && w[0] == 0x3C) return {{test::Bytes{1}}};
         return {};
     };
-    ProbeModel model(f.settings, f.link);
+    ProbeModel model(ProbeOptions{f.settings}, f.link);
     ASSERT_TRUE(model.refreshInputs());
     EXPECT_TRUE(model.inValue()[14]);
     EXPECT_FALSE(model.inValue()[15]);

@@ -14,7 +14,7 @@ namespace zf {
 GeneratorPanel::GeneratorPanel(Workbench& workbench, Platform&, QWidget* parent)
     : QWidget(parent),
       workbench_(workbench),
-      model_(workbench.settings),
+      model_(GeneratorOptions(workbench.settings)),
       list_(new QListWidget(this)),
       timer_(new QTimer(this)) {
     // The texts line up their numbers and units with blanks, so they need a fixed-pitch font.

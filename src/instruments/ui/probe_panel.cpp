@@ -35,7 +35,8 @@ void makeDisplayOnly(QCheckBox* box) {
 ProbePanel::ProbePanel(Workbench& workbench, Platform&, QWidget* parent)
     : QWidget(parent), workbench_(workbench), timer_(new QTimer(this)) {
     if (workbench_.device)
-        model_ = std::make_unique<ProbeModel>(workbench_.settings, *workbench_.device);
+        model_ =
+            std::make_unique<ProbeModel>(ProbeOptions(workbench_.settings), *workbench_.device);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(buildOutBoxes());

@@ -1,5 +1,6 @@
 // The option handles read and write the record's own fields: each accessor is checked against the
 // field of that name in the named-field table, with every other field holding a different value.
+#include "config/instrument_options.h"
 #include "config/view_options.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ TEST(ViewOptions, WritesTouchOnlyTheirField) {
          [](SettingsRecord& r, std::uint32_t v) {
              CaptureOptions(r, CapturePanel::Scope).setTrigger(v);
          }},
+        {"targetVcc", [](SettingsRecord& r, std::uint32_t v) { ProbeOptions(r).setTargetVcc(v); }},
+        {"generatorPattern",
+         [](SettingsRecord& r, std::uint32_t v) { GeneratorOptions(r).setPattern(v); }},
     };
     for (const auto& c : cases) {
         const SettingsRecord before = distinctRecord();
@@ -125,6 +129,14 @@ TEST(CaptureOptions, ReadsFollowThePanel) {
     EXPECT_EQ(scope.rate(), fieldValue(r0, "scopeRate"));
     EXPECT_EQ(logic.trigger(), fieldValue(r0, "logicTrigger"));
     EXPECT_EQ(scope.trigger(), fieldValue(r0, "scopeTrigger"));
+}
+
+TEST(InstrumentOptions, ReadTheirFields) {
+    const SettingsRecord r0 = distinctRecord();
+    SettingsRecord r = r0;
+    EXPECT_EQ(ProbeOptions(r).targetVcc(), fieldValue(r0, "targetVcc"));
+    EXPECT_EQ(GeneratorOptions(r).targetVcc(), fieldValue(r0, "targetVcc"));
+    EXPECT_EQ(GeneratorOptions(r).pattern(), fieldValue(r0, "generatorPattern"));
 }
 
 }  // namespace
