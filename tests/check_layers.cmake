@@ -23,6 +23,7 @@ set(layers
   platform/ui   # the Qt platform
   dialogs/ui
   logic/ui
+  hpl/ui        # the script register dialog and the debugger window
   instruments/ui
   logview/ui
   shell/ui      # the main window and main()

@@ -1,5 +1,6 @@
 #include "hpl/hpl_debugger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -167,6 +168,15 @@ std::string HplDebugSession::cancelText() const {
     const std::string where = sectionText();
     if (!where.empty()) text += " (" + where + ")";
     return text;
+}
+
+void followAdr(ViewState& view, std::uint32_t adr, std::uint32_t recordLength) {
+    view.cursorPos = std::min(adr, recordLength);
+    const std::uint32_t span = std::max<std::uint32_t>(view.visibleSamples, 1);
+    const std::uint64_t end = std::uint64_t{view.viewStart} + span;
+    if (view.cursorPos >= view.viewStart && view.cursorPos < end) return;
+    const std::uint32_t start = view.cursorPos > span / 2 ? view.cursorPos - span / 2 : 0;
+    view.viewStart = std::min(start, view.maxStart);
 }
 
 }  // namespace zf

@@ -17,6 +17,7 @@
 
 #include "hpl/hpl_program.h"
 #include "hpl/pcode.h"
+#include "logic/view_state.h"
 
 namespace zf {
 
@@ -125,5 +126,9 @@ private:
     bool havePrevious_ = false;
     std::uint64_t stops_ = 0;
 };
+
+// The Logic view's cursor follows ADR at a stop: it moves there (within the record), and the view
+// scrolls to put it in the middle when it lies outside the visible samples.
+void followAdr(ViewState& view, std::uint32_t adr, std::uint32_t recordLength);
 
 }  // namespace zf

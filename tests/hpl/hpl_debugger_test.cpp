@@ -203,6 +203,23 @@ TEST(HplDebugger, TheRunCommandSaysTheDebuggerStoppedIt) {
               std::vector<std::string>{"Stopped in the debugger at line 2 (INIT)"});
 }
 
+TEST(HplDebugger, TheViewCursorFollowsAdr) {
+    ViewState v;
+    v.visibleSamples = 100;
+    v.maxStart = 900;
+    followAdr(v, 50, 1000);  // visible: the view stays
+    EXPECT_EQ(v.cursorPos, 50u);
+    EXPECT_EQ(v.viewStart, 0u);
+    followAdr(v, 500, 1000);  // centred
+    EXPECT_EQ(v.viewStart, 450u);
+    followAdr(v, 990, 1000);  // never beyond the last start
+    EXPECT_EQ(v.viewStart, 900u);
+    followAdr(v, 5000, 1000);  // ADR beyond the record: the cursor stops at its end
+    EXPECT_EQ(v.cursorPos, 1000u);
+    followAdr(v, 10, 1000);
+    EXPECT_EQ(v.viewStart, 0u);
+}
+
 TEST(HplTrace, OneLinePerInstructionWithTheRegistersItChanged) {
     RunBench b;
     b.decoders.debugMode = true;

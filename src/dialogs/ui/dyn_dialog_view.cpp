@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 
 #include "decoders/decoder_context.h"
+#include "hpl/register_dialog.h"
 #include "platform/platform.h"
 #include "session/workbench.h"
 
@@ -227,9 +228,12 @@ int showDynDialog(CDynDialogEx& dialog, Platform& platform, QWidget* parent) {
 
 bool runDecoderConfigurationDialog(Workbench& wb, QWidget* parent) {
     const ChipEntry* entry = wb.decoders.catalogue.entry(wb.settings.chipIndex);
-    // A script entry's settings are the script's registers, edited by the scripting side; the
-    // decoder runs again afterwards either way.
-    if (entry && !entry->hasDecoder()) return true;
+    // A script entry's settings are the registers its script named; the decoder runs again
+    // afterwards either way.
+    if (entry && !entry->hasDecoder()) {
+        configurationRegisters(wb.hplProgram, wb.platform);
+        return true;
+    }
     ConfigurationDialog config(wb.decoders.catalogue, wb.settings.chipIndex);
     if (config.empty()) return false;
     if (showDynDialog(*config.dialog, wb.platform, parent) != kDynResultOk) return false;

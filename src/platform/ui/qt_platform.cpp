@@ -163,4 +163,8 @@ std::unique_ptr<ProgressWindow> QtPlatform::openProgress(std::string_view title)
     return std::make_unique<QtProgress>(window_, title);
 }
 
+bool QtPlatform::editRegisters(std::string_view caption, std::vector<RegisterField>& fields) {
+    return registerEditor_ ? registerEditor_(caption, fields) : false;
+}
+
 }  // namespace zf

@@ -15,6 +15,9 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     // Where status texts go (the main window's status line).
     void setStatusSink(std::function<void(const QString&)> sink) { statusSink_ = std::move(sink); }
+    // The script register dialog, which the scripting side's window code provides.
+    using RegisterEditor = std::function<bool(std::string_view, std::vector<RegisterField>&)>;
+    void setRegisterEditor(RegisterEditor editor) { registerEditor_ = std::move(editor); }
 
     MsgResult messageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
                          MsgIcon icon) override;
@@ -30,11 +33,13 @@ public:
     void setStatus(std::string_view text) override;
     void setWaitCursor(bool on) override;
     std::unique_ptr<ProgressWindow> openProgress(std::string_view title) override;
+    bool editRegisters(std::string_view caption, std::vector<RegisterField>& fields) override;
 
 private:
     QPointer<QWidget> window_;
     std::function<void(const QString&)> statusSink_;
     int waitCursorDepth_ = 0;
+    RegisterEditor registerEditor_;
 };
 
 QString toQString(std::string_view text);

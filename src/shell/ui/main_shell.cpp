@@ -39,6 +39,7 @@
 #include "dialogs/ui/edit_dialogs_view.h"
 #include "dialogs/ui/option_dialogs_view.h"
 #include "dialogs/ui/select_type_dialog.h"
+#include "hpl/ui/debugger_window.h"
 #include "instruments/ui/emulator_panel.h"
 #include "instruments/ui/generator_panel.h"
 #include "instruments/ui/probe_panel.h"
@@ -111,6 +112,8 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
         if (model_.currentTab() == kModeLogic) waveform_->update();
     };
     plugHandlers();
+    // The script register dialog and the debugger window beside the waveform.
+    installHplWindows(workbench_, platform, this, waveform_);
     // Edits made in the view itself (drawing, channel fills, inserted samples, remarks) are
     // steps of Undo like the menu's.
     waveform_->state().beforeEdit = [this] {
