@@ -22,6 +22,7 @@
 #include "device/firmware_update.h"
 #include "device/sim/sim_controller.h"
 #include "fuzz_temp_dir.h"
+#include "session/firmware_reports.h"
 #include "session/workbench.h"
 #include "support/recorder_platform.h"
 
@@ -133,6 +134,7 @@ struct DeviceHarness {
         wb->device = std::make_unique<DeviceLink>(*wb->transport, *wb->clock, ui);
         warnOfBootLoader(*wb->device, ui);
         wb->firmware = std::make_unique<FirmwareUpdater>(*wb->device, ui);
+        showFirmwareReports(*wb->firmware, ui);
         ui.messages.clear();
         ui.statusTexts.clear();
         ui.progressTexts.clear();

@@ -25,6 +25,7 @@
 #include "instruments/emulator_config.h"
 #include "instruments/scope_model.h"
 #include "session/capture_documents.h"
+#include "session/firmware_reports.h"
 #include "session/recording.h"
 #include "session/workbench.h"
 #include "support/recorder_platform.h"
@@ -132,6 +133,7 @@ struct Bench {
         wb->device = std::make_unique<zf::DeviceLink>(*wb->transport, *wb->clock, ui);
         zf::warnOfBootLoader(*wb->device, ui);
         wb->firmware = std::make_unique<zf::FirmwareUpdater>(*wb->device, ui);
+        zf::showFirmwareReports(*wb->firmware, ui);
     }
     // The script so far, with the settings byte in front, cut to keep seeds small.
     Bytes seed(std::uint8_t first, std::size_t limit = 8192) const {

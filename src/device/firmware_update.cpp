@@ -177,8 +177,8 @@ FirmwareUpdater::FirmwareUpdater(DeviceLink& link, Platform& platform)
 
 FirmwareUpdater::~FirmwareUpdater() { link_.firmwareUpdate = nullptr; }
 
-void FirmwareUpdater::message(const char* text, MsgIcon icon) {
-    platform_.messageBox(text, kAppCaption, MsgButtons::Ok, icon);
+void FirmwareUpdater::fault(UpdateFault f, std::uint32_t value, std::uint32_t offset) {
+    if (report) report(UpdateReport{f, value, offset});
 }
 
 int FirmwareUpdater::updateFirmware(int forced) {
@@ -188,7 +188,7 @@ int FirmwareUpdater::updateFirmware(int forced) {
 
     if (link_.linkState == LinkClosed || link_.linkState == LinkReset) return 1;
     if (image.size() < kFirmwareMinSize) {
-        message("Data error 16!", MsgIcon::None);
+        fault(UpdateFault::ImageTooSmall);
         return 1;
     }
     if (link_.readInfo() != 0) return 0;
@@ -197,17 +197,15 @@ int FirmwareUpdater::updateFirmware(int forced) {
     const std::uint32_t word = image.versionWord();
     if (forced < 2 && word <= v) return 0;
     if (!(link_.deviceInfo.infoFlags & kInfoFlagUpdatable)) {
-        message("Internal Error 92", MsgIcon::None);
+        fault(UpdateFault::NotUpdatable);
         return 20;
     }
     if (word == 0 || word == 0xFFFFFFFFu) {
-        message("Internal Error 93", MsgIcon::None);
+        fault(UpdateFault::BadVersionWord);
         return 1;
     }
     if (v >= (word & 0xFFFFu)) return 0;
-    if (platform_.messageBox("Update Firmware?", kAppCaption, MsgButtons::OkCancel,
-                             MsgIcon::Information) != MsgResult::Ok)
-        return 1;
+    if (!confirmUpdate || !confirmUpdate()) return 1;
 
     std::unique_ptr<ProgressWindow> progress = platform_.openProgress("Configure New Software:");
     if (!progress) return 1;
@@ -217,11 +215,7 @@ int FirmwareUpdater::updateFirmware(int forced) {
     progress->setText("Please, wait...");
     if (v != 0) {
         const int r = applicationTransfer(*progress);
-        if (r != 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Update error %u", static_cast<unsigned>(r));
-            message(text, MsgIcon::None);
-        }
+        if (r != 0) fault(UpdateFault::TransferFailed, static_cast<std::uint32_t>(r));
         return r;
     }
     bootLoaderTransfer(*progress);
@@ -264,15 +258,13 @@ int FirmwareUpdater::applicationTransfer(ProgressWindow& progress) {
     }
 
     if (startFlasher() != 0) {
-        message("Hard Error 94", MsgIcon::None);
+        fault(UpdateFault::FlasherNotStarted);
         return 1;
     }
     link_.sendWord32(kFlasherGuard);
     const int b = link_.receiveByte(400);
     if (b != 0) {
-        char text[48];
-        std::snprintf(text, sizeof text, "Hard Error 2-%u", static_cast<unsigned>(b));
-        message(text, MsgIcon::Error);
+        fault(UpdateFault::FlasherRefused, static_cast<std::uint32_t>(b));
         return b;
     }
     link_.waitMs(2);
@@ -305,16 +297,11 @@ void FirmwareUpdater::bootLoaderTransfer(ProgressWindow& progress) {
     std::size_t sent = 0;
     for (std::size_t i = 0; i < image.blockCount(); ++i) {
         const std::size_t n = image.blockPayloadBytes(i);
-        const unsigned offset = static_cast<unsigned>(kFirmwareBlockBytes * i);
-        char text[64];
+        const auto offset = static_cast<std::uint32_t>(kFirmwareBlockBytes * i);
         if (const int r = link_.sendBytes(image.block(i), n + 2); r != 0) {
-            std::snprintf(text, sizeof text, "Update interface error %u at %u",
-                          static_cast<unsigned>(r), offset);
-            message(text, MsgIcon::Error);
+            fault(UpdateFault::BlockNotSent, static_cast<std::uint32_t>(r), offset);
         } else if (const int b = link_.receiveByte(kBootBlockAnswerMs); b != 0) {
-            std::snprintf(text, sizeof text, "Update error %02X at %u", static_cast<unsigned>(b),
-                          offset);
-            message(text, MsgIcon::Error);
+            fault(UpdateFault::BlockRefused, static_cast<std::uint32_t>(b), offset);
             link_.sendByte(cmd::NOP);
         } else {
             sent += n;
@@ -327,11 +314,8 @@ void FirmwareUpdater::bootLoaderTransfer(ProgressWindow& progress) {
         link_.drainReceived();
         return;
     }
-    if (const int b = link_.receiveByte(kBootFinalAnswerMs); b != 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "Update Error %02X!", static_cast<unsigned>(b));
-        message(text, MsgIcon::Error);
-    }
+    if (const int b = link_.receiveByte(kBootFinalAnswerMs); b != 0)
+        fault(UpdateFault::FinalRefused, static_cast<std::uint32_t>(b));
     progress.setText("Configuration complete");
     waitReenumeration(progress);
     link_.drainReceived();

@@ -8,6 +8,7 @@
 // each its payload followed by a 2-byte trailer, blocks 258 bytes apart.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,9 +62,31 @@ std::vector<std::uint8_t> makeFlasherModule(std::uint32_t seed = 2);
 // Reads a code module file (header checked as downloadModule does). 0, or 1 on any fault.
 int loadCodeModuleFile(const std::string& path, std::vector<std::uint8_t>& out);
 
+// What went wrong during an update, reported the moment it happens. The updater shows nothing
+// itself: its owner turns each report into a message (session/workbench.h,
+// showFirmwareReports).
+enum class UpdateFault {
+    ImageTooSmall,      // no image carried, or one shorter than kFirmwareMinSize
+    NotUpdatable,       // the controller does not allow updates
+    BadVersionWord,     // the image's version word is 0 or all ones
+    FlasherNotStarted,  // the flasher module did not answer
+    FlasherRefused,     // value: the flasher's answer to its guard
+    TransferFailed,     // value: the staged transfer's failure code (updateFirmware's result)
+    BlockNotSent,       // value: the interface's code; offset: the block's first image byte
+    BlockRefused,       // value: the boot loader's answer; offset: the block's first image byte
+    FinalRefused,       // value: the boot loader's answer after the last block
+};
+
+struct UpdateReport {
+    UpdateFault fault = UpdateFault::ImageTooSmall;
+    std::uint32_t value = 0;  // negative codes as their 32-bit pattern
+    std::uint32_t offset = 0;
+};
+
 class FirmwareUpdater {
 public:
-    // Hooks itself into the link, so a handshake that finds the boot loader can update.
+    // Hooks itself into the link, so a handshake that finds the boot loader can update. The
+    // platform serves the progress window only.
     FirmwareUpdater(DeviceLink& link, Platform& platform);
     ~FirmwareUpdater();
     FirmwareUpdater(const FirmwareUpdater&) = delete;
@@ -73,6 +96,11 @@ public:
     // skip the first version test. 0 nothing needed or carried out, 1 declined or impossible,
     // 20 the controller does not allow updates, else the staged transfer's failure code.
     int updateFirmware(int forced);
+
+    // Set by the owner: each fault as it happens, and the question before a transfer starts
+    // (no transfer without a yes; unset counts as no).
+    std::function<void(const UpdateReport&)> report;
+    std::function<bool()> confirmUpdate;
     int startFlasher();
     int waitReenumeration(ProgressWindow& progress);
     std::vector<std::uint8_t> buildStagingBlock();
@@ -83,7 +111,7 @@ public:
 private:
     int applicationTransfer(ProgressWindow& progress);
     void bootLoaderTransfer(ProgressWindow& progress);
-    void message(const char* text, MsgIcon icon);
+    void fault(UpdateFault f, std::uint32_t value = 0, std::uint32_t offset = 0);
 
     DeviceLink& link_;
     Platform& platform_;

@@ -15,6 +15,7 @@
 #include "device/sim/sim_faults.h"
 #include "logic/waveform_geometry.h"
 #include "platform/messages.h"
+#include "session/firmware_reports.h"
 
 namespace zf {
 
@@ -137,6 +138,7 @@ void Workbench::startDevice() {
     device = std::make_unique<DeviceLink>(*transport, *clock, platform);
     warnOfBootLoader(*device, platform);
     firmware = std::make_unique<FirmwareUpdater>(*device, platform);
+    showFirmwareReports(*firmware, platform);
 
     // The carried files: in the data directory, then the share directory, then beside the
     // executable's folder (a build tree keeps them in build/firmware).

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "device/device_link_fixture.h"
+#include "session/firmware_reports.h"
 #include "session/workbench.h"
 #include "temp_dir.h"
 
@@ -230,7 +231,8 @@ struct UpdateTest : test::DeviceLinkFixture {
     void SetUp() override {
         t.responder = std::ref(ctl);
         t.countFn = [this] { return ctl.count(); };
-        warnOfBootLoader(link, platform);  // as the Workbench wires its link
+        warnOfBootLoader(link, platform);  // as the Workbench wires its link and updater
+        showFirmwareReports(updater, platform);
         updater.flasher = makeFlasherModule();
         ASSERT_EQ(updater.image.load(makeFirmwareImage(0x0102, 40000)), 0);
     }
@@ -314,6 +316,7 @@ TEST_F(UpdateTest, DecidingWhetherToUpdate) {
         RecorderPlatform pf;
         DeviceLink l{tr, clock, pf};
         FirmwareUpdater up{l, pf};
+        showFirmwareReports(up, pf);
         UpdatableController ctl{clock};
         ctl.version = c.version;
         ctl.flags = c.flags;
@@ -392,6 +395,7 @@ TEST_F(UpdateTest, StagedUpdateFailures) {
         RecorderPlatform pf;
         DeviceLink l{tr, clock, pf};
         FirmwareUpdater up{l, pf};
+        showFirmwareReports(up, pf);
         UpdatableController ctl{clock};
         c.fault(ctl);
         tr.responder = std::ref(ctl);
@@ -402,6 +406,63 @@ TEST_F(UpdateTest, StagedUpdateFailures) {
         EXPECT_EQ(pf.messageTexts(), c.messages);
         EXPECT_EQ(ctl.version, 0x0100);
         EXPECT_EQ(l.activeProgress, nullptr);
+    }
+}
+
+// The updater words nothing itself: it reports each fault with its numbers as it happens and
+// transfers only after a yes from its owner.
+TEST(FirmwareUpdater, ReportsFaultsAndAsksThroughItsOwner) {
+    struct Case {
+        const char* name;
+        std::function<void(UpdatableController&)> fault;
+        std::function<bool()> confirm;  // empty: the owner set no question
+        int result;
+        std::vector<UpdateReport> reports;
+    };
+    const auto yes = [] { return true; };
+    const Case cases[] = {
+        {"no question set: no transfer", [](UpdatableController&) {}, nullptr, 1, {}},
+        {"declined", [](UpdatableController&) {}, [] { return false; }, 1, {}},
+        {"flasher silent",
+         [](UpdatableController& c) { c.ack = 0x1234; },
+         yes,
+         1,
+         {{UpdateFault::FlasherNotStarted, 0, 0}, {UpdateFault::TransferFailed, 1, 0}}},
+        {"guard refused",
+         [](UpdatableController& c) { c.guardAnswer = 5; },
+         yes,
+         5,
+         {{UpdateFault::FlasherRefused, 5, 0}, {UpdateFault::TransferFailed, 5, 0}}},
+        {"not updatable",
+         [](UpdatableController& c) { c.flags = 0; },
+         yes,
+         20,
+         {{UpdateFault::NotUpdatable, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedClock clock;
+        test::ScriptedTransport tr{clock};
+        RecorderPlatform pf;
+        DeviceLink l{tr, clock, pf};
+        FirmwareUpdater up{l, pf};
+        std::vector<UpdateReport> reports;
+        up.report = [&](const UpdateReport& r) { reports.push_back(r); };
+        up.confirmUpdate = c.confirm;
+        UpdatableController ctl{clock};
+        c.fault(ctl);
+        tr.responder = std::ref(ctl);
+        up.flasher = makeFlasherModule();
+        ASSERT_EQ(up.image.load(makeFirmwareImage(0x0102, 40000)), 0);
+        ASSERT_EQ(l.connect(0), 0);
+        EXPECT_EQ(up.updateFirmware(0), c.result);
+        ASSERT_EQ(reports.size(), c.reports.size());
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].fault, c.reports[i].fault) << i;
+            EXPECT_EQ(reports[i].value, c.reports[i].value) << i;
+        }
+        EXPECT_TRUE(pf.messages.empty());
+        EXPECT_EQ(ctl.version, 0x0100);
     }
 }
 
@@ -448,6 +509,7 @@ TEST_F(UpdateTest, BootLoaderFailuresLeaveTheLinkNotReady) {
         RecorderPlatform pf;
         DeviceLink l{tr, clock, pf};
         FirmwareUpdater up{l, pf};
+        showFirmwareReports(up, pf);
         warnOfBootLoader(l, pf);
         UpdatableController ctl{clock};
         ctl.version = 0;

@@ -9,6 +9,7 @@
 #include "device/device_protocol.h"
 #include "device/firmware_update.h"
 #include "device/sim/sim_controller.h"
+#include "session/firmware_reports.h"
 #include "session/workbench.h"
 #include "support/recorder_platform.h"
 
@@ -18,7 +19,8 @@ namespace {
 struct LinkSim : ::testing::Test {
     LinkSim() {
         makeNewSettings(settings);
-        warnOfBootLoader(link, ui);  // as the Workbench wires its link
+        warnOfBootLoader(link, ui);  // as the Workbench wires its link and updater
+        showFirmwareReports(fw, ui);
     }
     SimulatedClock clock;
     std::unique_ptr<SimController> sim = makeSimulator("", clock);
@@ -198,6 +200,7 @@ TEST_F(LinkSim, UpdateGoesAheadThroughBusyAndNoticeFrames) {
         RecorderPlatform ui;
         DeviceLink link{*sim, clock, ui};
         FirmwareUpdater fw{link, ui};
+        showFirmwareReports(fw, ui);
         sim->setFirmwareVersion(0x0100);
         ASSERT_EQ(fw.image.load(makeFirmwareImage(0x0101, 40000)), 0);
         fw.flasher = makeFlasherModule();
