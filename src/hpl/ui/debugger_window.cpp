@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "hpl/ui/register_dialog_view.h"
 #include "logic/ui/waveform_widget.h"
@@ -286,6 +287,12 @@ bool HplDebuggerWindow::eventFilter(QObject* watched, QEvent* event) {
             if (w) w->close();
         });
         return true;
+    }
+    // Input reaches a top-level window's QWindow before its widgets: ours passes, the others'
+    // only with wheel turns, which their widgets then get checked for below.
+    if (auto* win = qobject_cast<QWindow*>(watched)) {
+        if (win == windowHandle() || event->type() == QEvent::Wheel) return false;
+        return isCommandInput(event->type());
     }
     if (inside(this, watched)) return false;
     // The waveform may be scrolled and zoomed to look at the samples around ADR.
