@@ -191,11 +191,10 @@ void registerAll() {
         const Setup setup = entry;
         benchmark::RegisterBenchmark((std::string("BM_Decode/") + name).c_str(),
                                      [setup](benchmark::State& s) { runBench(s, setup, false); });
-        // Decoders that emit events: the same run with the events kept.
-        if (setup.chip <= 2)
-            benchmark::RegisterBenchmark(
-                (std::string("BM_DecodeEvents/") + name).c_str(),
-                [setup](benchmark::State& s) { runBench(s, setup, false, true); });
+        // The same run with the events kept.
+        benchmark::RegisterBenchmark(
+            (std::string("BM_DecodeEvents/") + name).c_str(),
+            [setup](benchmark::State& s) { runBench(s, setup, false, true); });
         if (setup.chip == 0) continue;  // no memory: Dump View would be text mode
         benchmark::RegisterBenchmark((std::string("BM_DecodeDump/") + name).c_str(),
                                      [setup](benchmark::State& s) { runBench(s, setup, true); });

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_run.h"
 
@@ -60,22 +64,46 @@ inline std::uint64_t nextMaskedChange(const std::uint8_t* s, std::uint64_t p, st
     return stop;
 }
 
+// The changes among 16 positions p .. p + 15 as bit i for position p + i: the sample there
+// differs under mask from the one before it. Reads s[p - 1] .. s[p + 15].
+inline std::uint32_t maskedChanges16(const std::uint8_t* s, std::uint64_t p, std::uint8_t mask) {
+#if defined(__SSE2__)
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p - 1));
+    const __m128i diff =
+        _mm_and_si128(_mm_xor_si128(here, before), _mm_set1_epi8(static_cast<char>(mask)));
+    const auto same =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())));
+    return ~same & 0xFFFFu;
+#else
+    std::uint32_t bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        if ((s[p + i] ^ s[p + i - 1]) & mask) bits |= 1u << i;
+    return bits;
+#endif
+}
+
 // Calls fn(position, prev, cur) for each position in range.first + 1 .. range.last whose masked
-// sample differs from the one before it (prev and cur masked).
+// sample differs from the one before it (prev and cur masked). Sixteen positions are compared
+// with their predecessors at once, so a quiet stretch costs a few instructions per 16 samples and
+// a busy one no more than one look per change.
 template <typename Fn>
 void forEachMaskedChange(const ScanRange& range, std::uint8_t mask, Fn&& fn) {
     if (range.empty || range.last <= range.first) return;
     const std::uint8_t* s = range.samples;
     const std::uint64_t stop = std::uint64_t{range.last} + 1;
-    std::uint8_t prev = s[range.first] & mask;
     std::uint64_t p = std::uint64_t{range.first} + 1;
-    for (;;) {
-        p = nextMaskedChange(s, p, stop, prev, mask);
-        if (p >= stop) return;
-        const std::uint8_t cur = s[p] & mask;
-        fn(static_cast<std::uint32_t>(p), prev, cur);
-        prev = cur;
-        ++p;
+    for (; p + 16 <= stop; p += 16) {
+        for (std::uint32_t bits = maskedChanges16(s, p, mask); bits != 0; bits &= bits - 1) {
+            const std::uint64_t q = p + static_cast<unsigned>(std::countr_zero(bits));
+            fn(static_cast<std::uint32_t>(q), static_cast<std::uint8_t>(s[q - 1] & mask),
+               static_cast<std::uint8_t>(s[q] & mask));
+        }
+    }
+    for (; p < stop; ++p) {
+        const auto prev = static_cast<std::uint8_t>(s[p - 1] & mask);
+        const auto cur = static_cast<std::uint8_t>(s[p] & mask);
+        if (cur != prev) fn(static_cast<std::uint32_t>(p), prev, cur);
     }
 }
 

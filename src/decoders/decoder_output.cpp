@@ -69,6 +69,9 @@ void DecoderOutput::passLinesToSink() {
 
 int DecoderOutput::decoderPrint(const char* format, ...) {
     if (run_.dumpMode) return 0;
+    // A format without conversions is its own text: no formatting pass for it.
+    if (!std::strchr(format, '%'))
+        return decoderText(std::string_view(format, std::min(std::strlen(format), kPrintLimit)));
     char buf[kPrintLimit + 1];
     std::va_list args;
     va_start(args, format);
@@ -171,22 +174,61 @@ std::string DecoderOutput::formatDump() const {
     return out;
 }
 
+namespace {
+
+// value in hex, at least `width` digits (more when it needs them), then a space; as "%0*X ".
+std::size_t hexText(char* out, std::uint32_t value, unsigned width) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    unsigned digits = 1;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    digits = std::max(digits, width);
+    for (unsigned i = 0; i < digits; ++i) out[i] = kDigits[(value >> (4 * (digits - 1 - i))) & 15u];
+    out[digits] = ' ';
+    return digits + 1;
+}
+
+// value in decimal, right-aligned in at least three places, then a space; as "%3u ".
+std::size_t decText(char* out, std::uint32_t value) {
+    char digits[10];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::size_t k = 0;
+    for (; n + k < 3; ++k) out[k] = ' ';
+    while (n > 0) out[k++] = digits[--n];
+    out[k] = ' ';
+    return k + 1;
+}
+
+}  // namespace
+
+// These run for every decoded value, so they build their text by hand rather than through a
+// format: the same text "%01X "/"%02X "/"%03X "/"%04X ", "%3u " and "'%c' " write.
 void DecoderOutput::printHexBits(std::uint32_t value, unsigned bits) {
-    if (bits <= 4) decoderPrint("%01X ", value);
-    else if (bits <= 8) decoderPrint("%02X ", value);
-    else if (bits <= 12) decoderPrint("%03X ", value);
-    else decoderPrint("%04X ", value);
+    char text[12];
+    const unsigned width = bits <= 4 ? 1 : bits <= 8 ? 2 : bits <= 12 ? 3 : 4;
+    decoderText(std::string_view(text, hexText(text, value, width)));
 }
 
 void DecoderOutput::printValue(std::uint32_t value, unsigned bits) {
     if (run_.hex) printHexBits(value, bits);
-    if (run_.dec) decoderPrint("%3u ", value);
+    if (run_.dec) {
+        char text[12];
+        decoderText(std::string_view(text, decText(text, value)));
+    }
     if (run_.ascii) {
         if (value < 32) {
             if (run_.asciiOnly) decoderText(".");
         } else if (value <= 255) {
-            if (run_.asciiOnly) decoderPrint("%c", static_cast<int>(value));
-            else decoderPrint("'%c' ", static_cast<int>(value));
+            const char c = static_cast<char>(value);
+            if (run_.asciiOnly) {
+                decoderText(std::string_view(&c, 1));
+            } else {
+                const char quoted[] = {'\'', c, '\'', ' '};
+                decoderText(std::string_view(quoted, sizeof quoted));
+            }
         }
     }
 }
