@@ -28,9 +28,11 @@ using Bits = std::vector<int>;
 using Samples = std::vector<std::uint8_t>;
 
 struct Bench : DecoderBench {
-    Bench(std::uint32_t chip, const Samples& samples) {
+    // sparse: the samples as bursts in a long, mostly idle capture.
+    Bench(std::uint32_t chip, const Samples& samples, bool sparse = false)
+        : DecoderBench(sparse ? kSparseSamples : kSamples) {
         settings.viewHex = 1;
-        load(samples);
+        load(sparse ? sparseCapture(samples, kSparseSamples) : samples);
         select(chip);
     }
     // events: the run keeps its events too.
@@ -41,7 +43,7 @@ struct Bench : DecoderBench {
             out = frame();
             benchmark::DoNotOptimize(out.data());
         }
-        state.SetItemsProcessed(state.iterations() * kSamples);
+        state.SetItemsProcessed(state.iterations() * logicBuffer.capacity());
         state.counters["text_bytes"] = static_cast<double>(out.size());
     }
 };
@@ -249,6 +251,35 @@ void BM_DecodeEventsParallelBus(benchmark::State& state) {
     b.measure(state, true);
 }
 BENCHMARK(BM_DecodeEventsParallelBus)->Name("BM_DecodeEvents/ParallelBus");
+
+// Every decoder of this file over a long capture with bursts of the traffic above and long idle
+// stretches between them.
+void registerSparse() {
+    struct Sparse {
+        const char* name;
+        std::uint32_t chip;
+        Samples (*capture)();
+        std::uint32_t param0;  // the entry's first parameter; 0 leaves it
+    };
+    static const Sparse kRuns[] = {
+        {"CAN", kCan, canCapture, 200000},
+        {"VAN", kVan, vanCapture, 250000},
+        {"Manchester", kManchester, manchesterCapture, kRate / 4},
+        {"BiPhase", kBiPhase, biPhaseCapture, kRate / 8},
+        {"SerialSync", kSerialSync, serialSyncCapture, 1},
+        {"PulseWidth", kPulseWidth, pulseWidthCapture, 10},
+        {"ParallelBus", kParallelBus, parallelCapture, 0},
+    };
+    for (const Sparse& r : kRuns)
+        benchmark::RegisterBenchmark((std::string("BM_Sparse/") + r.name).c_str(),
+                                     [&r](benchmark::State& state) {
+                                         Bench b(r.chip, r.capture(), true);
+                                         if (r.param0 != 0) b.param(0, r.param0);
+                                         b.measure(state);
+                                     });
+}
+
+const bool sparseRegistered = (registerSparse(), true);
 
 }  // namespace
 }  // namespace zf

@@ -148,8 +148,10 @@ struct Setup {
 };
 
 // events: the run also keeps its typed events, as the annotation rows and the export want them.
-void runBench(benchmark::State& state, const Setup& setup, bool dump, bool events = false) {
-    DecoderBench b;
+// sparse: the traffic in bursts over a long, mostly idle capture.
+void runBench(benchmark::State& state, const Setup& setup, bool dump, bool events = false,
+              bool sparse = false) {
+    DecoderBench b(sparse ? kSparseSamples : kSamples);
     b.settings.viewHex = 1;
     b.decoders.recordEvents = events;
     b.settings.decoderDumpView = dump;
@@ -158,6 +160,7 @@ void runBench(benchmark::State& state, const Setup& setup, bool dump, bool event
     w.lv = 1;  // CS inactive for the SPI chips
     for (std::uint32_t k = 0; w.s.size() < kSamples; ++k) setup.frame(w, k);
     w.s.resize(kSamples);
+    if (sparse) w.s = sparseCapture(w.s, kSparseSamples);
     w.s.back() ^= 0x80;  // a last change beyond the traffic
     b.logicBuffer.writeSamples(0, w.s);
 
@@ -170,7 +173,7 @@ void runBench(benchmark::State& state, const Setup& setup, bool dump, bool event
     }
     if (length == 0) state.SkipWithError("the capture decoded to nothing");
     if (events) state.counters["events"] = static_cast<double>(b.decoders.events.size());
-    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.SetItemsProcessed(state.iterations() * b.logicBuffer.capacity());
 }
 
 void registerAll() {
@@ -195,6 +198,9 @@ void registerAll() {
         benchmark::RegisterBenchmark(
             (std::string("BM_DecodeEvents/") + name).c_str(),
             [setup](benchmark::State& s) { runBench(s, setup, false, true); });
+        benchmark::RegisterBenchmark(
+            (std::string("BM_Sparse/") + name).c_str(),
+            [setup](benchmark::State& s) { runBench(s, setup, false, false, true); });
         if (setup.chip == 0) continue;  // no memory: Dump View would be text mode
         benchmark::RegisterBenchmark((std::string("BM_DecodeDump/") + name).c_str(),
                                      [setup](benchmark::State& s) { runBench(s, setup, true); });

@@ -48,15 +48,20 @@ struct Wave {
 };
 
 struct Capture : DecoderBench {
-    explicit Capture(std::uint32_t chip) {
+    // sparse: each line's levels come in bursts over a long, mostly idle capture.
+    explicit Capture(std::uint32_t chip, bool sparse = false)
+        : DecoderBench(sparse ? kSparseSamples : kSamples), sparse_(sparse) {
         settings.viewHex = 1;
         settings.viewDec = 1;
         select(chip);
     }
     // Each wave ORs its line into the capture; past its end the line idles high.
     void put(const Wave& w, unsigned channel) {
-        for (std::uint32_t p = 0; p < kSamples; ++p) {
-            const std::uint8_t level = p < w.levels.size() ? w.levels[p] : 1;
+        std::vector<std::uint8_t> levels = w.levels;
+        levels.resize(kSamples, 1);
+        if (sparse_) levels = sparseCapture(levels, kSparseSamples);
+        for (std::uint32_t p = 0; p < logicBuffer.capacity(); ++p) {
+            const std::uint8_t level = levels[p];
             logicBuffer.setSample(p, logicBuffer.getSample(p) | level << channel);
         }
     }
@@ -70,8 +75,9 @@ struct Capture : DecoderBench {
             benchmark::DoNotOptimize(out.data());
         }
         state.counters["text_bytes"] = static_cast<double>(chars);
-        state.SetItemsProcessed(state.iterations() * kSamples);
+        state.SetItemsProcessed(state.iterations() * logicBuffer.capacity());
     }
+    bool sparse_;
 };
 
 // 115200 bit/s recorded at 1 MHz (8.7 samples a bit), characters back to back.
@@ -134,8 +140,7 @@ void BM_Rs232Duplex(benchmark::State& state) {
 BENCHMARK(BM_Rs232Duplex)->Arg(0)->Arg(1);
 
 // A reset with presence, then bytes slot after slot, at 1 MHz.
-void BM_OneWire(benchmark::State& state) {
-    Capture c(47);
+Wave oneWireTraffic() {
     Wave w(1.0);
     w.hold(true, 100);
     unsigned v = 0xCC;
@@ -149,10 +154,41 @@ void BM_OneWire(benchmark::State& state) {
         w.oneWireByte(v & 0xFF);
         v = (v * 1103515245u + 12345u) >> 8;
     }
-    c.put(w, 0);
+    return w;
+}
+
+void BM_OneWire(benchmark::State& state) {
+    Capture c(47);
+    c.put(oneWireTraffic(), 0);
     c.run(state);
 }
 BENCHMARK(BM_OneWire);
+
+// The same traffic in bursts over a long, mostly idle capture (the duplex line with both lines
+// busy in each burst).
+void BM_SparseRs232(benchmark::State& state) {
+    Capture c(43, true);
+    c.put(busyUart(7), 0);
+    c.decoders.catalogue.paramList(ParamListId::P3)[0].value = 115200;
+    c.run(state);
+}
+BENCHMARK(BM_SparseRs232)->Name("BM_Sparse/RS232");
+
+void BM_SparseRs232Duplex(benchmark::State& state) {
+    Capture c(44, true);
+    c.put(busyUart(7), 0);
+    c.put(busyUart(99), 1);
+    c.decoders.catalogue.paramList(ParamListId::P4)[0].value = 115200;
+    c.run(state);
+}
+BENCHMARK(BM_SparseRs232Duplex)->Name("BM_Sparse/RS232Duplex");
+
+void BM_SparseOneWire(benchmark::State& state) {
+    Capture c(47, true);
+    c.put(oneWireTraffic(), 0);
+    c.run(state);
+}
+BENCHMARK(BM_SparseOneWire)->Name("BM_Sparse/OneWire");
 
 }  // namespace
 }  // namespace zf

@@ -2,6 +2,7 @@
 // The members a workbench gives the decoder commands, built small: an 8-channel capture at
 // 1 MHz, the built-in catalogue and every built-in decoder routine. Shared by the decoder tests
 // and benchmarks, so it holds no test-framework calls.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,24 @@ struct SelectedBench : DecoderBench {
         select(chip);
     }
 };
+
+// A sparse capture of `total` samples made from a dense one: the dense capture's first `burst`
+// samples every `period` samples, and in between the line as the dense capture starts (its idle
+// level). What a long recording of occasional traffic looks like to a decoder.
+inline std::vector<std::uint8_t> sparseCapture(const std::vector<std::uint8_t>& dense,
+                                               std::size_t total, std::size_t burst = 4096,
+                                               std::size_t period = 131072) {
+    const std::uint8_t idle = dense.empty() ? 0 : dense.front();
+    std::vector<std::uint8_t> s(total, idle);
+    burst = std::min({burst, dense.size(), period});
+    for (std::size_t at = 0; at + burst <= total; at += period)
+        std::copy(dense.begin(), dense.begin() + static_cast<std::ptrdiff_t>(burst),
+                  s.begin() + static_cast<std::ptrdiff_t>(at));
+    return s;
+}
+
+// Size of the sparse benchmark captures: 1 Mi samples, 3 % of them traffic.
+inline constexpr std::uint32_t kSparseSamples = 1u << 20;
 
 // CAN bit stuffing: after five equal bits the opposite bit is inserted (and counted).
 inline std::vector<int> canStuff(const std::vector<int>& in, int* stuffBits = nullptr) {
