@@ -13,12 +13,17 @@ namespace zf {
 namespace {
 
 // " %02X " and its siblings: as many digits as a word of n bits needs, at least four for wide
-// words. Returns the text length.
-int hexWordText(char* dst, std::size_t size, std::uint32_t n, std::uint32_t value) {
-    if (n <= 4) return std::snprintf(dst, size, " %01X ", value);
-    if (n <= 8) return std::snprintf(dst, size, " %02X ", value);
-    if (n <= 12) return std::snprintf(dst, size, " %03X ", value);
-    return std::snprintf(dst, size, " %04X ", value);
+// words (more when the value has them). Returns the text length; dst holds at least 12 bytes.
+int hexWordText(char* dst, std::uint32_t n, std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    unsigned digits = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    char* q = dst;
+    *q++ = ' ';
+    for (unsigned i = digits; i > 0; --i) *q++ = kDigits[(value >> (4 * (i - 1))) & 15u];
+    *q++ = ' ';
+    *q = '\0';
+    return static_cast<int>(q - dst);
 }
 
 // value as 8 characters '0'/'1', most significant first.
@@ -103,8 +108,8 @@ void EventSink::formatSerialSync(const DecoderEvent& e) {
             if (e.row == 0) syncRemark_.clear();
             if (run.hex) {
                 char text[24];
-                hexWordText(text, sizeof text, e.bits, e.value);
-                out.decoderText(text);
+                const auto length = static_cast<std::size_t>(hexWordText(text, e.bits, e.value));
+                out.decoderText(std::string_view(text, length));
                 if (!syncRemark_.empty()) syncRemark_ += ' ';
                 syncRemark_ += text;
             }
@@ -153,7 +158,7 @@ void EventSink::formatParallelBus(const DecoderEvent& e) {
         putHex2(hex, value);
         hex[2] = '\0';
         q = putHex2(q, value);
-        job_.buffer.setRemark(e.start, hex);
+        job_.buffer.setRemark(e.start, std::string_view(hex, 2));
     }
     if (run.dec) {
         *q++ = ' ';
