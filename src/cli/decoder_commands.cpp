@@ -92,15 +92,10 @@ std::optional<std::uint32_t> findChip(const ChipCatalogue& cat, const std::strin
     return std::nullopt;
 }
 
-
-int decode(const GlobalOptions& options, const DecodeArgs& a) {
-    if (outputIsAnInput(a.out, {a.file, a.config})) return kExitUsage;
-    CliSession session(options);
-    if (!session.open()) return kExitError;
-    Workbench& wb = session.workbench();
-    if (outputIsAnInput(a.out, {wb.paths.settingsFile, wb.paths.profileFile,
-                                findDataFile(wb.paths.exeDir, "la.cfg").value_or("")}))
-        return kExitUsage;
+// The catalogue, the entry and the views of a decode, set on the Workbench from the options.
+// Gives kExitOk, or the exit code of the first option that cannot be used.
+int chooseDecoder(Workbench& wb, const DecodeArgs& a, std::uint32_t& chip,
+                  std::optional<EventFormat>& eventFormat) {
     if (!useConfig(wb, a.config)) return kExitError;
     // Script entries of a catalogue file name scripts of the HPL folder beside it.
     if (!a.config.empty()) {
@@ -108,12 +103,12 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
         stripLastComponent(dir);
         wb.hpl->scriptBase = dir == a.config ? std::string(".") : dir;
     }
-    const auto chip = findChip(wb.decoders.catalogue, a.chip);
-    if (!chip) {
+    const auto found = findChip(wb.decoders.catalogue, a.chip);
+    if (!found) {
         std::fprintf(stderr, "Unknown chip: %s (see zftool-cli chips)\n", a.chip.c_str());
         return kExitUsage;
     }
-    std::optional<EventFormat> eventFormat;
+    chip = *found;
     if (!a.events.empty()) {
         eventFormat = parseEventFormat(a.events);
         if (!eventFormat || a.dump) {
@@ -127,15 +122,42 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     if (a.header) s.decoderShowHeader = 1;
     if (a.dump) s.decoderDumpView = 1;
     s.decoderAppend = 0;
+    return kExitOk;
+}
 
+// The run's events as records of the chosen format.
+std::string eventRecordsOfRun(Workbench& wb, DecoderEnv& env, std::uint32_t chip,
+                              EventFormat format) {
+    const SettingsRecord& s = wb.settings;
+    const ChipEntry* entry = wb.decoders.catalogue.entry(chip);
+    return formatEventRecords(
+        DecodedRun(
+            entry ? entry->name : std::string(),
+            entry ? eventSourceKind(env.state.baseDecoder, entry->decoder) : DecoderKind::None,
+            env.state.run.sampleRate, std::move(env.state.events), {},
+            EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0, s.viewBin != 0}),
+        format);
+}
+
+int decode(const GlobalOptions& options, const DecodeArgs& a) {
+    if (outputIsAnInput(a.out, {a.file, a.config})) return kExitUsage;
+    CliSession session(options);
+    if (!session.open()) return kExitError;
+    Workbench& wb = session.workbench();
+    if (outputIsAnInput(a.out, {wb.paths.settingsFile, wb.paths.profileFile,
+                                findDataFile(wb.paths.exeDir, "la.cfg").value_or("")}))
+        return kExitUsage;
+    std::uint32_t chip = 0;
+    std::optional<EventFormat> eventFormat;
+    if (const int rc = chooseDecoder(wb, a, chip, eventFormat); rc != kExitOk) return rc;
     if (const int rc = loadDecoderInput(wb, a.file, a.rate); rc != kExitOk) return rc;
 
-    s.chipIndex = *chip;
-    syncChipSelection(s, wb.decoders.catalogue);
+    wb.settings.chipIndex = chip;
+    syncChipSelection(wb.settings, wb.decoders.catalogue);
     DecoderEnv env = decoderEnv(wb);
     prepareDecoder(env);
     for (const std::string& p : a.params)
-        if (!applyParam(configurationParams(wb.decoders.catalogue, *chip), p)) return kExitUsage;
+        if (!applyParam(configurationParams(wb.decoders.catalogue, chip), p)) return kExitUsage;
     for (const std::string& ch : a.channels)
         if (!applyChannel(wb.decoders.channelTable, ch)) return kExitUsage;
 
@@ -169,7 +191,7 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     }
     // An entry without a routine decoded nothing: that is a failure, not an empty result.
     if (env.state.decoderMissing) {
-        const ChipEntry* entry = wb.decoders.catalogue.entry(*chip);
+        const ChipEntry* entry = wb.decoders.catalogue.entry(chip);
         std::fprintf(stderr, "%s: decoder not available\n", entry ? entry->name.c_str() : "?");
         return kExitError;
     }
@@ -177,16 +199,7 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     const int done = env.state.scriptResult == 0 ? kExitOk : kExitError;
     if (done != kExitOk)
         std::fprintf(stderr, "%s\n", printableText(env.state.scriptError, true).c_str());
-    if (eventFormat) {
-        const ChipEntry* entry = wb.decoders.catalogue.entry(*chip);
-        text = formatEventRecords(
-            DecodedRun(
-                entry ? entry->name : std::string(),
-                entry ? eventSourceKind(env.state.baseDecoder, entry->decoder) : DecoderKind::None,
-                env.state.run.sampleRate, std::move(env.state.events), {},
-                EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0, s.viewBin != 0}),
-            *eventFormat);
-    }
+    if (eventFormat) text = eventRecordsOfRun(wb, env, chip, *eventFormat);
     emit(text);
     if (!a.out.empty())
         return writeWholeFile(wb.platform, a.out, fileText.data(), fileText.size()) == 0
