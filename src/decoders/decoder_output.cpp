@@ -174,9 +174,6 @@ std::string DecoderOutput::formatDump() const {
     return out;
 }
 
-namespace {
-
-// value in hex, at least `width` digits (more when it needs them), then a space; as "%0*X ".
 std::size_t hexText(char* out, std::uint32_t value, unsigned width) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     unsigned digits = 1;
@@ -186,6 +183,8 @@ std::size_t hexText(char* out, std::uint32_t value, unsigned width) {
     out[digits] = ' ';
     return digits + 1;
 }
+
+namespace {
 
 // value in decimal, right-aligned in at least three places, then a space; as "%3u ".
 std::size_t decText(char* out, std::uint32_t value) {

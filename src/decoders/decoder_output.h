@@ -90,4 +90,8 @@ private:
 // The low n bits of value in reverse order (n capped at 32); no other bits are set.
 std::uint32_t reverseBits(std::uint32_t value, unsigned n);
 
+// value in hex, at least `width` digits (more when it needs them), then a space, as "%0*X " would
+// write it (no NUL). Returns the length; out holds at least 9 bytes.
+std::size_t hexText(char* out, std::uint32_t value, unsigned width);
+
 }  // namespace zf

@@ -15,15 +15,14 @@ namespace {
 // " %02X " and its siblings: as many digits as a word of n bits needs, at least four for wide
 // words (more when the value has them). Returns the text length; dst holds at least 12 bytes.
 int hexWordText(char* dst, std::uint32_t n, std::uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    unsigned digits = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
-    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
-    char* q = dst;
-    *q++ = ' ';
-    for (unsigned i = digits; i > 0; --i) *q++ = kDigits[(value >> (4 * (i - 1))) & 15u];
-    *q++ = ' ';
-    *q = '\0';
-    return static_cast<int>(q - dst);
+    dst[0] = ' ';
+    const std::size_t length = 1 + hexText(dst + 1, value,
+                                           n <= 4    ? 1
+                                           : n <= 8  ? 2
+                                           : n <= 12 ? 3
+                                                     : 4);
+    dst[length] = '\0';
+    return static_cast<int>(length);
 }
 
 // value as 8 characters '0'/'1', most significant first.

@@ -133,7 +133,9 @@ TEST(DecoderOutput, ASinkTakesALongTextAsItGrows) {
         std::size_t calls = 0;
         sunk.sink = [&](std::string_view part) {
             ++calls;
-            if (lineEvery) EXPECT_EQ(part.back(), '\n');
+            if (lineEvery) {
+                EXPECT_EQ(part.back(), '\n');
+            }
             EXPECT_LT(static_cast<unsigned char>(part.back()), 0x80u);
             passed.append(part);
         };

@@ -105,9 +105,7 @@ TEST(EventReplay, TheEventsMakeTheTextByteForByte) {
     unsigned withEvents = 0;
     for (std::uint32_t chip = 0; chip < cat.entryCount(); ++chip) {
         const ChipEntry& entry = cat.entries[chip];
-        if (!entry.hasDecoder() || entry.decoder == DecoderKind::Van ||
-            entry.decoder == DecoderKind::HplWizard)
-            continue;
+        if (!entry.hasDecoder() || entry.decoder == DecoderKind::HplWizard) continue;
         for (const Views& v : views) {
             for (std::uint32_t seed = 1; seed <= 2; ++seed) {
                 SCOPED_TRACE(entry.name + " " + v.name + " seed " + std::to_string(seed));
