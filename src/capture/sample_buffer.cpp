@@ -261,7 +261,11 @@ void SampleBuffer::setMark(std::uint32_t p, std::uint8_t b) {
 }
 
 void SampleBuffer::setRemark(std::uint32_t p, std::string_view text) {
-    if (!remarks_ || !remarksShown() || dropRemarks_ || p > capacity_) return;
+    if (remarksShown()) writeRemark(p, text);
+}
+
+void SampleBuffer::writeRemark(std::uint32_t p, std::string_view text) {
+    if (!remarks_ || dropRemarks_ || p > capacity_) return;
     ++changes_;
     text = text.substr(0, text.find('\0'));
     // A text running past the area is cut so that its NUL still lies inside.

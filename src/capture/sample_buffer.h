@@ -127,6 +127,8 @@ public:
     // Written whatever the remark view option says: decoders annotate what they decode.
     void formatRemark(std::uint32_t p, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
+    // As formatRemark, for a text the caller has already built (no format to parse).
+    void writeRemark(std::uint32_t p, std::string_view text);
     std::uint32_t remarkStart(std::uint32_t p) const;
     std::uint32_t remarksEnd() const;
 
@@ -153,7 +155,8 @@ public:
     std::uint32_t changingChannels() const;
 
     // Whether remarks are kept (the owner sets it from the view's remark option): setMark,
-    // setRemark and the edits write and move remarks only then. formatRemark always writes.
+    // setRemark and the edits write and move remarks only then. formatRemark and writeRemark
+    // always write.
     void setKeepRemarks(bool on) { keepRemarks_ = on; }
     bool remarksShown() const { return keepRemarks_; }
     // No remark is written at all, not even by formatRemark: for a front end that never shows

@@ -115,6 +115,7 @@ TEST_F(SampleBufferTest, DroppedRemarksAreNeverWritten) {
     buf.setMark(3, 'x');
     buf.setRemark(5, "no");
     buf.formatRemark(9, "%02X", 0x41);
+    buf.writeRemark(12, "no");
     EXPECT_EQ(buf.remarksEnd(), 0u);
     buf.setDropRemarks(false);
     buf.formatRemark(9, "%02X", 0x41);
@@ -145,6 +146,7 @@ TEST_P(CreateFailureTest, LeavesAnEmptyBufferThatEveryCheckedOperationSurvives) 
     buf.setMark(0, 'x');
     buf.setRemark(0, "text");
     buf.formatRemark(0, "%d", 5);
+    buf.writeRemark(0, "5");
     buf.copyWithin(0, 1, 2);
     buf.writeSamples(0, data, sizeof data);
     buf.reverse(10);
@@ -217,6 +219,7 @@ TEST_F(SampleBufferTest, EveryChangeMovesTheChangeCount) {
         {"setMark", [&] { buf.setMark(3, 'x'); }, true},
         {"setRemark", [&] { buf.setRemark(3, "ab"); }, true},
         {"formatRemark", [&] { buf.formatRemark(3, "%d", 7); }, true},
+        {"writeRemark", [&] { buf.writeRemark(3, "7"); }, true},
         {"copyWithin", [&] { buf.copyWithin(0, 8, 4); }, true},
         {"writeSamples", [&] { buf.writeSamples(0, out, 4); }, true},
         {"extendLast", [&] { buf.extendLast(10); }, true},
@@ -371,15 +374,17 @@ TEST_F(SampleBufferTest, GatherUndoesScatterForEveryMaskAndValue) {
 
 class RemarkOptionTest : public SampleBufferTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(RemarkOptionTest, OnlyFormatRemarkIgnoresTheOption) {
+TEST_P(RemarkOptionTest, OnlyTheDecoderWritersIgnoreTheOption) {
     const bool shown = GetParam();
     showRemarks(shown);
     buf.setMark(3, 'x');
     buf.setRemark(10, "AB");
     buf.formatRemark(20, "%02X=%s", 5u, "ok");
+    buf.writeRemark(30, "C");
     EXPECT_EQ(buf.getMark(3), shown ? 'x' : 0);
     EXPECT_EQ(buf.remarkText(10), shown ? "AB" : "");
     EXPECT_EQ(buf.remarkText(20), "05=ok");
+    EXPECT_EQ(buf.remarkText(30), "C");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowRemarks, RemarkOptionTest, ::testing::Bool());
@@ -389,6 +394,7 @@ TEST_F(SampleBufferTest, RemarksBeyondTheCapacityAreNeitherReadNorWritten) {
     buf.setMark(kCap + 1, 'x');
     buf.setRemark(kCap + 1, "no");
     buf.formatRemark(kCap + 1, "%s", "no");
+    buf.writeRemark(kCap + 1, "no");
     EXPECT_EQ(buf.remarkData()[kCap + 1], 0);
     EXPECT_EQ(buf.remarkData()[kCap + 2], 0);
     buf.setRemark(kCap, "end");  // the last position still takes a text
