@@ -17,7 +17,7 @@ void check(bool ok) {
 }
 
 struct Bench {
-    std::vector<std::uint8_t> programArea = std::vector<std::uint8_t>(256 * 1024, 0);
+    zf::ProgramArea programArea{256 * 1024};
     zf::HplProgram hplProgram;
     struct {
         zf::ChannelTable channelTable;

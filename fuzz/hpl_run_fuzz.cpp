@@ -29,7 +29,7 @@ struct Bench {
     zf::SettingsRecord settings{};
     zf::SampleBuffer logicBuffer;
     zf::DecoderState decoders;
-    std::vector<std::uint8_t> programArea = std::vector<std::uint8_t>(256 * 1024, 0);
+    zf::ProgramArea programArea{256 * 1024};
     zf::HplProgram hplProgram;
     zf::HplEngine engine{zf::HplEngineParts{programArea, hplProgram, decoders, logicBuffer,
                                             settings, platform, "", nullptr}};

@@ -152,11 +152,14 @@ void hplReset(HplTarget& target) {
     const bool failed = p.lastCompileFailed;
     const auto system = p.registers;
     const std::uint32_t generation = p.generation;
+    // The compiler writes no slot at or beyond its count, so the area past the count is still
+    // zero: clearing the used slots leaves all of it zero without touching untouched pages.
+    const std::size_t written = std::size_t{p.count} * kPcodeSlotBytes;
     p = HplProgram{};
     p.generation = generation + 1;
     for (unsigned r = kHplGeneralRegisters; r < kHplRegisterCount; ++r) p.registers[r] = system[r];
     p.lastCompileFailed = failed;
-    const std::size_t used = std::min(target.programArea.size(), kPcodeSlots * kPcodeSlotBytes);
+    const std::size_t used = std::min(target.programArea.size(), written);
     std::fill_n(target.programArea.begin(), used, std::uint8_t{0});
     target.channelTable = ChannelTable{};
     target.baseDecoder = 0;

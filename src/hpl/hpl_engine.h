@@ -18,7 +18,7 @@
 namespace zf {
 
 struct HplEngineParts {
-    std::vector<std::uint8_t>& programArea;
+    ProgramArea& programArea;
     HplProgram& program;
     DecoderState& decoders;
     SampleBuffer& logicBuffer;

@@ -65,7 +65,7 @@ bool operandNamesRegister(OperandKind kind, std::uint32_t field, unsigned reg) {
 
 }  // namespace
 
-HplMachine::HplMachine(const std::vector<std::uint8_t>& programArea, HplProgram& program,
+HplMachine::HplMachine(const ProgramArea& programArea, HplProgram& program,
                        const ChannelTable& pins, SampleBuffer& buffer, DecoderOutput& output,
                        Platform& platform)
     : area_(programArea),

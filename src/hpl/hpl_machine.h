@@ -55,9 +55,8 @@ inline constexpr std::uint32_t kHplPollInterval = 1u << 16;
 class HplMachine {
 public:
     // The area is read again whenever the program's generation changes (each compile).
-    HplMachine(const std::vector<std::uint8_t>& programArea, HplProgram& program,
-               const ChannelTable& pins, SampleBuffer& buffer, DecoderOutput& output,
-               Platform& platform);
+    HplMachine(const ProgramArea& programArea, HplProgram& program, const ChannelTable& pins,
+               SampleBuffer& buffer, DecoderOutput& output, Platform& platform);
 
     // Runs `section` with ADR at position. 0 also when the section is not defined.
     int run(int section, std::uint32_t position);
@@ -139,7 +138,7 @@ private:
     std::uint32_t printArgument(std::string_view token) const;
     bool readsAdrRegister() const;
 
-    const std::vector<std::uint8_t>& area_;
+    const ProgramArea& area_;
     HplProgram& program_;
     const ChannelTable& pins_;
     SampleBuffer& buffer_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace zf {
 
@@ -111,6 +112,14 @@ constexpr OperandKinds kinds(PcodeOp op) {
 }
 
 }  // namespace
+
+ProgramArea::ProgramArea(std::size_t bytes) {
+    if (bytes == 0) return;
+    // calloc hands over fresh pages without writing them.
+    bytes_.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    if (!bytes_) throw std::bad_alloc();
+    size_ = bytes;
+}
 
 PcodeInstr readSlot(std::span<const std::uint8_t> area, std::size_t slot) {
     PcodeInstr in;

@@ -34,6 +34,8 @@
 //     Print's b is the type letter's character code (I, E, A, S, L, R) or 0.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -150,6 +152,36 @@ struct PcodeInstr {
 inline PcodeInstr makeInstr(PcodeOp op, std::uint32_t a = 0, std::uint32_t b = 0) {
     return PcodeInstr{static_cast<std::uint8_t>(op), 0, static_cast<std::uint16_t>(a), b};
 }
+
+// The bytes compiled scripts are written to. They start as zeros straight from the allocator
+// (fresh pages are not written), so an area no script is compiled into costs no memory.
+class ProgramArea {
+public:
+    ProgramArea() = default;
+    // `bytes` zero bytes; throws std::bad_alloc when they cannot be had.
+    explicit ProgramArea(std::size_t bytes);
+
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint8_t* begin() { return data(); }
+    std::uint8_t* end() { return data() + size_; }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + size_; }
+    // Gives the bytes back; the area is then empty.
+    void clear() {
+        bytes_.reset();
+        size_ = 0;
+    }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    std::size_t size_ = 0;
+};
 
 // Slot i of a program area; slots beyond the area read as Nop and are not written.
 PcodeInstr readSlot(std::span<const std::uint8_t> area, std::size_t slot);

@@ -213,7 +213,7 @@ void Workbench::startUp(bool saveNewSettings) {
     settingsChanged();
 
     try {
-        programArea.assign(kProgramAreaBytes, 0);
+        programArea = ProgramArea(kProgramAreaBytes);
     } catch (const std::bad_alloc&) {
         fatalError(platform, "Memory allocation error");
     }
@@ -233,7 +233,6 @@ void Workbench::shutDown(bool saveSettingsFile) {
     if (!started_) return;
     if (device) device->closeLink();
     programArea.clear();
-    programArea.shrink_to_fit();
     if (saveSettingsFile) saveChipSelection();
     releaseChipCatalogue(decoders.catalogue);
     if (saveSettingsFile) {

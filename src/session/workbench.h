@@ -104,7 +104,7 @@ public:
     ViewState viewState;
     CaptureFileState files;
     DecoderState decoders;  // catalogue, channel table, run context, output, script hooks
-    std::vector<std::uint8_t> programArea;  // compiled script code (P-code slots)
+    ProgramArea programArea;                // compiled script code (P-code slots)
     HplProgram hplProgram;                  // the compiled script's tables
     std::unique_ptr<HplEngine> hpl;         // compiles and runs scripts for the decoders
     SettingsLoadResult settingsLoad;        // what start-up found in the settings file

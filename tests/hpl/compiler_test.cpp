@@ -1,6 +1,8 @@
 // Source lines against the slots they compile to: one row per statement form and operand kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hpl_fixture.h"
 
 namespace zf {
@@ -303,6 +305,23 @@ TEST(HplCompiler, AFailedCompileLeavesNothingAndASuccessClearsTheFlag) {
 
     ASSERT_EQ(b.compile("[READ]\nR1=5\n"), 0);
     EXPECT_FALSE(b.hplProgram.lastCompileFailed);
+}
+
+// A reset clears only the slots the compile wrote; nothing of the old program may stay behind,
+// text slots and the slots a failing compile got to included.
+TEST(HplCompiler, ResetLeavesTheWholeAreaZero) {
+    const auto allZero = [](const ProgramArea& area) {
+        return std::all_of(area.begin(), area.end(), [](std::uint8_t v) { return v == 0; });
+    };
+    test::HplBench b;
+    ASSERT_EQ(b.compile("[READ]\nR1?1{\nPRINT(abcdefghijklmnop)\n}\nR2=1\n"), 0);
+    ASSERT_FALSE(allZero(b.programArea));
+    HplTarget t = hplTarget(b);
+    hplReset(t);
+    EXPECT_TRUE(allZero(b.programArea));
+
+    ASSERT_EQ(b.compile("[READ]\nPRINT(abcdefghijklmnop)\nR1=5\nR1=)\n"), 1);
+    EXPECT_TRUE(allZero(b.programArea));
 }
 
 TEST(HplCompiler, ResetKeepsTheSystemRegisters) {

@@ -20,7 +20,7 @@ inline void PrintTo(const PcodeInstr& in, std::ostream* os) {
 namespace zf::test {
 
 struct HplBench {
-    std::vector<std::uint8_t> programArea = std::vector<std::uint8_t>(256 * 1024, 0);
+    ProgramArea programArea{256 * 1024};
     HplProgram hplProgram;
     struct {
         ChannelTable channelTable;

@@ -21,7 +21,7 @@ struct RunBench {
     SampleBuffer logicBuffer;
     ChannelDescriptors channels{};
     DecoderState decoders;
-    std::vector<std::uint8_t> programArea = std::vector<std::uint8_t>(256 * 1024, 0);
+    ProgramArea programArea{256 * 1024};
     HplProgram hplProgram;
     std::string lastError;
     HplEngine engine{HplEngineParts{programArea, hplProgram, decoders, logicBuffer, settings,
