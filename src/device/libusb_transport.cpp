@@ -1,8 +1,10 @@
 #include "device/libusb_transport.h"
 
+#include <dlfcn.h>
 #include <libusb.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "config/profile.h"
 #include "device/usb_link.h"
@@ -29,6 +31,61 @@ int hotplugCallback(libusb_context*, libusb_device*, libusb_hotplug_event, void*
     return 0;  // stay registered
 }
 }  // namespace
+
+// The libusb functions the transport calls, looked up in the library once it is opened.
+// clang-format off
+#define ZF_LIBUSB_FUNCTIONS(X)                                                                \
+    X(init) X(exit) X(has_capability) X(hotplug_register_callback)                            \
+    X(hotplug_deregister_callback) X(handle_events_timeout_completed) X(get_device_list)      \
+    X(free_device_list) X(get_device_descriptor) X(get_port_numbers) X(get_bus_number)        \
+    X(open) X(close) X(set_auto_detach_kernel_driver) X(claim_interface)                      \
+    X(release_interface) X(get_active_config_descriptor) X(free_config_descriptor)            \
+    X(bulk_transfer) X(clear_halt)
+// clang-format on
+
+struct LibusbApi {
+#define ZF_LIBUSB_POINTER(name) decltype(&libusb_##name) name = nullptr;
+    ZF_LIBUSB_FUNCTIONS(ZF_LIBUSB_POINTER)
+#undef ZF_LIBUSB_POINTER
+};
+
+namespace {
+
+std::unique_ptr<const LibusbApi> loadLibusbApi(const char* library, std::string* error) {
+    // Kept open for the rest of the process: libusb may leave a thread of its own behind.
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error) *error = dlerror();
+        return nullptr;
+    }
+    auto api = std::make_unique<LibusbApi>();
+    bool complete = true;
+#define ZF_LIBUSB_LOOKUP(name)                                                         \
+    api->name = reinterpret_cast<decltype(api->name)>(dlsym(handle, "libusb_" #name)); \
+    if (!api->name && complete) {                                                      \
+        complete = false;                                                              \
+        if (error) *error = std::string(library) + " has no libusb_" #name;            \
+    }
+    ZF_LIBUSB_FUNCTIONS(ZF_LIBUSB_LOOKUP)
+#undef ZF_LIBUSB_LOOKUP
+    if (!complete) return nullptr;
+    return api;
+}
+
+const LibusbApi* libusbApi(std::string* error) {
+    static std::string reason;
+    static const std::unique_ptr<const LibusbApi> api = loadLibusbApi(kLibusbLibrary, &reason);
+    if (!api && error) *error = reason;
+    return api.get();
+}
+
+}  // namespace
+
+std::string libusbLoadFault(const char* library) {
+    std::string error;
+    loadLibusbApi(library, &error);
+    return error;
+}
 
 std::optional<std::uint16_t> parseUsbId(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -96,15 +153,16 @@ int linkCodeFromLibusb(int e) {
     }
 }
 
-LibusbTransport::LibusbTransport(UsbIds ids) : ids_(ids) {
-    if (libusb_init(&ctx_) != LIBUSB_SUCCESS) {
+LibusbTransport::LibusbTransport(UsbIds ids) : ids_(ids), usb_(libusbApi(&unavailable_)) {
+    if (!usb_) return;
+    if (usb_->init(&ctx_) != LIBUSB_SUCCESS) {
         ctx_ = nullptr;
         return;
     }
-    if (ids_.any() && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+    if (ids_.any() && usb_->has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         // One registration per id pair would be needed for a filter; any change simply makes
         // us count again.
-        hotplug_ = libusb_hotplug_register_callback(
+        hotplug_ = usb_->hotplug_register_callback(
                        ctx_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
                        LIBUSB_HOTPLUG_NO_FLAGS, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
                        LIBUSB_HOTPLUG_MATCH_ANY, &hotplugCallback, this,
@@ -116,28 +174,28 @@ LibusbTransport::LibusbTransport(UsbIds ids) : ids_(ids) {
 LibusbTransport::~LibusbTransport() {
     close();
     if (!ctx_) return;
-    if (hotplug_) libusb_hotplug_deregister_callback(ctx_, hotplugHandle_);
-    libusb_exit(ctx_);
+    if (hotplug_) usb_->hotplug_deregister_callback(ctx_, hotplugHandle_);
+    usb_->exit(ctx_);
 }
 
 void LibusbTransport::pumpEvents() {
     if (!ctx_ || !hotplug_) return;
     timeval zero{0, 0};
-    libusb_handle_events_timeout_completed(ctx_, &zero, nullptr);
+    usb_->handle_events_timeout_completed(ctx_, &zero, nullptr);
 }
 
 std::uint32_t LibusbTransport::countDevices() {
     if (!ctx_ || !ids_.any()) return 0;
     libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(ctx_, &list);
+    const ssize_t n = usb_->get_device_list(ctx_, &list);
     std::uint32_t count = 0;
     for (ssize_t i = 0; i < n; ++i) {
         libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(list[i], &d) == LIBUSB_SUCCESS &&
+        if (usb_->get_device_descriptor(list[i], &d) == LIBUSB_SUCCESS &&
             ids_.matches(d.idVendor, d.idProduct))
             ++count;
     }
-    if (n >= 0) libusb_free_device_list(list, 1);
+    if (n >= 0) usb_->free_device_list(list, 1);
     return count;
 }
 
@@ -166,34 +224,34 @@ std::vector<std::string> LibusbTransport::enumeratePorts() {
     std::vector<std::string> paths;
     if (!ctx_ || !ids_.any()) return paths;
     libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(ctx_, &list);
+    const ssize_t n = usb_->get_device_list(ctx_, &list);
     for (ssize_t i = 0; i < n && paths.size() < UsbLink::kPortCount; ++i) {
         libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS ||
+        if (usb_->get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS ||
             !ids_.matches(d.idVendor, d.idProduct))
             continue;
         std::uint8_t ports[kMaxPortDepth] = {};
-        const int depth = libusb_get_port_numbers(list[i], ports, kMaxPortDepth);
-        std::string path = usbPortPath(d.idVendor, d.idProduct, libusb_get_bus_number(list[i]),
+        const int depth = usb_->get_port_numbers(list[i], ports, kMaxPortDepth);
+        std::string path = usbPortPath(d.idVendor, d.idProduct, usb_->get_bus_number(list[i]),
                                        ports, depth < 0 ? 0 : depth);
         if (!path.empty()) paths.push_back(std::move(path));
     }
-    if (n >= 0) libusb_free_device_list(list, 1);
+    if (n >= 0) usb_->free_device_list(list, 1);
     return paths;
 }
 
 int LibusbTransport::openDevice(libusb_device* device) {
     libusb_device_handle* h = nullptr;
-    if (const int e = libusb_open(device, &h); e != LIBUSB_SUCCESS) return linkCodeFromLibusb(e);
-    libusb_set_auto_detach_kernel_driver(h, 1);
-    if (const int e = libusb_claim_interface(h, kInterface); e != LIBUSB_SUCCESS) {
-        libusb_close(h);
+    if (const int e = usb_->open(device, &h); e != LIBUSB_SUCCESS) return linkCodeFromLibusb(e);
+    usb_->set_auto_detach_kernel_driver(h, 1);
+    if (const int e = usb_->claim_interface(h, kInterface); e != LIBUSB_SUCCESS) {
+        usb_->close(h);
         return linkCodeFromLibusb(e);
     }
     // First bulk OUT = write pipe, first bulk IN = read pipe.
     unsigned char out = 0, in = 0;
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) == LIBUSB_SUCCESS) {
+    if (usb_->get_active_config_descriptor(device, &config) == LIBUSB_SUCCESS) {
         for (int a = 0; a < config->interface[0].num_altsetting && (!out || !in); ++a) {
             const libusb_interface_descriptor& alt = config->interface[0].altsetting[a];
             if (alt.bInterfaceNumber != kInterface) continue;
@@ -207,11 +265,11 @@ int LibusbTransport::openDevice(libusb_device* device) {
                 if (!isIn && !out) out = ep.bEndpointAddress;
             }
         }
-        libusb_free_config_descriptor(config);
+        usb_->free_config_descriptor(config);
     }
     if (!out || !in) {
-        libusb_release_interface(h, kInterface);
-        libusb_close(h);
+        usb_->release_interface(h, kInterface);
+        usb_->close(h);
         return kLinkNoHandle;
     }
     handle_ = h;
@@ -224,23 +282,23 @@ int LibusbTransport::open() {
     if (handle_) return kLinkAlreadyOpen;
     if (!ctx_ || !ids_.any()) return kLinkNoHandle;
     libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(ctx_, &list);
+    const ssize_t n = usb_->get_device_list(ctx_, &list);
     int result = kLinkNoHandle;
     for (ssize_t i = 0; i < n && !handle_; ++i) {
         libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS ||
+        if (usb_->get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS ||
             !ids_.matches(d.idVendor, d.idProduct))
             continue;
         result = openDevice(list[i]);
     }
-    if (n >= 0) libusb_free_device_list(list, 1);
+    if (n >= 0) usb_->free_device_list(list, 1);
     return handle_ ? kLinkOk : result;
 }
 
 void LibusbTransport::close() {
     if (!handle_) return;
-    libusb_release_interface(handle_, kInterface);
-    libusb_close(handle_);
+    usb_->release_interface(handle_, kInterface);
+    usb_->close(handle_);
     handle_ = nullptr;
     outEndpoint_ = inEndpoint_ = 0;
 }
@@ -251,8 +309,8 @@ int LibusbTransport::write(const std::uint8_t* data, std::size_t length, std::si
     if (!handle_) return kLinkNoHandle;
     if (length > static_cast<std::size_t>(INT32_MAX)) return kGeneralFailure;
     int moved = 0;
-    const int e = libusb_bulk_transfer(handle_, outEndpoint_, const_cast<unsigned char*>(data),
-                                       static_cast<int>(length), &moved, libusbTimeout(timeoutMs));
+    const int e = usb_->bulk_transfer(handle_, outEndpoint_, const_cast<unsigned char*>(data),
+                                      static_cast<int>(length), &moved, libusbTimeout(timeoutMs));
     if (written) *written = moved > 0 ? static_cast<std::size_t>(moved) : 0;
     return linkCodeFromLibusb(e);
 }
@@ -265,9 +323,9 @@ int LibusbTransport::read(std::uint8_t* data, std::size_t capacity, std::size_t*
     std::size_t total = 0;
     for (;;) {
         int moved = 0;
-        const int e = libusb_bulk_transfer(handle_, inEndpoint_, data + total,
-                                           static_cast<int>(capacity - total), &moved,
-                                           libusbTimeout(timeoutMs));
+        const int e = usb_->bulk_transfer(handle_, inEndpoint_, data + total,
+                                          static_cast<int>(capacity - total), &moved,
+                                          libusbTimeout(timeoutMs));
         if (moved > 0) total += static_cast<std::size_t>(moved);
         if (got) *got = total;
         if (e == LIBUSB_SUCCESS) return kLinkOk;
@@ -284,14 +342,14 @@ int LibusbTransport::driverSelect(std::uint8_t) { return handle_ ? kLinkOk : kLi
 int LibusbTransport::driverReset() {
     if (!handle_) return kLinkNoHandle;
     // Clearing a halt also resets the data toggles: both pipes start from a clean state.
-    const int a = libusb_clear_halt(handle_, inEndpoint_);
-    const int b = libusb_clear_halt(handle_, outEndpoint_);
+    const int a = usb_->clear_halt(handle_, inEndpoint_);
+    const int b = usb_->clear_halt(handle_, outEndpoint_);
     return a == LIBUSB_SUCCESS && b == LIBUSB_SUCCESS ? kLinkOk : linkCodeFromLibusb(a ? a : b);
 }
 
 int LibusbTransport::driverResync() {
     if (!handle_) return kLinkNoHandle;
-    const int e = libusb_clear_halt(handle_, inEndpoint_);
+    const int e = usb_->clear_halt(handle_, inEndpoint_);
     return linkCodeFromLibusb(e);
 }
 

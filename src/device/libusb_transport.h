@@ -48,6 +48,14 @@ std::string usbPortPath(std::uint16_t vid, std::uint16_t pid, std::uint8_t bus,
 // A libusb error as one of the link's result codes (1460 for a time-out).
 int linkCodeFromLibusb(int libusbError);
 
+// libusb is opened with the first transport, not at program start: commands that never talk
+// to the controller do not load it (nor udev behind it).
+inline constexpr const char* kLibusbLibrary = "libusb-1.0.so.0";
+struct LibusbApi;
+// Why `library` cannot serve as libusb (it does not open, or lacks a function the transport
+// calls); "" when it can.
+std::string libusbLoadFault(const char* library);
+
 class LibusbTransport : public Transport {
 public:
     explicit LibusbTransport(UsbIds ids);
@@ -70,6 +78,8 @@ public:
     bool takeDeviceChange() override;
     // Called from libusb's hot-plug callback.
     void noteDeviceChange() { changed_ = true; }
+    // Why libusb could not be loaded ("" when it was): nothing is then listed or opened.
+    const std::string& unavailableReason() const { return unavailable_; }
 
 private:
     void pumpEvents();
@@ -77,6 +87,8 @@ private:
     int openDevice(libusb_device* device);
 
     UsbIds ids_;
+    std::string unavailable_;
+    const LibusbApi* usb_ = nullptr;
     libusb_context* ctx_ = nullptr;
     libusb_device_handle* handle_ = nullptr;
     unsigned char outEndpoint_ = 0;

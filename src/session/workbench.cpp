@@ -133,7 +133,10 @@ void Workbench::startDevice() {
             ids.pid = pair->pid;
         }
         clock = std::make_unique<SystemClock>();
-        transport = std::make_unique<LibusbTransport>(ids);
+        auto usb = std::make_unique<LibusbTransport>(ids);
+        if (!usb->unavailableReason().empty())
+            platform.error("USB support is not available: " + usb->unavailableReason());
+        transport = std::move(usb);
     }
     device = std::make_unique<DeviceLink>(*transport, *clock, platform);
     warnOfBootLoader(*device, platform);

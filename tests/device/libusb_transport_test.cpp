@@ -1,5 +1,6 @@
 #include "device/libusb_transport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
 
@@ -67,6 +68,15 @@ TEST(UsbErrors, MapToLinkCodes) {
     EXPECT_EQ(linkCodeFromLibusb(LIBUSB_ERROR_TIMEOUT), 1460);
     EXPECT_EQ(linkCodeFromLibusb(LIBUSB_ERROR_NOT_FOUND), 6);
     EXPECT_NE(linkCodeFromLibusb(LIBUSB_ERROR_IO), 0);
+}
+
+// The library is opened at run time: a missing one, or one without the functions the transport
+// calls, is reported by name instead of failing later.
+TEST(LibusbTransport, LoadFaultsNameTheLibrary) {
+    EXPECT_EQ(libusbLoadFault(kLibusbLibrary), "");
+    EXPECT_THAT(libusbLoadFault("libzftool-no-such-library.so.0"),
+                testing::HasSubstr("libzftool-no-such-library.so.0"));
+    EXPECT_EQ(libusbLoadFault("libc.so.6"), "libc.so.6 has no libusb_init");
 }
 
 TEST(LibusbTransport, WithoutIdsNothingIsListedOrOpened) {
