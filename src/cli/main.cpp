@@ -1,15 +1,56 @@
 // zftool-cli: the workbench without a window, for scripts and quick checks.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_session.h"
 #include "device/sim/sim_faults.h"
 
 namespace zf::cli {
+namespace {
+
+using AddCommands = void (*)(CLI::App&, const GlobalOptions&, Action&);
+
+struct CommandGroup {
+    AddCommands add;
+    std::array<std::string_view, 3> names;  // the subcommands it defines
+};
+
+// In the order the help lists them.
+constexpr std::array<CommandGroup, 6> kGroups = {{
+    {addSettingsCommand, {"settings"}},
+    {addCaptureCommands, {"info", "convert"}},
+    {addDecoderCommands, {"chips", "decode"}},
+    {addDeviceCommands, {"record", "device", "firmware"}},
+    {addScopeCommand, {"scope"}},
+    {addHplCommands, {"hpl"}},
+}};
+
+// The group that defines the subcommand the arguments name, skipping the global options and
+// the values of those that take one; none when the arguments name no known subcommand (the
+// parser then sees every group and reports what is wrong as usual).
+const CommandGroup* namedGroup(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--home" || arg == "--usb-id") {
+            ++i;
+            continue;
+        }
+        if (arg.starts_with("-")) continue;
+        for (const CommandGroup& group : kGroups)
+            for (std::string_view name : group.names)
+                if (!name.empty() && name == arg) return &group;
+        return nullptr;
+    }
+    return nullptr;
 }
+
+}  // namespace
+}  // namespace zf::cli
 
 int main(int argc, char** argv) {
     using namespace zf::cli;
@@ -29,12 +70,12 @@ int main(int argc, char** argv) {
                zf::simFaultNames() + ").");
 
     Action action;
-    addSettingsCommand(app, options, action);
-    addCaptureCommands(app, options, action);
-    addDecoderCommands(app, options, action);
-    addDeviceCommands(app, options, action);
-    addScopeCommand(app, options, action);
-    addHplCommands(app, options, action);
+    // A run builds the option tables of the command it runs only; the help and unknown
+    // commands get all of them.
+    if (const CommandGroup* group = namedGroup(argc, argv))
+        group->add(app, options, action);
+    else
+        for (const CommandGroup& g : kGroups) g.add(app, options, action);
 
     // A bare --simulate takes the default scenario; it must not swallow the subcommand after it.
     std::vector<std::string> args;
