@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "capture/sample_buffer.h"
-#include "decoders/rs232_decoder.h"
+#include "decoders/masked_scan.h"
 
 namespace zf {
 

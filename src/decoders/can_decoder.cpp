@@ -10,7 +10,7 @@
 #include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
 #include "decoders/event_sink.h"
-#include "decoders/generic_decoders.h"
+#include "decoders/masked_scan.h"
 
 namespace zf {
 

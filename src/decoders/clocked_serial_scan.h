@@ -1,18 +1,14 @@
 #pragma once
 // Scanning helpers shared by the I2C and serial-memory decoders: they walk the logic buffer from
-// one change of the masked sample to the next, skipping unchanged stretches eight samples at a
-// time, and keep every position inside the buffer whatever the run context says.
+// one change of the masked sample to the next and keep every position inside the buffer whatever
+// the run context says.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_run.h"
+#include "decoders/masked_scan.h"
 
 namespace zf {
 
@@ -44,45 +40,6 @@ inline ScanRange scanRangeOf(const DecoderJob& job, bool inclusive) {
     return r;
 }
 
-// The first position q in [p, stop) whose sample under mask differs from prev; stop when none.
-inline std::uint64_t nextMaskedChange(const std::uint8_t* s, std::uint64_t p, std::uint64_t stop,
-                                      std::uint8_t prev, std::uint8_t mask) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const std::uint64_t lanes = 0x0101010101010101ull * mask;
-        const std::uint64_t same = 0x0101010101010101ull * prev;
-        while (p + 8 <= stop) {
-            std::uint64_t w;
-            std::memcpy(&w, s + p, sizeof w);
-            const std::uint64_t diff = (w ^ same) & lanes;
-            if (diff != 0) return p + static_cast<unsigned>(std::countr_zero(diff)) / 8;
-            p += 8;
-        }
-    }
-    for (; p < stop; ++p) {
-        if ((s[p] & mask) != prev) return p;
-    }
-    return stop;
-}
-
-// The changes among 16 positions p .. p + 15 as bit i for position p + i: the sample there
-// differs under mask from the one before it. Reads s[p - 1] .. s[p + 15].
-inline std::uint32_t maskedChanges16(const std::uint8_t* s, std::uint64_t p, std::uint8_t mask) {
-#if defined(__SSE2__)
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p - 1));
-    const __m128i diff =
-        _mm_and_si128(_mm_xor_si128(here, before), _mm_set1_epi8(static_cast<char>(mask)));
-    const auto same =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())));
-    return ~same & 0xFFFFu;
-#else
-    std::uint32_t bits = 0;
-    for (unsigned i = 0; i < 16; ++i)
-        if ((s[p + i] ^ s[p + i - 1]) & mask) bits |= 1u << i;
-    return bits;
-#endif
-}
-
 // Calls fn(position, prev, cur) for each position in range.first + 1 .. range.last whose masked
 // sample differs from the one before it (prev and cur masked). Sixteen positions are compared
 // with their predecessors at once, so a quiet stretch costs a few instructions per 16 samples and
@@ -111,10 +68,10 @@ void forEachMaskedChange(const ScanRange& range, std::uint8_t mask, Fn&& fn) {
 // high that far (the look-ahead of the Microwire-style decoders).
 inline std::uint32_t nextClockLow(const ScanRange& range, std::uint32_t from, std::uint8_t clock) {
     if (range.empty || clock == 0) return from;
-    const std::uint64_t stop = std::uint64_t{range.lookLimit} + 1;
-    const std::uint64_t q = nextMaskedChange(range.samples, std::uint64_t{from} + 1, stop, clock,
-                                             clock);
-    return q >= stop ? std::max(from, range.lookLimit) : static_cast<std::uint32_t>(q);
+    if (from >= range.lookLimit) return from;
+    const std::uint32_t stop = range.lookLimit + 1;
+    const std::uint32_t q = skipUnchanged(range.samples, from + 1, stop, clock, clock);
+    return q >= stop ? std::max(from, range.lookLimit) : q;
 }
 
 // The address after `address` in a memory of `count` cells: a chip's address counter rolls over

@@ -11,12 +11,11 @@
 #include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
 #include "decoders/event_sink.h"
+#include "decoders/masked_scan.h"
 
 namespace zf {
 
 namespace {
-
-constexpr std::uint64_t kByteLanes = 0x0101010101010101ull;
 
 std::uint32_t clampWordBits(std::uint32_t n) { return std::clamp(n, kMinWordBits, kMaxWordBits); }
 
@@ -55,36 +54,6 @@ DecoderEvent syncWord(const SerialSyncWord& w, std::uint32_t value, std::uint32_
 }
 
 }  // namespace
-
-std::uint32_t scanLimit(const SampleBuffer& buffer, std::uint64_t want) {
-    if (!buffer.hasStorage()) return 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(want, buffer.capacity()));
-}
-
-std::uint32_t nextMaskedChange(const SampleBuffer& buffer, std::uint32_t from, std::uint32_t limit,
-                               std::uint32_t mask, std::uint32_t prev) {
-    const std::uint32_t end = scanLimit(buffer, limit);
-    if (from >= end) return std::max(from, end);
-    const auto m = static_cast<std::uint8_t>(mask & 0xFFu);
-    const auto ref = static_cast<std::uint8_t>(prev & m);
-    if (m == 0) return end;  // nothing selected never changes
-    const std::uint8_t* s = buffer.sampleData();
-    std::uint32_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        const std::uint64_t wordMask = kByteLanes * m;
-        const std::uint64_t wordRef = kByteLanes * ref;
-        while (i < end && end - i >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s + i, sizeof w);
-            const std::uint64_t diff = (w & wordMask) ^ wordRef;
-            if (diff != 0) return i + static_cast<std::uint32_t>(std::countr_zero(diff) / 8);
-            i += 8;
-        }
-    }
-    for (; i < end; ++i)
-        if ((s[i] & m) != ref) return i;
-    return end;
-}
 
 bool serialSyncDual(const DecoderJob& job) {
     const std::int32_t doChannel = job.channels[3].channel;

@@ -8,7 +8,7 @@
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_declaration.h"
 #include "decoders/decoder_output.h"
-#include "decoders/generic_decoders.h"
+#include "decoders/masked_scan.h"
 
 namespace zf {
 

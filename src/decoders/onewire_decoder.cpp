@@ -8,6 +8,7 @@
 #include "decoders/decoder_events.h"
 #include "decoders/decoder_output.h"
 #include "decoders/event_sink.h"
+#include "decoders/masked_scan.h"
 #include "decoders/rs232_decoder.h"
 
 namespace zf {

@@ -8,7 +8,7 @@
 #include "decoders/decoder_declaration.h"
 #include "decoders/decoder_events.h"
 #include "decoders/event_sink.h"
-#include "decoders/generic_decoders.h"
+#include "decoders/masked_scan.h"
 
 namespace zf {
 

@@ -1,7 +1,10 @@
 #include "decoders/generic_decoders.h"
+#include "decoders/clocked_serial_scan.h"
+#include "decoders/masked_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -478,6 +481,55 @@ TEST(MaskedScanTest, FindsEachChangeAndStopsAtTheEnd) {
     EXPECT_EQ(nextMaskedChange(buf, 0, 1000, 0x01, 0), 100u);  // never past the capacity
     EXPECT_EQ(nextMaskedChange(buf, 150, 1000, 0x10, 0), 150u);
     EXPECT_EQ(nextMaskedChange(buf, 10, 30, 0x10, 0), 30u);
+}
+
+// The 16-wide scans against a plain loop, for every stretch of a fixture whose changes sit on
+// and beside the block edges, while an unselected channel toggles on every sample. The samples
+// sit in an array of exactly their size, so a read past the stretch shows under the address
+// sanitizer.
+TEST(MaskedScanTest, BlockScansAgreeWithAPlainLoopForEveryStretch) {
+    constexpr std::uint32_t kSize = 80;
+    auto samples = std::make_unique<std::uint8_t[]>(kSize);
+    std::uint8_t level = 0;
+    for (std::uint32_t p = 0; p < kSize; ++p) {
+        for (std::uint32_t edge : {1u, 15u, 16u, 17u, 31u, 33u, 47u, 48u, 63u, 64u, 79u})
+            if (p == edge) level ^= 1;
+        samples[p] = static_cast<std::uint8_t>(level | (p & 1) << 1 | 0x80);
+    }
+    const std::uint8_t* s = samples.get();
+    for (std::uint8_t mask : {0x01, 0x03, 0x81}) {
+        for (std::uint8_t value : {0x00, 0x01, 0x83}) {
+            for (std::uint32_t from = 0; from <= kSize; ++from) {
+                for (std::uint32_t to = from; to <= kSize; ++to) {
+                    std::uint32_t want = from;
+                    while (want < to && (s[want] & mask) == (value & mask)) ++want;
+                    ASSERT_EQ(skipUnchanged(s, from, to, mask, value), want)
+                        << "mask " << int{mask} << " value " << int{value} << " [" << from << ", "
+                        << to << ")";
+                }
+            }
+        }
+        for (std::uint32_t first = 0; first < kSize; ++first) {
+            for (std::uint32_t last = first; last < kSize; ++last) {
+                std::vector<std::uint32_t> want, seen;
+                for (std::uint32_t p = first + 1; p <= last; ++p)
+                    if ((s[p] ^ s[p - 1]) & mask) want.push_back(p);
+                ScanRange range;
+                range.samples = s;
+                range.first = first;
+                range.last = last;
+                range.empty = false;
+                forEachMaskedChange(range, mask,
+                                    [&](std::uint32_t p, std::uint8_t was, std::uint8_t now) {
+                                        EXPECT_EQ(was, s[p - 1] & mask);
+                                        EXPECT_EQ(now, s[p] & mask);
+                                        seen.push_back(p);
+                                    });
+                ASSERT_EQ(seen, want)
+                    << "mask " << int{mask} << " [" << first << ", " << last << "]";
+            }
+        }
+    }
 }
 
 }  // namespace

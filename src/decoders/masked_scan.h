@@ -1,0 +1,97 @@
+#pragma once
+// The change scan every built-in decoder steps with: from one position to the next whose sample,
+// under a channel mask, differs from a level (skipUnchanged) or from the sample before it
+// (maskedChanges16). Sixteen samples are compared at once (SSE2; a plain loop where there is no
+// SSE2), so an idle stretch costs a few instructions per 16 samples and a busy one a single
+// block compare per change.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "capture/sample_buffer.h"
+
+namespace zf {
+
+// Bit i set: s[i] under mask differs from value (a level already under mask). Reads s[0..15].
+inline std::uint32_t maskedDiffers16(const std::uint8_t* s, std::uint8_t mask,
+                                     std::uint8_t value) {
+#if defined(__SSE2__)
+    const __m128i here = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                       _mm_set1_epi8(static_cast<char>(mask)));
+    const auto same = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(value)))));
+    return ~same & 0xFFFFu;
+#else
+    std::uint32_t bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        if ((s[i] & mask) != value) bits |= 1u << i;
+    return bits;
+#endif
+}
+
+// The changes among 16 positions p .. p + 15 as bit i for position p + i: the sample there
+// differs under mask from the one before it. Reads s[p - 1] .. s[p + 15].
+inline std::uint32_t maskedChanges16(const std::uint8_t* s, std::uint64_t p, std::uint8_t mask) {
+#if defined(__SSE2__)
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p - 1));
+    const __m128i diff =
+        _mm_and_si128(_mm_xor_si128(here, before), _mm_set1_epi8(static_cast<char>(mask)));
+    const auto same =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())));
+    return ~same & 0xFFFFu;
+#else
+    std::uint32_t bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        if ((s[p + i] ^ s[p + i - 1]) & mask) bits |= 1u << i;
+    return bits;
+#endif
+}
+
+// First position in [from, to) whose sample under mask differs from value; `to` when there is
+// none. Reads samples[from .. to) and nothing else: the caller guarantees that
+// stretch is readable.
+inline std::uint32_t skipUnchanged(const std::uint8_t* samples, std::uint32_t from,
+                                   std::uint32_t to, std::uint8_t mask, std::uint8_t value) {
+    const auto level = static_cast<std::uint8_t>(value & mask);
+    if (from >= to) return to;
+    std::uint32_t p = from;
+    for (; to - p >= 16; p += 16) {
+        const std::uint32_t d = maskedDiffers16(samples + p, mask, level);
+        if (d != 0) return p + static_cast<std::uint32_t>(std::countr_zero(d));
+    }
+    if (p == to) return to;
+    if (to - from >= 16) {
+        // The last block overlaps positions already found unchanged, so its first difference
+        // is the one looked for.
+        const std::uint32_t d = maskedDiffers16(samples + to - 16, mask, level);
+        return d != 0 ? to - 16 + static_cast<std::uint32_t>(std::countr_zero(d)) : to;
+    }
+    for (; p < to; ++p)
+        if ((samples[p] & mask) != level) return p;
+    return to;
+}
+
+// The end a scan may run to: want, but never past the buffer's capacity.
+inline std::uint32_t scanLimit(const SampleBuffer& buffer, std::uint64_t want) {
+    if (!buffer.hasStorage()) return 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(want, buffer.capacity()));
+}
+
+// First position in [from, limit) whose sample under mask differs from prev (the masked sample
+// before from). limit is first cut to the buffer's capacity, so no caller reads past the record;
+// without a change the result is that end, or from when from already lies beyond it.
+inline std::uint32_t nextMaskedChange(const SampleBuffer& buffer, std::uint32_t from,
+                                      std::uint32_t limit, std::uint32_t mask, std::uint32_t prev) {
+    const std::uint32_t end = scanLimit(buffer, limit);
+    if (from >= end) return std::max(from, end);
+    const auto m = static_cast<std::uint8_t>(mask & 0xFFu);
+    if (m == 0) return end;  // nothing selected never changes
+    return skipUnchanged(buffer.sampleData(), from, end, m, static_cast<std::uint8_t>(prev & m));
+}
+
+}  // namespace zf
