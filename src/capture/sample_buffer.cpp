@@ -183,12 +183,14 @@ void zeroBytes(std::uint8_t* p, std::size_t n) {
 }  // namespace
 
 void SampleBuffer::clearAll() {
+    ++changes_;
     if (samples_) zeroBytes(samples_.get(), capacity_ + kSampleClearBeyond);
     clearRemarks();
 }
 
 void SampleBuffer::clearRemarks() {
     ++changes_;
+    ++remarkChanges_;
     if (remarks_) zeroBytes(remarks_.get(), capacity_ + kRemarkClearBeyond);
 }
 
@@ -257,6 +259,7 @@ std::string SampleBuffer::remarkText(std::uint32_t p) const {
 void SampleBuffer::setMark(std::uint32_t p, std::uint8_t b) {
     if (!remarks_ || !remarksShown() || dropRemarks_ || p > capacity_) return;
     ++changes_;
+    ++remarkChanges_;
     remarks_[p] = b;
 }
 
@@ -267,6 +270,7 @@ void SampleBuffer::setRemark(std::uint32_t p, std::string_view text) {
 void SampleBuffer::writeRemark(std::uint32_t p, std::string_view text) {
     if (!remarks_ || dropRemarks_ || p > capacity_) return;
     ++changes_;
+    ++remarkChanges_;
     text = text.substr(0, text.find('\0'));
     // A text running past the area is cut so that its NUL still lies inside.
     const std::size_t length = std::min(text.size(), areaSize() - p - 1);
@@ -277,6 +281,7 @@ void SampleBuffer::writeRemark(std::uint32_t p, std::string_view text) {
 void SampleBuffer::formatRemark(std::uint32_t p, const char* format, ...) {
     if (!remarks_ || format == nullptr || p > capacity_ || dropRemarks_) return;
     ++changes_;
+    ++remarkChanges_;
     va_list args;
     va_start(args, format);
     std::vsnprintf(reinterpret_cast<char*>(remarks_.get()) + p, areaSize() - p, format, args);

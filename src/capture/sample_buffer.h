@@ -82,6 +82,9 @@ public:
     // Counts every change to the arrays, the record length and the storage, so that a view can
     // tell whether what it drew from is still current.
     std::uint64_t changeCount() const { return changes_; }
+    // The same, leaving out changes to the remarks alone: what was read from the samples (a
+    // decoder's findings) holds while this stays.
+    std::uint64_t sampleChangeCount() const { return changes_ - remarkChanges_; }
 
     // --- sample access: unchecked on purpose, callers walk whole captures per sample ---
     // The arrays themselves (`areaSize()` bytes each, nullptr without storage), for scans.
@@ -95,6 +98,7 @@ public:
     }
     std::uint8_t* writableRemarks() {
         ++changes_;
+        ++remarkChanges_;
         return remarks_.get();
     }
     std::uint8_t getSample(std::uint32_t p) const { return samples_[p]; }
@@ -185,6 +189,7 @@ private:
     std::uint32_t capacity_ = 0;
     std::uint32_t recordLength_ = 0;
     std::uint64_t changes_ = 0;
+    std::uint64_t remarkChanges_ = 0;  // of changes_, those to the remarks alone
     bool keepRemarks_ = false;
     bool dropRemarks_ = false;
     // gatherBits for every sample value under gatherMask_; all zero is right for mask 0.

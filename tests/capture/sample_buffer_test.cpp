@@ -204,7 +204,8 @@ TEST_F(SampleBufferTest, RecordLengthNeverPassesTheCapacity) {
 }
 
 // Views redraw from the change count, so every operation that changes the arrays, the record
-// length or the storage moves it, and reading never does.
+// length or the storage moves it, and reading never does. The sample count moves with all of
+// them but the remarks' own: decoded events stay valid while it stands.
 TEST_F(SampleBufferTest, EveryChangeMovesTheChangeCount) {
     showRemarks(true);
     std::uint8_t out[64];
@@ -212,24 +213,25 @@ TEST_F(SampleBufferTest, EveryChangeMovesTheChangeCount) {
         const char* op;
         std::function<void()> run;
         bool changes;
+        bool samples = true;
     } ops[] = {
         {"setSample", [&] { buf.setSample(3, 1); }, true},
         {"setBit", [&] { buf.setBit(3, 2, 1); }, true},
         {"scatterBits", [&] { buf.scatterBits(3, 1); }, true},
-        {"setMark", [&] { buf.setMark(3, 'x'); }, true},
-        {"setRemark", [&] { buf.setRemark(3, "ab"); }, true},
-        {"formatRemark", [&] { buf.formatRemark(3, "%d", 7); }, true},
-        {"writeRemark", [&] { buf.writeRemark(3, "7"); }, true},
+        {"setMark", [&] { buf.setMark(3, 'x'); }, true, false},
+        {"setRemark", [&] { buf.setRemark(3, "ab"); }, true, false},
+        {"formatRemark", [&] { buf.formatRemark(3, "%d", 7); }, true, false},
+        {"writeRemark", [&] { buf.writeRemark(3, "7"); }, true, false},
         {"copyWithin", [&] { buf.copyWithin(0, 8, 4); }, true},
         {"writeSamples", [&] { buf.writeSamples(0, out, 4); }, true},
         {"extendLast", [&] { buf.extendLast(10); }, true},
         {"reverse", [&] { buf.reverse(10); }, true},
         {"expandPacked", [&] { buf.expandPacked(4, 8); }, true},
         {"writableSamples", [&] { buf.writableSamples()[0] = 9; }, true},
-        {"writableRemarks", [&] { buf.writableRemarks()[0] = 9; }, true},
+        {"writableRemarks", [&] { buf.writableRemarks()[0] = 9; }, true, false},
         {"setRecordLength", [&] { buf.setRecordLength(20); }, true},
-        {"same record length", [&] { buf.setRecordLength(20); }, false},
-        {"clearRemarks", [&] { buf.clearRemarks(); }, true},
+        {"same record length", [&] { buf.setRecordLength(20); }, false, false},
+        {"clearRemarks", [&] { buf.clearRemarks(); }, true, false},
         {"clearAll", [&] { buf.clearAll(); }, true},
         {"grow", [&] { ASSERT_EQ(buf.grow(2 * kCap), BufferResult::Done); }, true},
         {"reads",
@@ -242,14 +244,16 @@ TEST_F(SampleBufferTest, EveryChangeMovesTheChangeCount) {
              (void)buf.changingChannels();
              (void)buf.pack(4, 8, out);
          },
-         false},
+         false, false},
         {"release", [&] { buf.release(); }, true},
         {"create", [&] { buf.create(kCap); }, true},
     };
     for (const auto& o : ops) {
         const std::uint64_t before = buf.changeCount();
+        const std::uint64_t samplesBefore = buf.sampleChangeCount();
         o.run();
         EXPECT_EQ(buf.changeCount() != before, o.changes) << o.op;
+        EXPECT_EQ(buf.sampleChangeCount() != samplesBefore, o.samples) << o.op;
     }
 }
 
