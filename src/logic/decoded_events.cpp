@@ -167,10 +167,19 @@ std::optional<DecodedRun::LogHit> DecodedRun::logLine(std::size_t begin, std::si
     return hit;
 }
 
-void DecodedCapture::add(DecodedRun run, bool append) {
-    if (!append) runs_.clear();
+void DecodedCapture::add(DecodedRun run, bool append, std::uint64_t samples) {
+    if (!append || samples != samples_) runs_.clear();
+    samples_ = samples;
     runs_.push_back(std::move(run));
     logLinked_ = true;
+}
+
+bool DecodedCapture::follow(std::uint64_t samples) {
+    if (samples == samples_) return false;
+    samples_ = samples;
+    if (runs_.empty()) return false;
+    runs_.clear();
+    return true;
 }
 
 std::optional<std::pair<EventRef, SampleSpan>> DecodedCapture::logLine(std::size_t begin,

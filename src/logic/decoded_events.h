@@ -93,10 +93,17 @@ struct EventRef {
 };
 
 // The decoded runs of the capture on show. A run replaces those before it unless the Log
-// appends runs.
+// appends runs. Runs hold only for the samples they were read from: each comes with the state
+// of those samples (a count that moves with every change of them, such as the buffer's
+// sampleChangeCount), and once the samples are at another state the runs are dropped, so that
+// no event is ever shown, linked or found over samples that changed.
 class DecodedCapture {
 public:
-    void add(DecodedRun run, bool append);
+    // Runs read from another state of the samples are dropped whatever `append` says.
+    void add(DecodedRun run, bool append, std::uint64_t samples = 0);
+    // The samples are at state `samples` now: the runs are dropped unless they were read from
+    // it. True when runs were dropped.
+    bool follow(std::uint64_t samples);
     void clear() { runs_.clear(); }
     // The Log's text was replaced by something no run printed (a file opened, cleared): the
     // events stay on the waveform, but no Log line leads to them any more.
@@ -110,6 +117,7 @@ public:
 
 private:
     std::vector<DecodedRun> runs_;
+    std::uint64_t samples_ = 0;  // the state of the samples the runs were read from
     bool logLinked_ = true;
 };
 

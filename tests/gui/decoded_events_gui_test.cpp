@@ -11,10 +11,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <functional>
 
 #include "logic/ui/annotation_strip.h"
 #include "logic/ui/event_search_bar.h"
 #include "logic/ui/logic_panel.h"
+#include "logic/ui/waveform_widget.h"
 #include "logview/ui/log_panel.h"
 #include "shell/ui/main_shell.h"
 #include "shell_fixture.h"
@@ -94,18 +96,22 @@ TEST(DecodedEventsGui, ClickingAnEventPutsTheCursorOnItAndSelectsIt) {
     EXPECT_EQ(d.f.wb.viewState.cursorPos, b.start);
 }
 
-TEST(DecodedEventsGui, DoubleClickingALogLineJumpsToItsEvent) {
-    DecodedShell d;
+// On the Log tab, double-clicks the line of the '=', the third character (after the baud rate
+// line).
+void doubleClickEqualsLine(DecodedShell& d) {
     QPlainTextEdit* log = d.shell.logPanel()->editor();
     d.shell.tabs()->setCurrentIndex(kModeLog);
     QApplication::processEvents();
-    ASSERT_GE(log->document()->blockCount(), 4);
-    // The line of the '=', the third character (after the baud rate line).
     QTextBlock line = log->document()->begin();
     while (line.isValid() && !line.text().startsWith(QStringLiteral("3D"))) line = line.next();
     ASSERT_TRUE(line.isValid()) << log->toPlainText().toStdString();
     QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
                        log->cursorRect(QTextCursor(line)).center());
+}
+
+TEST(DecodedEventsGui, DoubleClickingALogLineJumpsToItsEvent) {
+    DecodedShell d;
+    doubleClickEqualsLine(d);
     EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[2]);
     EXPECT_EQ(d.f.wb.viewState.selStart, static_cast<std::int32_t>(kStarts[2]));
     EXPECT_EQ(d.shell.tabs()->currentIndex(), kModeLogic);
@@ -128,6 +134,64 @@ TEST(DecodedEventsGui, SearchStepsThroughTheMatches) {
     EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[0]);
     bar->errorsBox()->setChecked(true);
     EXPECT_EQ(bar->countLabel()->text(), "No matches");
+}
+
+// A change of the samples drops the events read from them: no row, Log link or match is left
+// over samples that no longer hold them, and an Undo back to those samples does not bring them
+// back (a new run does). What leaves the samples alone keeps the events.
+TEST(DecodedEventsGui, EditsOfTheSamplesDropTheirEvents) {
+    auto select = [](DecodedShell& d) {
+        WaveformModel m = logicWaveformModel(d.f.wb);
+        setSelection(m, kStarts[1], kStarts[2]);
+    };
+    const struct {
+        const char* change;
+        std::function<void(DecodedShell&)> run;
+        bool dropped;
+    } cases[] = {
+        {"Cut",
+         [&](DecodedShell& d) {
+             select(d);
+             ASSERT_EQ(d.shell.runMenuCommand(kCmdCut), DispatchResult::Done);
+         },
+         true},
+        {"Invert", [](DecodedShell& d) { d.shell.runMenuCommand(kCmdInvert); }, true},
+        {"Invert, then Undo",
+         [](DecodedShell& d) {
+             d.shell.runMenuCommand(kCmdInvert);
+             ASSERT_EQ(d.shell.runMenuCommand(kCmdUndo), DispatchResult::Done);
+         },
+         true},
+        {"a sample inserted in the view",
+         [](DecodedShell& d) { QTest::keyClick(d.shell.waveform(), Qt::Key_Insert); }, true},
+        {"Copy",
+         [&](DecodedShell& d) {
+             select(d);
+             ASSERT_EQ(d.shell.runMenuCommand(kCmdCopy), DispatchResult::Done);
+         },
+         false},
+        {"Fit", [](DecodedShell& d) { d.shell.runMenuCommand(kCmdZoomFit); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        DecodedShell d;
+        ASSERT_FALSE(d.logic().decoded().empty());
+        c.run(d);
+        QApplication::processEvents();
+        EXPECT_EQ(d.logic().decoded().empty(), c.dropped);
+        EXPECT_EQ(d.logic().annotations()->isVisible(), !c.dropped);
+        d.f.wb.viewState.cursorPos = 0;
+        doubleClickEqualsLine(d);
+        EXPECT_EQ(d.f.wb.viewState.cursorPos, c.dropped ? 0u : kStarts[2]) << "the Log link";
+        d.shell.tabs()->setCurrentIndex(kModeLogic);
+        d.shell.commandAction(kCmdSearch)->trigger();
+        QTest::keyClicks(d.logic().searchBar()->textBox(), "3D");
+        EXPECT_EQ(d.logic().searchBar()->countLabel()->text().toStdString(),
+                  c.dropped ? "No matches" : "1 match");
+        if (!c.dropped) continue;
+        d.shell.commandAction(kCmdRun)->trigger();
+        EXPECT_FALSE(d.logic().decoded().empty()) << "a new run";
+    }
 }
 
 }  // namespace

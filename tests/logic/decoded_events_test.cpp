@@ -136,6 +136,39 @@ TEST(DecodedRun, LogLinesLeadToTheirSamples) {
     EXPECT_FALSE(capture.logLine(lines[4].first, lines[4].second));
 }
 
+// Runs hold for the samples they were read from only: once the samples changed they are
+// dropped with their Log links; a run appended over the same samples keeps those before it,
+// one over changed samples does not.
+TEST(DecodedCapture, RunsHoldOnlyForTheSamplesTheyWereReadFrom) {
+    // One character, "41\n" in the Log from logOffset.
+    auto run = [](std::uint32_t start, std::size_t logOffset) {
+        return DecodedRun("RS232", DecoderKind::Rs232, 1000000,
+                          {makeEvent(EventKind::Character, start, start + 99, 'A', 0, 8)}, {3},
+                          EventViews{true, false, false, false}, logOffset);
+    };
+    auto firstSamples = [](const DecodedCapture& c) {
+        std::vector<std::uint32_t> out;
+        for (const DecodedRun& r : c.runs()) out.push_back(r.events()[0].start);
+        return out;
+    };
+    DecodedCapture c;
+    c.add(run(100, 0), false, 5);
+    EXPECT_FALSE(c.follow(5));
+    c.add(run(300, 3), true, 5);
+    EXPECT_EQ(firstSamples(c), (std::vector<std::uint32_t>{100, 300}));
+    ASSERT_TRUE(c.logLine(0, 3));
+    c.add(run(500, 6), true, 6);
+    EXPECT_EQ(firstSamples(c), (std::vector<std::uint32_t>{500}));
+    EXPECT_FALSE(c.logLine(0, 3)) << "a dropped run's Log line";
+    ASSERT_TRUE(c.logLine(6, 9));
+    EXPECT_TRUE(c.follow(7));
+    EXPECT_TRUE(c.empty());
+    EXPECT_FALSE(c.logLine(6, 9));
+    EXPECT_FALSE(c.follow(7));
+    c.add(run(100, 0), true, 7);
+    EXPECT_EQ(firstSamples(c), (std::vector<std::uint32_t>{100}));
+}
+
 // Rows: a duplex line gets one a direction; the 24Cxxx accesses get the row below the bytes;
 // bits are never drawn. A long event is found from anywhere inside it.
 TEST(DecodedRun, RowsAndEventsInAView) {

@@ -59,6 +59,7 @@ LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
     connect(controls_->position, &QLineEdit::returnPressed, this, &LogicPanel::goToPosition);
     connect(controls_->display, &QPushButton::clicked, this, &LogicPanel::cycleDisplay);
     connect(controls_->buffer, &QPushButton::clicked, this, [this] { command(kCmdBuffer); });
+    connect(waveform_, &WaveformWidget::edited, this, &LogicPanel::followCapture);
     connect(waveform_, &WaveformWidget::cursorMoved, this, [this](bool measure) {
         showCursor();
         if (measure) showMeasure();
@@ -90,6 +91,7 @@ void LogicPanel::applyLists(const CaptureListState& s) {
 void LogicPanel::refreshLists() { applyLists(model_.refreshLists()); }
 
 void LogicPanel::refreshView() {
+    followCapture();
     waveform_->captureChanged();
     showRecordLength(workbench_.logicBuffer.recordLength());
     showCursor();

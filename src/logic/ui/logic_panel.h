@@ -55,6 +55,11 @@ public:
     void decoderRan(std::size_t logOffset, bool append);
     // The capture was replaced: its decoded events are gone.
     void clearDecoded();
+    // The rows, the Log links and the search follow the samples: once they changed (an edit, an
+    // Undo, a recording, a script), the events read from them before are dropped.
+    void followCapture();
+    // The event that printed the Log's bytes [begin, end) and the samples of its line.
+    std::optional<std::pair<EventRef, SampleSpan>> logLine(std::size_t begin, std::size_t end);
     // Cursor on the span's first sample, the span selected, and the view brought to it.
     void showSpan(SampleSpan span);
     // Edit > Search: opens the search bar; F3 and Shift+F3 step through the matches.
@@ -93,6 +98,8 @@ private:
     CaptureControls* controls_;
     bool active_ = false;
     void buildEventViews(QLayout* column);
+    // The runs changed: the rows take their height, the search starts again.
+    void decodedChanged();
     void runSearch();
     DecodedCapture decoded_;
     EventSearch search_;

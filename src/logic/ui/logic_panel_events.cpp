@@ -68,17 +68,30 @@ void LogicPanel::decoderRan(std::size_t logOffset, bool append) {
                    st.events, std::move(textEnds),
                    EventViews{s.viewHex != 0, s.viewDec != 0, s.viewAscii != 0, s.viewBin != 0},
                    logOffset),
-        append);
-    annotations_->runsChanged();
-    if (searchBar_->isVisible()) runSearch();
+        append, workbench_.logicBuffer.sampleChangeCount());
+    decodedChanged();
 }
 
 void LogicPanel::clearDecoded() {
     decoded_.clear();
+    decodedChanged();
+}
+
+void LogicPanel::followCapture() {
+    if (decoded_.follow(workbench_.logicBuffer.sampleChangeCount())) decodedChanged();
+}
+
+void LogicPanel::decodedChanged() {
     search_ = EventSearch();
     currentMatch_.reset();
     annotations_->runsChanged();
     if (searchBar_->isVisible()) runSearch();
+}
+
+std::optional<std::pair<EventRef, SampleSpan>> LogicPanel::logLine(std::size_t begin,
+                                                                   std::size_t end) {
+    followCapture();
+    return decoded_.logLine(begin, end);
 }
 
 void LogicPanel::showSpan(SampleSpan span) {
@@ -94,6 +107,7 @@ void LogicPanel::showSpan(SampleSpan span) {
 }
 
 void LogicPanel::openSearch() {
+    followCapture();
     searchBar_->open();
     runSearch();
 }
@@ -105,6 +119,7 @@ void LogicPanel::runSearch() {
 }
 
 void LogicPanel::searchStep(bool forward) {
+    followCapture();
     if (!searchBar_->isVisible()) {
         searchBar_->show();
         runSearch();

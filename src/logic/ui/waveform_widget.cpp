@@ -108,7 +108,10 @@ void WaveformWidget::captureChanged() {
 
 void WaveformWidget::apply(const ViewUpdate& u) {
     applyWidgetUpdate(*this, u);
-    if (u.edited) renderer_.contentChanged();
+    if (u.edited) {
+        renderer_.contentChanged();
+        emit edited();
+    }
     if (u.layoutChanged) doLayout();
     if (u.scrollBarMoved) syncScrollBar();
     if (u.repaint) update();

@@ -67,6 +67,8 @@ public:
 signals:
     // The panel shows the cursor position (and, with measure, the measurement).
     void cursorMoved(bool measure);
+    // The view's own input changed the samples (drawing, fills, an inserted sample).
+    void edited();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

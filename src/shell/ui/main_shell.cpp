@@ -104,11 +104,12 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
     workbench_.decoders.recordEvents = true;
     log_->textReplaced = [this] { logic_->decoded().forgetLog(); };
     log_->lineActivated = [this](std::size_t begin, std::size_t end) {
-        const auto hit = logic_->decoded().logLine(begin, end);
+        const auto hit = logic_->logLine(begin, end);
         if (!hit || (model_.currentTab() != kModeLogic && !model_.selectTab(kModeLogic))) return;
         logic_->showSpan(hit->second);
     };
     workbench_.decoders.redrawLogic = [this] {
+        logic_->followCapture();  // a script may have written samples
         if (model_.currentTab() == kModeLogic) waveform_->update();
     };
     plugHandlers();
