@@ -17,13 +17,15 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/one.sh" <<'INNER'
 #!/usr/bin/env bash
 # One start inside the X server: prints the steps as milliseconds since the exec, then the
-# resident memory one second after the first paint.
+# resident memory one second after the start ended (the controller opened after the first paint
+# and the page started: step "started").
 gui=$1 home=$2 capture=$3
 log=$home/trace.log
 t0=$(date +%s%N)
 ZFTOOL_TRACE_START=1 "$gui" --home "$home" --simulate ${capture:+"$capture"} 2>"$log" &
 pid=$!
 for _ in $(seq 200); do grep -q "^start painted" "$log" 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 40); do grep -q "^start started" "$log" 2>/dev/null && break; sleep 0.05; done
 sleep 1
 rss=$(awk '/^VmRSS/ { print $2 }' /proc/$pid/status)
 kill $pid; wait $pid 2>/dev/null || true

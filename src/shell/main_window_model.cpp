@@ -440,24 +440,34 @@ void MainWindowModel::wrongTab() {
 }
 
 void MainWindowModel::initialize() {
+    prepare();
+    start();
+}
+
+void MainWindowModel::prepare() {
     // Store the limited mode back: otherwise the Log tab would open with the empty bar.
     currentTab_ = clampMode(settings_.activeMode);
     settings_.activeMode = static_cast<std::uint8_t>(currentTab_);
     for (int m = 0; m < kModeCount; ++m) view_.showPanel(m, m == currentTab_);
     view_.setMenuBar(menuBarForMode(currentTab_));
+}
+
+void MainWindowModel::start() {
+    if (initialized_ || closed_) return;
     activateCurrent(true);
     initialized_ = true;
 }
 
 bool MainWindowModel::selectTab(int index) {
     if (index < 0 || index >= kModeCount || index == currentTab_ || closed_ || busy_) return false;
-    activateCurrent(false);
+    // Before the start no panel runs: the page changes and start() activates the new one.
+    if (initialized_) activateCurrent(false);
     view_.showPanel(currentTab_, false);
     currentTab_ = index;
     settings_.activeMode = static_cast<std::uint8_t>(index);
     view_.showPanel(currentTab_, true);
     view_.setMenuBar(menuBarForMode(currentTab_));
-    activateCurrent(true);
+    if (initialized_) activateCurrent(true);
     return true;
 }
 
@@ -535,7 +545,7 @@ bool MainWindowModel::commandEnabled(int commandId, const CommandHandlers& handl
 bool MainWindowModel::close(CloseReason reason, const WindowGeometry& geometry) {
     if (closed_) return true;
     if (reason != CloseReason::Escape) settings_.windowPlacement = placementFromGeometry(geometry);
-    activateCurrent(false);
+    if (initialized_) activateCurrent(false);  // a window closed before its start stops nothing
     closed_ = true;
     return true;
 }

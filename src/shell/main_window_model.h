@@ -269,8 +269,14 @@ public:
     // Opens on the stored mode (a value above the last taken as Log, and stored back so the menu
     // matches the tab), shows its panel and menu, activates it and marks the window initialised.
     // The controller is opened before this and the placement applied by the GUI
-    // (placementToRestore).
+    // (placementToRestore). The same as prepare() and then start().
     void initialize();
+    // The first half: the stored mode's page and menu, nothing started. Until start(), a tab
+    // change only swaps the page and menu; the window can be shown before the controller opens.
+    void prepare();
+    // The second half, once the controller was opened: activates the current panel and marks
+    // the window initialised.
+    void start();
     bool initialized() const { return initialized_; }
 
     int currentTab() const { return currentTab_; }

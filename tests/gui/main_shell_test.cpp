@@ -4,23 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QTimer>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
+#include "device/device_protocol.h"
 #include "gui_app.h"
 #include "instruments/ui/scope_panel.h"
+#include "logic/ui/waveform_widget.h"
 #include "platform/ui/qt_platform.h"
 #include "session/capture_documents.h"
 #include "session/workbench.h"
@@ -416,6 +421,164 @@ TEST(MainShell, EveryRoutedCommandHasAHandlerOnItsTab) {
     EXPECT_FALSE(handlers.tabCommands.empty());
     for (const auto& [key, handler] : handlers.tabCommands)
         EXPECT_TRUE(works(key.first, key.second)) << modeName(key.first) << " " << key.second;
+}
+
+// Calls back on every paint of a widget (not of its children).
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) onPaint_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
+// A workbench with the simulated controller not yet connected, as the program starts.
+struct StartFixture {
+    test::TempDir dir;
+    RecorderPlatform ui;
+    Workbench wb;
+    StartFixture(const char* faults, int mode) : wb(ui, pathsFor(dir.path()), options(faults)) {
+        app();
+        wb.startUp();
+        wb.settings.activeMode = static_cast<std::uint8_t>(mode);
+    }
+    ~StartFixture() { wb.shutDown(false); }
+    static DeviceOptions options(const char* faults) {
+        DeviceOptions o;
+        o.simulate = true;
+        o.simFaults = faults;
+        return o;
+    }
+};
+
+// The window paints its stored page first and only then opens the controller and starts the
+// page; a controller that does not answer is reported once the window is up, which then starts
+// its page all the same.
+TEST(MainShellStart, PaintsBeforeTheControllerIsOpenedThenStartsThePage) {
+    struct Case {
+        const char* what;
+        const char* faults;
+        bool connected;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"controller answers", "", true, {}},
+        {"controller silent", "silence", false, {"Hardware Initialization error"}},
+    };
+    for (const Case& c : cases) {
+        StartFixture f(c.faults, kModeLogic);
+        MainShell shell(f.wb, f.ui, MainShell::StartOrder::PaintFirst);
+        std::vector<std::string> steps;
+        shell.traceStep = [&steps](const char* step) { steps.emplace_back(step); };
+        bool painted = false;
+        int linkAtPaint = -1;
+        bool runningAtPaint = true;
+        std::size_t messagesAtPaint = 99;
+        PaintWatch watch(&shell, [&] {
+            if (painted) return;
+            painted = true;
+            linkAtPaint = f.wb.device->linkState;
+            runningAtPaint = shell.started() || shell.panelActive(kModeLogic);
+            messagesAtPaint = f.ui.messages.size();
+        });
+        EXPECT_EQ(shell.tabs()->currentIndex(), kModeLogic) << c.what;
+        EXPECT_EQ(menuTitles(shell).size(), 7u) << c.what;  // the Logic bar
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.started(); }, 5000)) << c.what;
+        EXPECT_TRUE(painted) << c.what;
+        EXPECT_EQ(linkAtPaint, LinkClosed) << c.what;
+        EXPECT_FALSE(runningAtPaint) << c.what;
+        EXPECT_EQ(messagesAtPaint, 0u) << c.what;
+        EXPECT_EQ(steps, (std::vector<std::string>{"controller", "started"})) << c.what;
+        EXPECT_EQ(f.ui.messageTexts(), c.messages) << c.what;
+        EXPECT_EQ(f.wb.device->linkState == LinkReady, c.connected) << c.what;
+        EXPECT_TRUE(shell.panelActive(kModeLogic)) << c.what;
+        EXPECT_EQ(shell.statusText(), "Logic") << c.what;
+    }
+}
+
+// A capture named on the command line opens on its page before the controller is opened; the
+// page then starts once. A tab chosen before the start is taken once it is over.
+TEST(MainShellStart, ANamedCaptureOpensBeforeTheControllerAndTheTabChosenMeanwhileWins) {
+    StartFixture f("", kModeGenerator);
+    fillCounterCapture(f.wb);
+    const std::string path = f.dir.file("counter.rvd");
+    ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, path, CaptureFormat::Native), 0);
+    f.wb.logicBuffer.setRecordLength(1);
+
+    {
+        MainShell shell(f.wb, f.ui, MainShell::StartOrder::PaintFirst);
+        std::vector<std::string> steps;
+        int linkAtOpen = -1;
+        bool logicRunningAtOpen = true;
+        shell.traceStep = [&](const char* step) {
+            steps.emplace_back(step);
+            if (steps.back() != "opened") return;
+            linkAtOpen = f.wb.device->linkState;
+            logicRunningAtOpen = shell.panelActive(kModeLogic);
+        };
+        shell.openDroppedOrNamed(path);
+        EXPECT_EQ(f.wb.logicBuffer.recordLength(), 1u);  // not before the window is up
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.started(); }, 5000));
+        EXPECT_EQ(steps, (std::vector<std::string>{"open", "opened", "controller", "started"}));
+        EXPECT_EQ(linkAtOpen, LinkClosed);
+        EXPECT_FALSE(logicRunningAtOpen);
+        EXPECT_EQ(shell.tabs()->currentIndex(), kModeLogic);
+        EXPECT_EQ(f.wb.settings.activeMode, kModeLogic);
+        EXPECT_TRUE(shell.panelActive(kModeLogic));
+        EXPECT_EQ(f.wb.logicBuffer.recordLength(), 100u);
+        EXPECT_EQ(f.wb.logicBuffer.getSample(42), 42);
+        EXPECT_TRUE(f.ui.messages.empty());
+    }
+
+    // Input before the start is put off, not lost.
+    MainShell second(f.wb, f.ui, MainShell::StartOrder::PaintFirst);
+    second.tabs()->setCurrentIndex(kModeProbe);
+    EXPECT_EQ(second.model().currentTab(), kModeLogic);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.panelActive(kModeProbe); }, 5000));
+    EXPECT_EQ(second.model().currentTab(), kModeProbe);
+    EXPECT_FALSE(second.panelActive(kModeLogic));
+}
+
+// An opened capture is painted before the page restarts: the restart powers the target, which
+// keeps the controller busy for a while.
+TEST(MainShellStart, AnOpenedCaptureIsPaintedBeforeThePageRestarts) {
+    for (const bool fromMenu : {false, true}) {
+        ShellFixture f(true, kModeLogic);
+        fillCounterCapture(f.wb);
+        const std::string path = f.dir.file("counter.rvd");
+        ASSERT_EQ(saveCapture(f.wb, CaptureKind::Logic, path, CaptureFormat::Native), 0);
+        f.wb.logicBuffer.setRecordLength(1);
+        MainShell shell(f.wb, f.ui);
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+        QTest::qWait(20);
+        bool opening = false;
+        bool paintedStopped = false;
+        PaintWatch watch(shell.waveform(), [&] {
+            if (opening && !shell.panelActive(kModeLogic)) paintedStopped = true;
+        });
+        opening = true;
+        if (fromMenu) {
+            f.ui.fileAnswers.push_back(path);
+            EXPECT_EQ(shell.runMenuCommand(kCmdOpen), DispatchResult::Done);
+        } else {
+            shell.openDroppedOrNamed(path);
+        }
+        EXPECT_EQ(f.wb.logicBuffer.recordLength(), 100u) << fromMenu;
+        EXPECT_TRUE(paintedStopped) << fromMenu;
+        EXPECT_TRUE(shell.panelActive(kModeLogic)) << fromMenu;
+    }
 }
 
 }  // namespace

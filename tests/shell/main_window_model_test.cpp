@@ -495,6 +495,36 @@ TEST_F(Window, OpensOnTheStoredMode) {
     }
 }
 
+// The window is shown before the controller opens: until start() nothing runs, a tab chosen
+// meanwhile only swaps the page, start() activates the page then shown (once), and a window
+// closed before its start stops nothing.
+TEST_F(Window, PreparedWindowStartsOnlyTheLatestPageOnce) {
+    settings.activeMode = kModeProbe;
+    model.prepare();
+    EXPECT_FALSE(model.initialized());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"show 1", "menu 227"}));
+    log.events.clear();
+    EXPECT_TRUE(model.selectTab(kModeLogic));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"hide 1", "show 2", "menu 228"}));
+    EXPECT_EQ(settings.activeMode, kModeLogic);
+    log.events.clear();
+    model.start();
+    model.start();
+    EXPECT_TRUE(model.initialized());
+    EXPECT_EQ(log.events, std::vector<std::string>{"L+"});
+
+    log.events.clear();
+    FakeView v(log);
+    MainWindowModel early(settings, ui, v);
+    for (int i = 0; i < kModeCount; ++i) early.setPanel(i, panels[i].get());
+    early.prepare();
+    log.events.clear();
+    EXPECT_TRUE(early.close(CloseReason::CloseBox, WindowGeometry{}));
+    early.start();  // too late: the window is closed
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(early.initialized());
+}
+
 TEST_F(Window, SwitchingTabsSwapsPanelsAndMenus) {
     openOn(kModeLogic);
     EXPECT_TRUE(model.selectTab(kModeScope));

@@ -161,19 +161,16 @@ int main(int argc, char** argv) {
     workbench.startUp();
     trace.step("workbench");
     int rc = 0;
-    // The controller is opened before the window, which then opens on the stored mode.
-    workbench.openController(true);
-    trace.step("controller");
     {
-        zf::MainShell window(workbench, platform);
+        // The window shows its stored mode first; it opens the controller itself once it is on
+        // the screen, since the controller's replies take a while.
+        zf::MainShell window(workbench, platform, zf::MainShell::StartOrder::PaintFirst);
+        window.traceStep = [&trace](const char* step) { trace.step(step); };
         trace.step("window");
         trace.watch(&window);
         window.show();
         trace.step("shown");
-        if (!options.capture.empty()) {
-            window.openDroppedOrNamed(options.capture);
-            trace.step("opened");
-        }
+        if (!options.capture.empty()) window.openDroppedOrNamed(options.capture);
         rc = QApplication::exec();
     }
     workbench.shutDown();

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cctype>
+#include <utility>
 
 #include "base/format.h"
 #include "base/path_utils.h"
@@ -74,7 +75,7 @@ private:
     bool active_ = false;
 };
 
-MainShell::MainShell(Workbench& workbench, Platform& platform)
+MainShell::MainShell(Workbench& workbench, Platform& platform, StartOrder order)
     : workbench_(workbench),
       platform_(platform),
       model_(workbench.settings, platform, *this),
@@ -139,7 +140,12 @@ MainShell::MainShell(Workbench& workbench, Platform& platform)
     setGeometry(g.x, g.y, g.w, g.h);
     if (g.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
-    model_.initialize();
+    if (order == StartOrder::PaintFirst) {
+        start_ = Start::Waiting;
+        model_.prepare();
+    } else {
+        model_.initialize();
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, &MainShell::onTabChanged);
     updateTitle();
 
@@ -170,9 +176,53 @@ void MainShell::deviceChanged() {
     model_.deviceChanged(kDeviceNodesChanged, hooks);
 }
 
+bool MainShell::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // The window is on the screen: now the controller (whose replies take a while) is opened.
+    if (event->type() == QEvent::Paint && start_ == Start::Waiting)
+        QTimer::singleShot(0, this, &MainShell::finishStart);
+    return handled;
+}
+
+void MainShell::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (start_ == Start::Waiting)
+        QTimer::singleShot(kStartFallbackMs, this, &MainShell::finishStart);
+}
+
+void MainShell::finishStart() {
+    if (start_ != Start::Waiting) return;
+    start_ = Start::Running;
+    // A capture named on the command line needs no controller: it opens first, on its page,
+    // which then starts once, below.
+    if (!pendingCapture_.empty()) openOnItsTab(std::exchange(pendingCapture_, {}));
+    workbench_.openController(true);
+    trace("controller");
+    model_.start();
+    start_ = Start::Done;
+    trace("started");
+}
+
+void MainShell::paintNow() {
+    if (isVisible()) QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
+
+void MainShell::trace(const char* step) const {
+    if (traceStep) traceStep(step);
+}
+
 void MainShell::openDroppedOrNamed(const std::string& path) {
     // A capture dropped on the window (or named on the command line, as a file manager does)
     // opens on the Scope tab when it is a scope file, else on the Logic tab.
+    if (start_ == Start::Waiting) {
+        pendingCapture_ = path;
+        return;
+    }
+    // Opening stops and restarts the page, which must not cut into an exchange.
+    nowOrWhenLinkFree([this, path] { openOnItsTab(path); });
+}
+
+void MainShell::openOnItsTab(const std::string& path) {
     if (model_.busy()) return;
     std::string ext = extensionOf(path);
     for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -366,6 +416,7 @@ void MainShell::plugLogicFileHandlers() {
                 return false;
             logic_->refreshLists();
             captureReplaced();
+            paintNow();  // before the restart that follows keeps the controller busy
             return true;
         };
     };
@@ -577,7 +628,9 @@ bool MainShell::openHelp() {
     return false;
 }
 
-bool MainShell::linkWaiting() const { return workbench_.device && workbench_.device->waiting(); }
+bool MainShell::linkWaiting() const {
+    return start_ != Start::Done || (workbench_.device && workbench_.device->waiting());
+}
 
 void MainShell::whenLinkFree(std::function<void()> action) {
     if (workbench_.device) ++workbench_.device->heldBack;
@@ -588,6 +641,13 @@ void MainShell::whenLinkFree(std::function<void()> action) {
         else
             action();
     });
+}
+
+void MainShell::nowOrWhenLinkFree(std::function<void()> action) {
+    if (linkWaiting())
+        whenLinkFree(std::move(action));
+    else
+        action();
 }
 
 DispatchResult MainShell::runMenuCommand(int commandId) {
@@ -653,8 +713,9 @@ void MainShell::setMenuBar(const MenuBar& bar) {
                         for (const std::string& path : files) {
                             QAction* a = recent->addAction(
                                 QStringLiteral("&%1 %2").arg(++n).arg(toQString(path)));
-                            connect(a, &QAction::triggered, this,
-                                    [this, path] { openRecentFile(path); });
+                            connect(a, &QAction::triggered, this, [this, path] {
+                                nowOrWhenLinkFree([this, path] { openRecentFile(path); });
+                            });
                         }
                         break;
                     }
@@ -724,7 +785,10 @@ void MainShell::openRecentFile(const std::string& path) {
     const int mode = model_.currentTab();
     if (model_.busy() || (mode != kModeLogic && mode != kModeScope)) return;
     if (mode == kModeLogic && !offerToSaveCapture(workbench_)) return;
-    model_.activateCurrent(false);
+    trace("open");
+    // Before the start (a capture named on the command line) the page is not running yet.
+    const bool running = model_.initialized();
+    if (running) model_.activateCurrent(false);
     if (mode == kModeScope) {
         scope_->openFile(path);
     } else if (recorded([&] {
@@ -734,7 +798,11 @@ void MainShell::openRecentFile(const std::string& path) {
         logic_->refreshLists();
         captureReplaced();
     }
-    model_.activateCurrent(true);
+    // The capture shows before the page's restart keeps the controller busy (powering the
+    // target waits until the supply is up).
+    paintNow();
+    trace("opened");
+    if (running) model_.activateCurrent(true);
     setMenuBar(menuBarForMode(model_.currentTab()));  // the list order changed
     workbench_.profile.saveIfChanged();
     updateTitle();

@@ -35,9 +35,15 @@ class MainShell : public QMainWindow, public MainWindowView {
     Q_OBJECT
 
 public:
+    // When the controller is opened. ControllerFirst: the caller opened it already and the
+    // window starts its page at once. PaintFirst: the window shows its page and menu, paints,
+    // and then opens the controller itself and starts the page (input meanwhile is put off
+    // until the start is over, as while the controller is waited for).
+    enum class StartOrder { ControllerFirst, PaintFirst };
     // Messages of the window (such as "Wrong tab!") go to platform; a QtPlatform also gets the
     // window as the parent of its dialogs and the status line as its status sink.
-    MainShell(Workbench& workbench, Platform& platform);
+    MainShell(Workbench& workbench, Platform& platform,
+              StartOrder order = StartOrder::ControllerFirst);
     ~MainShell() override;
 
     QTabWidget* tabs() const { return tabs_; }
@@ -73,12 +79,23 @@ public:
     // Undo and Redo of the logic capture.
     const CaptureHistory& history() const { return history_; }
 
-    // Opens a capture on the Logic tab, as a drop on the window does.
+    // Opens a capture on the Logic tab, as a drop on the window does. Named before the start,
+    // it is opened by the start, before the controller.
     void openDroppedOrNamed(const std::string& path);
+    // Whether the window started: controller opened (or tried) and the current page running.
+    bool started() const { return start_ == Start::Done; }
+    // Told the name of each step as the start and the opening of a named or dropped capture pass
+    // it ("controller", "started", "open", "opened"), for the start-up trace.
+    std::function<void(const char*)> traceStep;
+    // How long the start waits for the first paint before opening the controller anyway (a
+    // window shown minimised or on no screen is never painted).
+    static constexpr int kStartFallbackMs = 250;
     // A change of the attached controllers was noticed.
     void deviceChanged();
 
 protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -86,6 +103,15 @@ protected:
 
 private:
     class ModePanel;
+    enum class Start { Waiting, Running, Done };
+
+    // After the first paint (PaintFirst): the named capture, the controller, the page's start.
+    void finishStart();
+    // Opens a capture on the tab of its kind (Scope for .rva, else Logic).
+    void openOnItsTab(const std::string& path);
+    // Paints what changed now, before a page restarts and keeps the controller busy.
+    void paintNow();
+    void trace(const char* step) const;
 
     void buildPanels();
     void plugHandlers();
@@ -104,10 +130,13 @@ private:
     void openRecentFile(const std::string& path);
     // Help > Help: the help file in the desktop's viewer, or a message saying why not.
     bool openHelp();
-    // Whether the controller is being waited for (events are run meanwhile); input that needs
-    // the controller is then put off with whenLinkFree until the exchange is over.
+    // Whether the controller is being waited for (events are run meanwhile), or the window has
+    // not finished its start; input that needs the controller is then put off with whenLinkFree
+    // until the exchange (or the start) is over.
     bool linkWaiting() const;
     void whenLinkFree(std::function<void()> action);
+    // Runs the action now, or once the link is free.
+    void nowOrWhenLinkFree(std::function<void()> action);
     // The logic record changed: the view follows it (marks kept inside it) and the title too.
     void captureChanged();
     // ... by an edit or a recording: it now differs from its file.
@@ -144,6 +173,8 @@ private:
     CloseReason closeReason_ = CloseReason::CloseBox;
     bool switchingTabs_ = false;
     int pendingTab_ = -1;  // a tab chosen while the controller was waited for
+    Start start_ = Start::Done;
+    std::string pendingCapture_;  // named before the start
 };
 
 }  // namespace zf
