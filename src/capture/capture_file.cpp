@@ -232,6 +232,7 @@ FileView& FileView::operator=(FileView&& other) noexcept {
     fault = std::move(other.fault);
     map_ = std::exchange(other.map_, nullptr);
     mapBytes_ = std::exchange(other.mapBytes_, 0);
+    watch_ = std::move(other.watch_);
     // A vector's storage stays where it is when the vector moves, so the span stays valid.
     copy_ = std::move(other.copy_);
     bytes_ = std::exchange(other.bytes_, {});
@@ -239,6 +240,7 @@ FileView& FileView::operator=(FileView&& other) noexcept {
 }
 
 void FileView::unmap() {
+    watch_.stop();
     if (map_) ::munmap(map_, mapBytes_);
     map_ = nullptr;
     mapBytes_ = 0;
@@ -269,8 +271,14 @@ FileView viewFileBytes(const std::string& path, std::size_t limit) {
             static_cast<std::uint64_t>(at.st_size) <= std::numeric_limits<std::size_t>::max()) {
             const auto size = static_cast<std::size_t>(at.st_size);
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
+            MappingWatch watch;
+            if (map != MAP_FAILED) watch = MappingWatch(map, size);
+            // Unwatched (every watch taken), a mapping would end the process if the file
+            // shrank: such a file is read into memory instead.
+            if (map != MAP_FAILED && !watch.watching()) ::munmap(map, size);
+            if (map != MAP_FAILED && watch.watching()) {
                 ::close(fd);
+                view.watch_ = std::move(watch);
                 // Read once from start to end.
                 ::madvise(map, size, MADV_SEQUENTIAL);
                 view.map_ = map;

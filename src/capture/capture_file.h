@@ -12,6 +12,7 @@
 
 #include "base/file_utils.h"
 #include "base/le_int.h"
+#include "base/mapping_guard.h"
 #include "capture/channel.h"
 #include "capture/interchange.h"
 
@@ -118,7 +119,8 @@ FileBytes readFileBytes(const std::string& path, std::size_t limit, FileReadOpti
 // A capture file's bytes for reading without a copy: a regular file is mapped, its pages read in
 // as they are used; anything else (a pipe) is read into memory up to a limit. Captures longer
 // than any buffer the window keeps are read this way, so a load costs the samples it stores,
-// not a file image beside them.
+// not a file image beside them. A file that another program shortens while it is read reads as
+// zeros past its new end: whoever read the bytes checks `damaged()` before trusting them.
 class FileView {
 public:
     FileView() = default;
@@ -133,6 +135,8 @@ public:
     FileFault fault;
 
     std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // The file shrank while its mapping was read: what was read is not the file.
+    bool damaged() const { return watch_.damaged(); }
     // The bytes of part (inside bytes()) are not needed again: a mapping lets their pages go.
     void release(std::span<const std::uint8_t> part) const;
 
@@ -141,6 +145,7 @@ private:
     void unmap();
     void* map_ = nullptr;
     std::size_t mapBytes_ = 0;
+    MappingWatch watch_;
     std::vector<std::uint8_t> copy_;
     std::span<const std::uint8_t> bytes_;
 };

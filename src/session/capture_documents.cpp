@@ -190,6 +190,8 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
         if (!askLoadLonger(wb)) return 1;
         result = parse(true);
     }
+    // A file shortened by another program while it was read reads as zeros past its new end.
+    if (file.damaged()) result = CaptureReadError::Read;
     if (result != CaptureReadError::None) {
         showReadError(wb, result);
         return 1;
@@ -197,6 +199,20 @@ int loadInto(Workbench& wb, CaptureKind kind, const std::string& path, SampleBuf
     if (!storeCapture(parsed, buffer, clearFirst, wb.channels, wb.files.description, &file)) {
         reportBufferResult(wb.platform, BufferResult::OutOfMemory);
         wb.files.description.clear();
+        return 1;
+    }
+    if (file.damaged()) {
+        // Part of the buffer now holds zeros where the file's samples should be. A capture that
+        // was being replaced is gone: the buffer is left empty and no longer belongs to a file,
+        // so that nothing saves it over one.
+        if (clearFirst) {
+            buffer.clearAll();
+            buffer.setRecordLength(0);
+            documentOf(wb, kind).clear();
+            currentNameOf(wb, kind).clear();
+        }
+        wb.files.description.clear();
+        readError(wb);
         return 1;
     }
     header = parsed.header;

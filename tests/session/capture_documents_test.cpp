@@ -352,6 +352,31 @@ TEST_F(CaptureFileTest, LongFileOnCancelFailsAndKeepsTheCapture) {
     EXPECT_EQ(wb.files.description, "");
 }
 
+// Another program shortens the file while it is read (here: while the length question is
+// open): the load ends with the read error instead of SIGBUS, and the half-read capture is
+// neither kept as that file nor left named so that a save would write it over one. Run in a
+// child process, so that a missing guard ends only the child.
+TEST_F(CaptureFileTest, FileShortenedWhileReadIsAReadErrorNotACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    writeAll(path("long.raw"), Bytes(1u << 20, 0x5a));
+    setRecord(wb.scopeBuffer, Bytes(300, 3));
+    wb.files.scopeDocument = path("old.rva");
+    wb.files.scopeFileName = path("old.rva");
+    ui.onMessage = [&](std::string_view text) {
+        if (text == "File too large,continue?")
+            std::filesystem::resize_file(path("long.raw"), 4096);
+    };
+    const auto openAndCheck = [&] {
+        const int rc = openCaptureFile(wb, CaptureKind::Scope, path("long.raw"));
+        const std::vector<std::string> expected{"File too large,continue?", "Error read file"};
+        const bool ok = rc == 1 && ui.messageTexts() == expected &&
+                        wb.scopeBuffer.recordLength() == 0 && wb.scopeBuffer.getSample(100) == 0 &&
+                        wb.files.scopeDocument.empty() && wb.files.scopeFileName.empty();
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(openAndCheck(), ::testing::ExitedWithCode(0), "");
+}
+
 // Storage that runs out past a size: a long capture cannot be had.
 class SmallMemoryBuffer : public SampleBuffer {
 public:

@@ -35,6 +35,7 @@ T takeFront(std::deque<T>& queue, T fallback) {
 MsgResult RecorderPlatform::messageBox(std::string_view text, std::string_view caption,
                                        MsgButtons buttons, MsgIcon icon) {
     messages.push_back({std::string(text), std::string(caption), buttons, icon});
+    if (onMessage) onMessage(text);
     MsgResult first = MsgResult::Ok;
     if (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) first = MsgResult::Yes;
     if (buttons == MsgButtons::RetryCancel) first = MsgResult::Retry;

@@ -40,6 +40,7 @@ public:
     std::deque<std::optional<std::vector<std::uint32_t>>> registerAnswers;
     int cancelAfterPolls = -1;  // pollCancel reports Cancel once this many polls have passed
     std::function<void(int)> onPoll;  // called with the poll count on every pollCancel
+    std::function<void(std::string_view)> onMessage;  // called with each message's text
     int polls = 0;
     bool waitCursor = false;
 
