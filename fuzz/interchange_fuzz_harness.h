@@ -11,7 +11,7 @@
 namespace zf::fuzz {
 
 using ImportFn = InterchangeResult (*)(std::string_view, std::uint32_t, std::uint32_t,
-                                       SampleBuffer&, ChannelDescriptors&);
+                                       SampleBuffer&, ChannelDescriptors&, LongerText);
 using ExportFn = std::string (*)(const SampleBuffer&, const ChannelDescriptors&, std::uint32_t,
                                  std::uint32_t);
 
@@ -29,7 +29,24 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
     const std::uint32_t rate = size > 0 ? kRates[data[0] % 4] : 1000000;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const InterchangeResult r = importText(text, rate, kMaxSamples, buffer, channels);
+    // Refused for its length, a text changes nothing either; otherwise it reads as below.
+    constexpr std::uint32_t kFewSamples = 64;
+    const InterchangeResult few =
+        importText(text, rate, kFewSamples, buffer, channels, LongerText::Refuse);
+    if (few.ok && (few.truncated || few.length > kFewSamples)) std::abort();
+    if (!few.ok) {
+        if (few.error.empty() || buffer.recordLength() != 256 || buffer.capacity() != 256)
+            std::abort();
+        if (buffer.getSample(0) != 0xa5 || channels[0].name != "C1") std::abort();
+    }
+    // The rest starts again from the same buffer and table.
+    buffer.create(256);
+    buffer.setRecordLength(256);
+    buffer.setSample(0, 0xa5);
+    resetChannels(channels);
+
+    const InterchangeResult r =
+        importText(text, rate, kMaxSamples, buffer, channels, LongerText::Cut);
     if (r.ok) {
         if (r.length == 0 || r.length > kMaxSamples) std::abort();
         if (buffer.recordLength() != r.length) std::abort();
@@ -41,7 +58,8 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
         SampleBuffer copy;
         copy.create(256);
         ChannelDescriptors names{};
-        const InterchangeResult back = importText(again, rate, kMaxSamples, copy, names);
+        const InterchangeResult back =
+            importText(again, rate, kMaxSamples, copy, names, LongerText::Cut);
         if (!back.ok || back.length != r.length || back.channelCount != r.channelCount)
             std::abort();
         const auto mask = static_cast<std::uint8_t>((1u << r.channelCount) - 1);

@@ -255,7 +255,7 @@ void FileView::release(std::span<const std::uint8_t> part) const {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-FileView viewFileBytes(const std::string& path, std::size_t limit) {
+FileView viewFileBytes(const std::string& path, std::size_t limit, FileReadOptions options) {
     FileView view;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -292,7 +292,7 @@ FileView viewFileBytes(const std::string& path, std::size_t limit) {
         ::close(fd);
     }
     // Empty files, pipes and files that cannot be mapped are read as before.
-    FileBytes file = readFileBytes(path, limit);
+    FileBytes file = readFileBytes(path, limit, options);
     view.status = file.status;
     view.fileSize = file.fileSize;
     view.fault = std::move(file.fault);
@@ -429,9 +429,10 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
 
 InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
                                  std::uint32_t csvRate, std::uint32_t maxSamples, SampleBuffer& out,
-                                 ChannelDescriptors& channels) {
-    return format == CaptureFormat::Vcd ? importVcd(text, vcdRate, maxSamples, out, channels)
-                                        : importCsv(text, csvRate, maxSamples, out, channels);
+                                 ChannelDescriptors& channels, LongerText longer) {
+    return format == CaptureFormat::Vcd
+               ? importVcd(text, vcdRate, maxSamples, out, channels, longer)
+               : importCsv(text, csvRate, maxSamples, out, channels, longer);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -141,7 +141,8 @@ public:
     void release(std::span<const std::uint8_t> part) const;
 
 private:
-    friend FileView viewFileBytes(const std::string& path, std::size_t limit);
+    friend FileView viewFileBytes(const std::string& path, std::size_t limit,
+                                  FileReadOptions options);
     void unmap();
     void* map_ = nullptr;
     std::size_t mapBytes_ = 0;
@@ -151,7 +152,7 @@ private:
 };
 
 // The whole of a regular file, mapped; for anything else as readFileBytes with the limit.
-FileView viewFileBytes(const std::string& path, std::size_t limit);
+FileView viewFileBytes(const std::string& path, std::size_t limit, FileReadOptions options = {});
 
 enum class CaptureReadError {
     None,
@@ -203,7 +204,7 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
 // csvRate) read into out, as the importers do.
 InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
                                  std::uint32_t csvRate, std::uint32_t maxSamples, SampleBuffer& out,
-                                 ChannelDescriptors& channels);
+                                 ChannelDescriptors& channels, LongerText longer = LongerText::Cut);
 
 // ---------------------------------------------------------------------------------------------
 // Writing

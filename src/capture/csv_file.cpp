@@ -67,30 +67,44 @@ bool splitFields(std::string_view line, std::size_t maxFields,
     }
 }
 
+// Reads the rows in one pass: a first pass checks the whole text (scan), a second one writes
+// the samples straight into place (writeSamples).
 class CsvReader {
 public:
-    CsvReader(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples)
-        : text_(text), rate_(rate), maxSamples_(maxSamples) {}
+    CsvReader(std::string_view text, std::uint32_t rate) : text_(text), rate_(rate) {}
 
-    bool run();
-
-    std::string error;
-    std::vector<std::uint8_t> image;
-    std::vector<std::string> names;
-    bool truncated = false;
-
-private:
+    bool scan() { return readAll(); }
+    // Reads the whole text again, writing samples 0..length-1 to out.
+    bool writeSamples(std::uint8_t* out, std::uint32_t length) {
+        out_.start(out, length);
+        const bool ok = readAll();
+        if (ok) out_.fillTo(length, value_);
+        out_.stop();
+        return ok;
+    }
+    // Samples up to and including the last row. Valid after a pass.
+    std::uint64_t length() const { return lastIndex_ + 1; }
+    // Whether two passes read the same rows (the text did not change between them).
+    bool sameEnd(const CsvReader& other) const {
+        return lastIndex_ == other.lastIndex_ && value_ == other.value_;
+    }
     bool fail(const std::string& what) {
         error = "line " + std::to_string(std::max<std::uint32_t>(line_, 1)) + ": " + what;
         return false;
     }
+
+    std::string error;
+    std::vector<std::string> names;
+
+private:
+    bool readAll();
     bool readHeader(std::string_view line);
     bool readRow(std::string_view line);
 
     std::string_view text_;
     std::uint32_t rate_;
-    std::uint32_t maxSamples_;
     std::uint32_t line_ = 0;
+    interchange_detail::SampleRuns out_;  // writing while samples are written
 
     int timeColumn_ = -1;
     int sampleColumn_ = -1;
@@ -104,11 +118,7 @@ private:
     std::uint8_t value_ = 0;
 };
 
-bool CsvReader::run() {
-    if (maxSamples_ == 0) {
-        error = "no room for samples";
-        return false;
-    }
+bool CsvReader::readAll() {
     bool haveHeader = false;
     std::size_t pos = 0;
     while (pos < text_.size()) {
@@ -130,12 +140,6 @@ bool CsvReader::run() {
     }
     if (!haveHeader) return fail("missing header line");
     if (!haveRow_) return fail("no samples");
-    std::uint64_t length = lastIndex_ + 1;
-    if (length > maxSamples_) {
-        length = maxSamples_;
-        truncated = true;
-    }
-    if (length > image.size()) image.resize(length, value_);
     return true;
 }
 
@@ -211,9 +215,7 @@ bool CsvReader::readRow(std::string_view line) {
             return fail("expected 0 or 1 for " + quoted(names[c - firstChannel_]) + ", got " +
                         quoted(f));
     }
-    // Samples up to this row hold the previous row's levels.
-    const std::uint64_t upTo = std::min<std::uint64_t>(index, maxSamples_);
-    if (upTo > image.size()) image.resize(upTo, value_);
+    out_.fillTo(index, value_);
     value_ = v;
     lastIndex_ = index;
     haveRow_ = true;
@@ -259,9 +261,23 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
 }
 
 InterchangeResult importCsv(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
-                            SampleBuffer& out, ChannelDescriptors& channels) {
-    CsvReader reader(text, rate, maxSamples);
-    return interchange_detail::runImport(reader, out, channels);
+                            SampleBuffer& out, ChannelDescriptors& channels, LongerText longer) {
+    InterchangeResult r;
+    if (maxSamples == 0) {
+        r.error = "no room for samples";
+        return r;
+    }
+    CsvReader scan(text, rate);
+    if (!scan.scan()) {
+        r.error = scan.error;
+        return r;
+    }
+    CsvReader writer(text, rate);
+    return interchange_detail::storeImport(scan, scan.length(), maxSamples, longer, out, channels,
+                                           [&](std::uint8_t* samples, std::uint32_t length) {
+                                               return writer.writeSamples(samples, length) &&
+                                                      writer.sameEnd(scan);
+                                           });
 }
 
 }  // namespace zf

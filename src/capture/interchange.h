@@ -2,12 +2,15 @@
 // Exchange of captures with other tools: value change dumps (.vcd), comma-separated rows (.csv)
 // and bare sample bytes taken at a rate given by the user.
 //
-// Export writes channels 0..channelCount-1 of samples 0..recordLength-1. Import parses the whole
-// text into a private image first and touches the buffer and the channel table only when the
-// text was accepted, so a rejected file leaves the capture in memory as it was.
+// Export writes channels 0..channelCount-1 of samples 0..recordLength-1. Import reads the whole
+// text once to check it and learn its length, and touches the buffer and the channel table only
+// when the text was accepted, so a rejected file leaves the capture in memory as it was; a second
+// pass then writes the samples straight into the buffer, sized once. The text may be a mapping
+// of the file: nothing of it is kept.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +33,10 @@ struct InterchangeResult {
 // Longest channel name an import produces (decoders print names into bounded log lines).
 inline constexpr std::size_t kMaxImportedNameLength = 64;
 
+// What an import does with a text holding more than maxSamples samples: keep the first
+// maxSamples (truncated set), or take nothing (not ok, truncated set, the buffer untouched).
+enum class LongerText { Cut, Refuse };
+
 // Value change dump of the record. The time unit is the coarsest of 1/10/100 s, ms, us, ns, ps in
 // which a sample period is whole (else 1 ps, time stamps rounded); a last time stamp marks the
 // end of the record so its length survives. An empty text for rate 0.
@@ -48,17 +55,59 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
 // period they all lie close to), at most one sample per time unit and 1 GHz.
 // The result's rate is the one used.
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
-                            SampleBuffer& out, ChannelDescriptors& channels);
+                            SampleBuffer& out, ChannelDescriptors& channels,
+                            LongerText longer = LongerText::Cut);
 
 // Rows are placed by their sample column, or by their time column at rate when there is none.
 InterchangeResult importCsv(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
-                            SampleBuffer& out, ChannelDescriptors& channels);
+                            SampleBuffer& out, ChannelDescriptors& channels,
+                            LongerText longer = LongerText::Cut);
 
 // Helpers shared by the importers.
 namespace interchange_detail {
 
-// Puts an accepted image into the buffer: grows it when needed, clears old remarks (they belong
-// to the capture being replaced) and repeats the last sample over the tail.
+// Where a writing pass puts its samples: runs of one value, each up to a position, never past
+// the length it was given.
+class SampleRuns {
+public:
+    void start(std::uint8_t* out, std::uint32_t length) {
+        out_ = out;
+        length_ = length;
+        written_ = 0;
+    }
+    void stop() { out_ = nullptr; }
+    bool writing() const { return out_ != nullptr; }
+    // Samples from the last position filled up to (not including) upTo hold value.
+    void fillTo(std::uint64_t upTo, std::uint8_t value) {
+        if (!out_) return;
+        upTo = std::min<std::uint64_t>(upTo, length_);
+        if (upTo <= written_) return;
+        std::memset(out_ + written_, value, static_cast<std::size_t>(upTo - written_));
+        written_ = upTo;
+    }
+
+private:
+    std::uint8_t* out_ = nullptr;
+    std::uint64_t length_ = 0;
+    std::uint64_t written_ = 0;
+};
+
+// Makes room for length samples and clears old remarks (they belong to the capture being
+// replaced); false, with the error in r, when the buffer cannot grow.
+inline bool prepareBuffer(std::uint32_t length, SampleBuffer& out, InterchangeResult& r) {
+    if (length > out.capacity() || !out.hasStorage()) {
+        r.buffer = out.grow(length);
+        if (r.buffer != BufferResult::Done || !out.hasStorage()) {
+            r.error = "not enough memory for " + std::to_string(length) + " samples";
+            return false;
+        }
+    }
+    out.clearRemarks();
+    return true;
+}
+
+// Puts an accepted image into the buffer: grows it when needed, clears old remarks and repeats
+// the last sample over the tail.
 inline InterchangeResult commitImage(std::span<const std::uint8_t> image, SampleBuffer& out) {
     InterchangeResult r;
     if (image.empty()) {
@@ -66,14 +115,7 @@ inline InterchangeResult commitImage(std::span<const std::uint8_t> image, Sample
         return r;
     }
     const auto length = static_cast<std::uint32_t>(image.size());
-    if (length > out.capacity() || !out.hasStorage()) {
-        r.buffer = out.grow(length);
-        if (r.buffer != BufferResult::Done || !out.hasStorage()) {
-            r.error = "not enough memory for " + std::to_string(length) + " samples";
-            return r;
-        }
-    }
-    out.clearRemarks();
+    if (!prepareBuffer(length, out, r)) return r;
     out.writeSamples(0, image.data(), image.size());
     out.setRecordLength(length);
     out.extendLast(length);
@@ -82,24 +124,45 @@ inline InterchangeResult commitImage(std::span<const std::uint8_t> image, Sample
     return r;
 }
 
-// Runs a text reader and, when it accepted the text, commits its image and puts its channel
-// names (enabled) into the table; the reader's error otherwise. The reader offers run(), error,
-// image, names and truncated.
-template <typename Reader>
-InterchangeResult runImport(Reader& reader, SampleBuffer& out, ChannelDescriptors& channels) {
-    if (!reader.run()) {
-        InterchangeResult r;
-        r.error = reader.error;
+// Stores a text a first pass (scan) accepted as length samples: sizes the buffer once, clears
+// its old remarks, lets write(samples, n) put the first n samples straight into it (false: the
+// second pass did not read what the first did, the text changed in between), repeats the last
+// sample over the tail and puts the scan's channel names (enabled) into the table. The scan
+// offers fail(), error and names.
+template <typename Reader, typename Write>
+InterchangeResult storeImport(Reader& scan, std::uint64_t length, std::uint32_t maxSamples,
+                              LongerText longer, SampleBuffer& out, ChannelDescriptors& channels,
+                              Write&& write) {
+    InterchangeResult r;
+    if (length == 0) {
+        scan.fail("no samples");
+        r.error = scan.error;
         return r;
     }
-    InterchangeResult r = commitImage(reader.image, out);
-    if (!r.ok) return r;
+    if (length > maxSamples) {
+        r.truncated = true;
+        if (longer == LongerText::Refuse) {
+            r.error = "longer than " + std::to_string(maxSamples) + " samples";
+            return r;
+        }
+        length = maxSamples;
+    }
+    const auto n = static_cast<std::uint32_t>(length);
+    if (!prepareBuffer(n, out, r)) return r;
+    if (!write(out.writableSamples(), n)) {
+        r.truncated = false;
+        r.error = "the file changed while it was read";
+        return r;
+    }
+    out.setRecordLength(n);
+    out.extendLast(n);
+    r.ok = true;
+    r.length = n;
     // The readers stop at the table's size; the bound keeps a reader fault out of the table.
-    const std::size_t count = std::min(reader.names.size(), channels.size());
+    const std::size_t count = std::min(scan.names.size(), channels.size());
     r.channelCount = static_cast<std::uint32_t>(count);
-    r.truncated = reader.truncated;
     for (std::size_t ch = 0; ch < count; ++ch) {
-        channels[ch].name = reader.names[ch];
+        channels[ch].name = scan.names[ch];
         channels[ch].enabled = 1;
     }
     return r;

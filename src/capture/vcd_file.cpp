@@ -1,8 +1,8 @@
 // Value change dumps: export of a capture and import (with resampling) of dumps from other tools.
 #include <charconv>
 #include <cmath>
-#include <numeric>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -117,26 +117,36 @@ struct StampStats {
     double maxDeviation = 0;                // the farthest a stamp lies from a multiple of it
 };
 
+// Reads a dump in one pass. A first pass checks the whole text and collects its time stamps
+// (scanStamps); once the rate and so the length are known, a second pass over the same text
+// writes the samples straight into place (writeSamples).
 class VcdReader {
 public:
-    VcdReader(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples)
-        : text_(text), rate_(rate), maxSamples_(maxSamples) {}
+    VcdReader(std::string_view text, std::uint32_t rate) : text_(text), rate_(rate) {}
 
-    bool run();
-    // Reads the dump for its time stamps only (into stats); no image is built.
+    // Reads the whole dump, collecting its time stamps into stats; nothing is written.
     bool scanStamps(StampStats& stats);
+    // Reads the whole dump again at the reader's rate, writing samples 0..length-1 to out.
+    bool writeSamples(std::uint8_t* out, std::uint32_t length);
+    // Samples the dump holds at rate: up to its last time stamp, and the sample there when a
+    // value changed at it. Valid after a pass.
+    std::uint64_t length(std::uint32_t rate) const;
+    // Whether two passes read the same dump (the text did not change between them).
+    bool sameEnd(const VcdReader& other) const {
+        return time_ == other.time_ && changedAtTime_ == other.changedAtTime_ &&
+               value_ == other.value_;
+    }
+    bool fail(const std::string& what);
     TimeUnit unit() const { return unit_; }
 
     std::string error;
-    std::vector<std::uint8_t> image;
     std::vector<std::string> names;  // one per channel bit
-    bool truncated = false;
 
 private:
     enum class Next { Token, End, Failed };
 
     Next next(std::string_view& tok);
-    bool fail(const std::string& what);
+    bool readAll();
     // The tokens up to the next $end (at most kMaxDeclTokens of them).
     bool tokensToEnd(std::string_view keyword, std::vector<std::string_view>& toks);
     bool skipToEnd(std::string_view keyword);
@@ -153,7 +163,6 @@ private:
 
     std::string_view text_;
     std::uint32_t rate_;
-    std::uint32_t maxSamples_;
     std::size_t pos_ = 0;
     std::size_t lineStart_ = 0;
     std::uint32_t line_ = 1;
@@ -166,6 +175,7 @@ private:
     unsigned bits_ = 0;
 
     StampStats* stats_ = nullptr;  // set while only the stamps are read
+    interchange_detail::SampleRuns out_;  // writing while samples are written
     std::uint64_t time_ = 0;
     bool changedAtTime_ = false;  // a value changed at the current time stamp
     std::uint8_t value_ = 0;
@@ -233,34 +243,26 @@ bool VcdReader::toEnd(std::string_view keyword, std::vector<std::string_view>* t
     }
 }
 
-bool VcdReader::run() {
-    if (rate_ == 0) {
-        error = "the sample rate must not be 0";
-        return false;
-    }
-    if (maxSamples_ == 0) {
-        error = "no room for samples";
-        return false;
-    }
-    if (!readDefinitions() || !readChanges()) return false;
-
-    // The record ends at the last time stamp; a change made there still gets its sample.
-    const TimeGrid grid(unit_, rate_);
-    std::uint64_t length = grid.firstIndexAt(time_) + (changedAtTime_ ? 1 : 0);
-    if (length == 0) return fail("no samples");
-    if (length > maxSamples_) {
-        length = maxSamples_;
-        truncated = true;
-    }
-    if (length > image.size()) image.resize(length, value_);
-    return true;
-}
+bool VcdReader::readAll() { return readDefinitions() && readChanges(); }
 
 bool VcdReader::scanStamps(StampStats& stats) {
     stats_ = &stats;
-    const bool ok = readDefinitions() && readChanges();
+    const bool ok = readAll();
     stats_ = nullptr;
     return ok;
+}
+
+bool VcdReader::writeSamples(std::uint8_t* out, std::uint32_t length) {
+    out_.start(out, length);
+    const bool ok = readAll();
+    // The record ends at the last time stamp; a change made there still gets its sample.
+    if (ok) out_.fillTo(length, value_);
+    out_.stop();
+    return ok;
+}
+
+std::uint64_t VcdReader::length(std::uint32_t rate) const {
+    return TimeGrid(unit_, rate).firstIndexAt(time_) + (changedAtTime_ ? 1 : 0);
 }
 
 bool VcdReader::readDefinitions() {
@@ -406,6 +408,7 @@ bool VcdReader::setTime(std::string_view tok) {
         return fail("bad time stamp " + quoted(tok));
     if (t < time_) return fail("time goes backwards at " + quoted(tok));
     if (t == time_) return true;
+    if (out_.writing()) out_.fillTo(TimeGrid(unit_, rate_).firstIndexAt(t), value_);
     if (stats_) {
         StampStats& st = *stats_;
         st.gcd = std::gcd(st.gcd, t);
@@ -416,13 +419,7 @@ bool VcdReader::setTime(std::string_view tok) {
             st.maxDeviation =
                 std::max(st.maxDeviation, std::fabs(static_cast<double>(t) - k * st.period));
         }
-        time_ = t;
-        return true;
     }
-    // Samples before this stamp hold the value reached so far.
-    const std::uint64_t upTo =
-        std::min<std::uint64_t>(TimeGrid(unit_, rate_).firstIndexAt(t), maxSamples_);
-    if (upTo > image.size()) image.resize(upTo, value_);
     time_ = t;
     changedAtTime_ = false;
     return true;
@@ -515,19 +512,17 @@ double unitsPerSecond(TimeUnit unit) {
 // The sample rate of a dump: every stamp is a whole number of sample periods from 0, so the
 // period is their greatest common divisor. A dump whose period is no whole number of time units
 // (its stamps rounded) has a tiny divisor; then the period is the one all stamps lie close to,
-// taken from the smallest step and the last stamp. Returns 0 when the text is not a dump.
-std::uint32_t inferRate(std::string_view text, std::uint32_t maxSamples) {
-    VcdReader scan(text, 1, maxSamples);
-    StampStats st;
-    if (!scan.scanStamps(st)) return 0;
-    const double perSecond = unitsPerSecond(scan.unit());
+// taken from the smallest step and the last stamp; st holds what a pass over the whole dump
+// found.
+std::uint32_t inferRate(std::string_view text, TimeUnit unit, const StampStats& st) {
+    const double perSecond = unitsPerSecond(unit);
     if (st.gcd == 0) return static_cast<std::uint32_t>(std::clamp(perSecond, 1.0, kMaxInferredRate));
     double period = static_cast<double>(st.gcd);
     const double steps = std::round(static_cast<double>(st.last) / st.minStep);
     const double rounded = steps >= 1 ? st.last / steps : 0;
     if (rounded > period * 1.000001 &&
         (rounded >= kMinRoundedPeriod || perSecond / period > kMaxInferredRate)) {
-        VcdReader check(text, 1, maxSamples);
+        VcdReader check(text, 1);
         StampStats again;
         again.period = rounded;
         if (check.scanStamps(again) && again.maxDeviation <= kRoundingSlack) period = rounded;
@@ -603,12 +598,29 @@ std::string exportVcd(const SampleBuffer& buffer, const ChannelDescriptors& chan
 }
 
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
-                            SampleBuffer& out, ChannelDescriptors& channels) {
-    // Without a rate the dump's own stamps give it; a text that is no dump gets its error below.
-    if (rate == 0) rate = inferRate(text, maxSamples);
-    VcdReader reader(text, rate == 0 ? 1 : rate, maxSamples);
-    InterchangeResult r = interchange_detail::runImport(reader, out, channels);
-    if (r.ok) r.rate = rate;
+                            SampleBuffer& out, ChannelDescriptors& channels, LongerText longer) {
+    if (maxSamples == 0) {
+        InterchangeResult r;
+        r.error = "no room for samples";
+        return r;
+    }
+    // The first pass checks the whole dump before anything is touched.
+    VcdReader scan(text, rate == 0 ? 1 : rate);
+    StampStats st;
+    if (!scan.scanStamps(st)) {
+        InterchangeResult r;
+        r.error = scan.error;
+        return r;
+    }
+    // Without a rate the dump's own stamps give it.
+    if (rate == 0) rate = inferRate(text, scan.unit(), st);
+    VcdReader writer(text, rate);
+    InterchangeResult r = interchange_detail::storeImport(
+        scan, scan.length(rate), maxSamples, longer, out, channels,
+        [&](std::uint8_t* samples, std::uint32_t length) {
+            return writer.writeSamples(samples, length) && writer.sameEnd(scan);
+        });
+    if (r.ok || r.truncated) r.rate = rate;
     return r;
 }
 

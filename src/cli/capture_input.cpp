@@ -19,10 +19,10 @@ namespace zf::cli {
 
 namespace {
 
-// The whole text of a VCD or CSV file; none (message on stderr) when it cannot be had.
-std::optional<FileBytes> readText(const std::string& path) {
+// The text of a VCD or CSV file, mapped; none (message on stderr) when it cannot be had.
+std::optional<FileView> viewText(const std::string& path) {
     // Only regular files: a pipe would keep the command waiting for a writer.
-    const FileBytes file = readFileBytes(path, kMaxCaptureTextBytes, {.regularOnly = true});
+    FileView file = viewFileBytes(path, kMaxCaptureTextBytes, {.regularOnly = true});
     if (file.status == FileReadStatus::TooLarge) {
         std::fprintf(stderr, "%s: file too large\n", printableText(path).c_str());
         return std::nullopt;
@@ -46,14 +46,27 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
                           : static_cast<std::uint32_t>(toScope ? wb.settings.scopeRate
                                                                : wb.settings.logicRate);
     if (type == CaptureFileType::Vcd || type == CaptureFileType::Csv) {
-        const auto file = readText(path);
+        const auto file = viewText(path);
         if (!file) return kExitError;
-        const std::string_view text(reinterpret_cast<const char*>(file->bytes.data()),
-                                    file->bytes.size());
-        // A dump carries its own rate in its time stamps; --rate overrides it.
+        const std::string_view text(reinterpret_cast<const char*>(file->bytes().data()),
+                                    file->bytes().size());
+        // A dump carries its own rate in its time stamps; --rate overrides it. The samples go
+        // straight into the buffer; nothing is decoded or converted from part of a file as if it
+        // were the whole.
         const InterchangeResult r =
-            importExchange(formatForName(path), text, rateOption, out.rate, kCliMaxExchangeSamples,
-                           *out.buffer, wb.channels);
+            importExchange(formatForName(path), text, rateOption, out.rate, kCliMaxSamples,
+                           *out.buffer, wb.channels, LongerText::Refuse);
+        if (file->damaged()) {
+            // Another program shortened the file while it was read.
+            printFileFault("Error read file", path, {EIO, "the file changed while it was read"});
+            return kExitError;
+        }
+        if (type == CaptureFileType::Vcd && r.truncated) out.rate = r.rate;
+        if (r.truncated) {
+            std::fprintf(stderr, "%s: longer than %u samples at %u Hz; not read\n",
+                         printableText(path).c_str(), kCliMaxSamples, out.rate);
+            return kExitError;
+        }
         if (!r.ok) {
             reportBufferResult(wb.platform, r.buffer);
             std::fprintf(stderr, "%s: %s\n", printableText(path).c_str(),
@@ -61,12 +74,6 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
             return kExitError;
         }
         if (type == CaptureFileType::Vcd) out.rate = r.rate;
-        if (r.truncated) {
-            // Nothing is decoded or converted from part of a file as if it were the whole.
-            std::fprintf(stderr, "%s: longer than %u samples at %u Hz; not read\n",
-                         printableText(path).c_str(), kCliMaxExchangeSamples, out.rate);
-            return kExitError;
-        }
         out.channels = r.channelCount;
         return kExitOk;
     }

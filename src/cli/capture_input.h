@@ -12,11 +12,10 @@
 
 namespace zf::cli {
 
-// Native and raw files are read whole, as long as a buffer can be: their samples are read into
-// place from a mapping, so memory holds them once.
+// Captures are read whole, as long as a buffer can be: native and raw samples are copied into
+// place from a mapping, dumps and CSV text are read from a mapping and their samples written
+// straight into the buffer, so memory holds the samples once.
 inline constexpr std::uint32_t kCliMaxSamples = SampleBuffer::kMaxCapacity;
-// Dumps and CSV text still become a sample image of their own before they reach the buffer.
-inline constexpr std::uint32_t kCliMaxExchangeSamples = 1u << 24;
 
 struct LoadedCapture {
     SampleBuffer* buffer = nullptr;

@@ -224,6 +224,15 @@ TEST_F(CsvTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     EXPECT_TRUE(r.truncated);
     EXPECT_EQ(buf.getSample(5999), 0);
 
+    // Asked to refuse a longer text, the import takes nothing of it.
+    buf.setSample(3, 0x55);
+    const auto before = sampleArea();
+    r = importCsv(text, 0, 6000, buf, channels, LongerText::Refuse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(buf.recordLength(), 6000u);
+    EXPECT_TRUE(sampleArea() == before);
+
     // A time far beyond any record is cut, not overflowed.
     r = importCsv("time_s,a\n0,1\n1e300,0\n", 4000000000u, 50, buf, channels);
     ASSERT_TRUE(r.ok) << r.error;

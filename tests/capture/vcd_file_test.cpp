@@ -464,6 +464,16 @@ TEST_F(VcdTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     EXPECT_TRUE(r.truncated);
     EXPECT_EQ(buf.recordLength(), 8000u);
     EXPECT_EQ(buf.getSample(7999), 0);
+
+    // Asked to refuse a longer text, the import takes nothing of it.
+    buf.setSample(3, 0x55);
+    const auto before = sampleArea(buf);
+    r = importVcd(text, 1000000, 8000, buf, channels, LongerText::Refuse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.rate, 1000000u);
+    EXPECT_EQ(buf.recordLength(), 8000u);
+    EXPECT_TRUE(sampleArea(buf) == before);
 }
 
 TEST_F(VcdTest, MissingTimescaleMeansNanoseconds) {

@@ -177,15 +177,23 @@ TEST(CliCapture, IncompleteInputFails) {
                   .exitCode,
               0);
 
-    // 20 s at 1 MHz is past what the command line reads of a dump.
-    std::ofstream(home.file("long.vcd"))
-        << "$timescale 1 us $end\n$var wire 1 ! a $end\n$enddefinitions $end\n#0\n0!\n#10\n1!\n"
-           "#20000000\n0!\n";
+    // A dump longer than any buffer can be (5000 s at 1 MHz) is refused whole, before any
+    // storage is taken for it; 20 s (past the window's buffers) is read whole.
+    const std::string head = "$timescale 1 us $end\n$var wire 1 ! a $end\n$enddefinitions $end\n";
+    std::ofstream(home.file("huge.vcd")) << head << "#0\n0!\n#10\n1!\n#5000000000\n0!\n";
     const auto r = cliWithErrors(
-        home, "convert --rate 1000000 " + home.file("long.vcd") + " " + home.file("long.raw"));
+        home, "convert --rate 1000000 " + home.file("huge.vcd") + " " + home.file("huge.raw"));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("not read"), std::string::npos) << r.out;
-    EXPECT_FALSE(std::filesystem::exists(home.file("long.raw")));
+    EXPECT_EQ(r.out,
+              home.file("huge.vcd") + ": longer than 4294965247 samples at 1000000 Hz; not read\n");
+    EXPECT_FALSE(std::filesystem::exists(home.file("huge.raw")));
+
+    std::ofstream(home.file("long.vcd")) << head << "#0\n0!\n#10\n1!\n#20000000\n0!\n";
+    ASSERT_EQ(
+        cli(home, "convert --rate 1000000 " + home.file("long.vcd") + " " + home.file("long.raw"))
+            .exitCode,
+        0);
+    EXPECT_EQ(std::filesystem::file_size(home.file("long.raw")), 20000001u);
 }
 
 TEST(CliCapture, FileErrorsGiveThePathAndTheReason) {

@@ -168,7 +168,7 @@ TEST(CliDecode, ALongTextComesOutWhole) {
 
 // The command line reads captures far longer than any buffer of the window, whole: a
 // transaction placed past 2^24 samples (where the command line once stopped with "File too
-// large") is decoded, from a raw file and from the native file it converts to.
+// large") is decoded, from a raw file and from the native, VCD and CSV files it converts to.
 TEST(CliDecode, DecodesACaptureLongerThan16MSamplesWhole) {
     test::TempDir home;
     {
@@ -177,10 +177,11 @@ TEST(CliDecode, DecodesACaptureLongerThan16MSamplesWhole) {
         out << idle << i2cWrite({0xA0, 0x10, 0x55}) << std::string(100, '\x03');
     }
     const std::string rate = " --rate 1000000";
-    ASSERT_EQ(
-        cli(home, "convert " + home.file("long.raw") + " " + home.file("long.rvd") + rate).exitCode,
-        0);
-    for (const char* name : {"long.raw", "long.rvd"}) {
+    for (const char* to : {"long.rvd", "long.vcd", "long.csv"}) {
+        ASSERT_EQ(
+            cli(home, "convert " + home.file("long.raw") + " " + home.file(to) + rate).exitCode, 0);
+    }
+    for (const char* name : {"long.raw", "long.rvd", "long.vcd", "long.csv"}) {
         SCOPED_TRACE(name);
         const auto r = cli(home, "decode " + home.file(name) + rate + " --chip \"I2C Generic\"");
         EXPECT_EQ(r.exitCode, 0);
