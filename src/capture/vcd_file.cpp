@@ -1,4 +1,5 @@
 // Value change dumps: export of a capture and import (with resampling) of dumps from other tools.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -76,9 +77,13 @@ TimeUnit exportUnit(std::uint32_t rate) {
     return {1, 12};
 }
 
-bool isVcdSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+constexpr std::array<bool, 256> kVcdSpace = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
+    return t;
+}();
+
+bool isVcdSpace(char c) { return kVcdSpace[static_cast<unsigned char>(c)]; }
 
 // A reference name other tools can read back: letters, digits and '_' only.
 std::string vcdName(const std::string& name, std::uint32_t channel) {
@@ -171,6 +176,9 @@ private:
     TimeUnit unit_;
     std::vector<VcdSignal> signals_;
     std::map<std::string, std::size_t, std::less<>> ids_;
+    // Most dumps name their signals with one character: those are found without a search
+    // (index into signals_ plus one; 0 for none).
+    std::array<std::uint16_t, 256> oneCharIds_{};
     std::size_t declarations_ = 0;
     unsigned bits_ = 0;
 
@@ -389,12 +397,19 @@ bool VcdReader::readVar() {
         for (unsigned k = 0; k < width; ++k) names.push_back(bitName(ref, select, width, k));
         bits_ += width;
     }
+    if (id.size() == 1)
+        oneCharIds_[static_cast<unsigned char>(id[0])] =
+            static_cast<std::uint16_t>(signals_.size() + 1);
     ids_.emplace(std::string(id), signals_.size());
     signals_.push_back(sig);
     return true;
 }
 
 const VcdSignal* VcdReader::lookup(std::string_view id) {
+    if (id.size() == 1) {
+        const std::uint16_t k = oneCharIds_[static_cast<unsigned char>(id[0])];
+        return k ? &signals_[k - 1] : nullptr;
+    }
     const auto found = ids_.find(id);
     return found == ids_.end() ? nullptr : &signals_[found->second];
 }
@@ -411,7 +426,7 @@ bool VcdReader::setTime(std::string_view tok) {
     if (out_.writing()) out_.fillTo(TimeGrid(unit_, rate_).firstIndexAt(t), value_);
     if (stats_) {
         StampStats& st = *stats_;
-        st.gcd = std::gcd(st.gcd, t);
+        if (st.gcd != 1) st.gcd = std::gcd(st.gcd, t);
         st.minStep = std::min(st.minStep, t - time_);
         st.last = t;
         if (st.period > 0) {
@@ -470,6 +485,10 @@ bool VcdReader::readChanges() {
         if (c == '#') {
             if (inBlock) return fail("time stamp inside a $dump block");
             if (!setTime(tok)) return false;
+        } else if (c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z') {
+            // Scalar changes, the most common token, first.
+            if (tok.size() < 2) return fail("missing identifier after " + quoted(tok));
+            if (!change(tok.substr(0, 1), tok.substr(1))) return false;
         } else if (tok == "$dumpvars" || tok == "$dumpall" || tok == "$dumpon" ||
                    tok == "$dumpoff") {
             if (inBlock) return fail("unexpected " + quoted(tok));
@@ -485,9 +504,6 @@ bool VcdReader::readChanges() {
             if (m == Next::Failed) return false;
             if (m == Next::End) return fail("missing identifier after " + quoted(tok));
             if (!change(tok, id)) return false;
-        } else if (c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z') {
-            if (tok.size() < 2) return fail("missing identifier after " + quoted(tok));
-            if (!change(tok.substr(0, 1), tok.substr(1))) return false;
         } else {
             return fail("unexpected " + quoted(tok));
         }
