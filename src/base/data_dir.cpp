@@ -43,10 +43,13 @@ std::optional<std::string> findIn(const std::string& dir, std::string_view name)
 }  // namespace
 
 std::string executablePath() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    return std::string(buf, static_cast<std::size_t>(n));
+    // Read once: start-up asks several times, and each reading walks the path in the kernel.
+    static const std::string path = [] {
+        char buf[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        return n <= 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+    }();
+    return path;
 }
 
 bool makeDirectories(const std::string& dir) {

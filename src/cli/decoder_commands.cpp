@@ -144,7 +144,8 @@ int decode(const GlobalOptions& options, const DecodeArgs& a) {
     CliSession session(options);
     if (!session.open()) return kExitError;
     Workbench& wb = session.workbench();
-    if (outputIsAnInput(a.out, {wb.paths.settingsFile, wb.paths.profileFile,
+    if (!a.out.empty() &&
+        outputIsAnInput(a.out, {wb.paths.settingsFile, wb.paths.profileFile,
                                 findDataFile(wb.paths.exeDir, "la.cfg").value_or("")}))
         return kExitUsage;
     std::uint32_t chip = 0;
