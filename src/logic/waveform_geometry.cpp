@@ -230,8 +230,9 @@ void layoutRows(WaveformState& st, const ViewOptions& options) {
     if (st.fixedRows) {
         h.fill(kRowHeight);
     } else {
-        // The rows below the plot: time scale and remarks.
-        const int below = (options.timeScale() ? 17 : 0) + (options.showRemarks() ? 18 : 0) + 2;
+        // The rows below the plot: the band, time scale and remarks.
+        const int below = std::max(st.rowsBand, 0) + (options.timeScale() ? 17 : 0) +
+                          (options.showRemarks() ? 18 : 0) + 2;
         const int available = imageHeight(st) - below;
         int own = 0;
         int sharing = 0;

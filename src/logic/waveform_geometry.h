@@ -117,6 +117,7 @@ struct WaveformState {
     std::array<int, kChannelCount + 1> rowTops{0, 30, 60, 90, 120, 150, 180, 210, 240};
     std::array<int, kChannelCount> rowHeights{};  // set by dragging; 0 = shares the rest
     bool fixedRows = false;                       // every row kRowHeight high
+    int rowsBand = 0;  // pixels kept free right under the channel rows (decoded events' rows)
     int resizingRow = -1;                         // row whose height is being dragged
     int resizeFromY = 0;
     int resizeFromHeight = 0;

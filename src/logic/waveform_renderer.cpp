@@ -217,6 +217,7 @@ WaveformRenderer::ViewKey WaveformRenderer::keyOf(const Canvas& canvas, const Wa
     k.capacity = m.buffer.capacity();
     k.recordEnd = m.buffer.recordLength();
     k.rowTops = st.rowTops;
+    k.rowsBand = st.rowsBand;
     k.triggerPos = m.view.triggerPos;
     return k;
 }
@@ -444,6 +445,7 @@ struct Frame {
     int x1 = 0;
     int channels = 0;
     int plotH = 0;
+    int band = 0;  // left free under the rows, above the time scale
     int cw = 1;
     Color background = 0;
     Color wave = 0;
@@ -459,6 +461,7 @@ Frame frameOf(const WaveformModel& m, const WaveformState& st, int x0, int x1) {
     f.x1 = x1;
     f.channels = static_cast<int>(usedChannelCount(opt));
     f.plotH = plotHeight(st, opt);
+    f.band = std::max(st.rowsBand, 0);
     f.cw = std::max(st.charWidth, 1);
     f.background = opt.color(kBackgroundColor);
     f.wave = opt.color(kWaveColor);
@@ -635,7 +638,8 @@ void paintMarks(Canvas& canvas, const Frame& f, std::int64_t cursor) {
 // Round times in a unit chosen for the zoom, never cut at an edge and never past the record's
 // end.
 void paintTimeScale(Canvas& canvas, const Frame& f) {
-    const int y = f.plotH + 2;
+    const int top = f.plotH + f.band;
+    const int y = top + 2;
     const Color textColor = readableOn(kTimeScaleColor, f.background);
     const int right = std::min(f.st.clientWidth - 2, std::max(f.endX, kPlotLeft + 1) + 8 * f.cw);
     for (const AxisLabel& l :
@@ -645,7 +649,7 @@ void paintTimeScale(Canvas& canvas, const Frame& f) {
         if (l.x + 12 * f.cw < f.x0) continue;
         canvas.text(l.x, y, right - l.x, kTimeScaleHeight, l.text, textColor, CanvasFont::Small,
                     std::nullopt);
-        canvas.fillRect(l.x, f.plotH, 1, 2, textColor);
+        canvas.fillRect(l.x, top, 1, 2, textColor);
     }
 }
 
@@ -653,7 +657,7 @@ void paintTimeScale(Canvas& canvas, const Frame& f) {
 // the positions that hold remark bytes, so that only those are visited.
 void paintRemarks(Canvas& canvas, const Frame& f, const std::vector<std::uint32_t>* index) {
     const SampleBuffer& buf = f.buf;
-    const int top = f.timeScale ? f.plotH + 2 + kTimeScaleHeight + 1 : f.plotH + 3;
+    const int top = f.plotH + f.band + (f.timeScale ? 2 + kTimeScaleHeight + 1 : 3);
     const Color marker = f.opt.color(kGridColor) ^ kRemarkMarkerXor;
     const Color remarkColor = readableOn(kRemarkTextColor, f.background);
     const std::uint64_t end = std::min<std::uint64_t>(

@@ -98,6 +98,7 @@ private:
         std::uint32_t recordEnd = 0;
         std::int32_t triggerPos = -1;
         std::array<int, kChannelCount + 1> rowTops{};
+        int rowsBand = 0;
         bool operator==(const ViewKey&) const = default;
     };
     struct Selection {

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <cmath>
 #include <functional>
 
 #include "logic/ui/annotation_strip.h"
@@ -107,6 +108,28 @@ void doubleClickEqualsLine(DecodedShell& d) {
     ASSERT_TRUE(line.isValid()) << log->toPlainText().toStdString();
     QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
                        log->cursorRect(QTextCursor(line)).center());
+}
+
+// The rows lie in the waveform, between its last channel row and its scroll bar, and follow
+// its zoom and scrolling: an event is hit where the view now shows it.
+TEST(DecodedEventsGui, TheRowsLieUnderTheChannelsAndFollowTheView) {
+    DecodedShell d;
+    WaveformWidget* view = d.shell.waveform();
+    AnnotationStrip* rows = d.logic().annotations();
+    ASSERT_EQ(rows->parentWidget(), view);
+    const qreal r = std::max<qreal>(1.0, view->devicePixelRatioF());
+    const WaveformState& st = view->state();
+    const int rowsBottom = kImageTop + st.rowTops[d.f.wb.settings.channelCount];
+    EXPECT_NEAR(rows->geometry().top() * r, rowsBottom, 1.0);
+    EXPECT_EQ(st.rowsBand, static_cast<int>(std::lround(rows->height() * r)));
+    EXPECT_LE(rows->geometry().bottom(), view->height());
+
+    d.shell.runMenuCommand(kCmdZoomMax);
+    d.f.wb.viewState.viewStart = kStarts[3] - 10;
+    view->captureChanged();
+    QApplication::processEvents();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, d.pointOf(kStarts[3] + 15));
+    EXPECT_EQ(d.f.wb.viewState.cursorPos, kStarts[3]);
 }
 
 TEST(DecodedEventsGui, DoubleClickingALogLineJumpsToItsEvent) {

@@ -409,6 +409,30 @@ TEST_F(WaveformRendererTest, RemarksAndMarkers) {
     EXPECT_EQ(at(100, 60), kGrid ^ kRemarkMarkerXor);
 }
 
+// The band left free under the channel rows (the decoded events' rows are shown there) moves
+// the time scale and the remarks down by its height and stays clear itself.
+TEST_F(WaveformRendererTest, TheBandUnderTheRowsMovesTheTimeScaleAndRemarksDown) {
+    f.settings.timeScale = 1;
+    f.settings.showRemarks = 1;
+    f.settings.logicRate = 1000000;
+    f.buffer.setKeepRemarks(true);
+    f.setRecord(300, [](std::uint32_t) { return 0; });
+    f.buffer.setRemark(30, "ACK");
+    constexpr int kBand = 12;
+    std::vector<std::pair<std::string, int>> drawn[2];
+    for (int i = 0; i < 2; ++i) {
+        f.st.rowsBand = i * kBand;
+        lay(128);
+        paint();
+        for (const DrawnText& t : canvas.texts)
+            if (t.font == CanvasFont::Small) drawn[i].emplace_back(t.text, t.y - i * kBand);
+    }
+    ASSERT_EQ(drawn[0].size(), 3u);  // "0", "100 µs", "ACK"
+    EXPECT_EQ(drawn[0][0], std::make_pair(std::string("0"), 62));
+    EXPECT_EQ(drawn[1], drawn[0]);
+    for (int y = 60; y < 60 + kBand; ++y) EXPECT_EQ(at(150, y), kWhite) << y;
+}
+
 TEST_F(WaveformRendererTest, TrackingLineByInversion) {
     f.setRecord(100, [](std::uint32_t) { return 0; });
     lay(128);

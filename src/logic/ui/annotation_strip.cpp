@@ -45,6 +45,8 @@ void AnnotationStrip::paintEvent(QPaintEvent*) {
 }
 
 void AnnotationStrip::mousePressEvent(QMouseEvent* event) {
+    // The keys stay with the waveform the rows belong to.
+    if (parentWidget()) parentWidget()->setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     if (const auto hit = eventAt(event->position().toPoint()); hit && eventClicked)
         eventClicked(*hit);

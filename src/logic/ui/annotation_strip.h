@@ -1,7 +1,8 @@
 #pragma once
-// The annotation rows under the Logic view's channels, on screen: draws the decoded events
-// with the core painter in device pixels, so its boxes line up with the waveform's samples,
-// and reports the event a click lands on.
+// The annotation rows under the Logic view's channels, on screen: a child of the waveform
+// widget placed under its channel rows, drawing the decoded events with the core painter in
+// device pixels, so that its boxes line up with the waveform's samples; it reports the event a
+// click lands on and leaves the wheel to the waveform.
 #include <QImage>
 #include <QWidget>
 #include <functional>

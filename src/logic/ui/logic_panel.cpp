@@ -38,7 +38,7 @@ LogicPanel::LogicPanel(Workbench& workbench, QWidget* parent)
                                     kLogicTriggerNames, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(controls_);
-    // The waveform with the decoded events' rows and the search bar under it.
+    // The waveform (the decoded events' rows inside it) and the search bar under it.
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     column->addWidget(waveform_, 1);

@@ -1,6 +1,5 @@
-// The Logic page's decoded events: the annotation rows under the waveform, the jump to an
-// event from a click or a Log line, and Edit > Search.
-#include <QEvent>
+// The Logic page's decoded events: the annotation rows under the waveform's channels, the jump
+// to an event from a click or a Log line, and Edit > Search.
 #include <QLayout>
 #include <QShortcut>
 
@@ -11,23 +10,6 @@
 #include "session/workbench.h"
 
 namespace zf {
-
-namespace {
-
-// Repaints the rows whenever the waveform paints: they follow its scrolling and zoom.
-class RepaintWith : public QObject {
-public:
-    RepaintWith(QWidget* follower, QObject* parent) : QObject(parent), follower_(follower) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) follower_->update();
-        return false;
-    }
-
-private:
-    QWidget* follower_;
-};
-
-}  // namespace
 
 void LogicPanel::buildEventViews(QLayout* column) {
     annotations_ = new AnnotationStrip(
@@ -44,9 +26,9 @@ void LogicPanel::buildEventViews(QLayout* column) {
     searchBar_ = new EventSearchBar(this);
     searchBar_->queryChanged = [this] { runSearch(); };
     searchBar_->step = [this](bool forward) { searchStep(forward); };
-    column->addWidget(annotations_);
+    // The rows lie in the waveform under its channels, and draw from its view at each paint.
+    waveform_->setBelowRows(annotations_);
     column->addWidget(searchBar_);
-    waveform_->installEventFilter(new RepaintWith(annotations_, this));
     auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
     next->setContext(Qt::WidgetWithChildrenShortcut);
     connect(next, &QShortcut::activated, this, [this] { searchStep(true); });
@@ -85,6 +67,8 @@ void LogicPanel::decodedChanged() {
     search_ = EventSearch();
     currentMatch_.reset();
     annotations_->runsChanged();
+    waveform_->doLayout();
+    waveform_->update();
     if (searchBar_->isVisible()) runSearch();
 }
 

@@ -1,12 +1,14 @@
 #include "logic/ui/waveform_widget.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 #include "logic/image_canvas.h"
 #include "logic/ui/view_update.h"
@@ -68,6 +70,25 @@ int WaveformWidget::clientHeight() const {
     return toDevice(height() - (scrollBar_->isVisible() ? scrollBar_->sizeHint().height() : 0));
 }
 
+int WaveformWidget::belowRowsHeight() const {
+    return belowRows_ && !belowRows_->isHidden() ? belowRows_->height() : 0;
+}
+
+void WaveformWidget::setBelowRows(QWidget* widget) {
+    belowRows_ = widget;
+    widget->setParent(this);
+    doLayout();
+}
+
+void WaveformWidget::placeBelowRows() {
+    if (!belowRows_ || belowRows_->isHidden()) return;
+    // In the room the layout left right under the last channel row.
+    const int y = static_cast<int>(
+        std::lround((kImageTop + plotHeight(state_, model_.options)) / pixelRatio()));
+    belowRows_->setGeometry(0, y, width(), belowRows_->height());
+    belowRows_->raise();
+}
+
 QFont WaveformWidget::deviceFont() const {
     QFont f = font();
     if (f.pointSizeF() > 0)
@@ -78,6 +99,7 @@ QFont WaveformWidget::deviceFont() const {
 }
 
 void WaveformWidget::doLayout() {
+    state_.rowsBand = toDevice(belowRowsHeight());
     const QFontMetrics fm(font());
     const LayoutResult r =
         ops_.layout(state_, model_, clientWidth(), clientHeight(),
@@ -88,6 +110,7 @@ void WaveformWidget::doLayout() {
         ops_.layout(state_, model_, clientWidth(), clientHeight(), 0, 0);
     scrollBar_->setGeometry(0, height() - scrollBar_->sizeHint().height(), width(),
                             scrollBar_->sizeHint().height());
+    placeBelowRows();
     syncScrollBar();
 }
 

@@ -63,6 +63,10 @@ public:
     std::function<bool(QKeyEvent*)> panelKeys;
     // Runs the remark dialog's edit, so the owner can keep it as a step of Undo.
     EditRecorder recordEdit;
+    // A widget shown across the view right under the channel rows, above the scroll bar (the
+    // Logic page's decoded events): the rows make room for it, and as it draws from the same
+    // view it scrolls and zooms with them. Call doLayout() when its height or visibility changed.
+    void setBelowRows(QWidget* widget);
 
 signals:
     // The panel shows the cursor position (and, with measure, the measurement).
@@ -93,6 +97,9 @@ private:
     QFont deviceFont() const;
     int clientWidth() const;
     int clientHeight() const;
+    // Height the widget under the rows takes (logical pixels; 0 when hidden or none).
+    int belowRowsHeight() const;
+    void placeBelowRows();
     void apply(const ViewUpdate& update);
     void syncScrollBar();
 
@@ -105,6 +112,7 @@ private:
     QImage image_;
     std::unique_ptr<QtImageCanvas> canvas_;
     QScrollBar* scrollBar_;
+    QWidget* belowRows_ = nullptr;
     bool syncingBar_ = false;
 };
 
