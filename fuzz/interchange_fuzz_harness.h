@@ -11,7 +11,8 @@
 namespace zf::fuzz {
 
 using ImportFn = InterchangeResult (*)(std::string_view, std::uint32_t, std::uint32_t,
-                                       SampleBuffer&, ChannelDescriptors&, LongerText);
+                                       SampleBuffer&, ChannelDescriptors&, LongerText,
+                                       const TextDone&);
 using ExportFn = std::string (*)(const SampleBuffer&, const ChannelDescriptors&, std::uint32_t,
                                  std::uint32_t);
 
@@ -32,7 +33,7 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
     // Refused for its length, a text changes nothing either; otherwise it reads as below.
     constexpr std::uint32_t kFewSamples = 64;
     const InterchangeResult few =
-        importText(text, rate, kFewSamples, buffer, channels, LongerText::Refuse);
+        importText(text, rate, kFewSamples, buffer, channels, LongerText::Refuse, {});
     if (few.ok && (few.truncated || few.length > kFewSamples)) std::abort();
     if (!few.ok) {
         if (few.error.empty() || buffer.recordLength() != 256 || buffer.capacity() != 256)
@@ -45,8 +46,17 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
     buffer.setSample(0, 0xa5);
     resetChannels(channels);
 
+    // Each pass hands the text on in order, each part where the last one ended, the whole of it.
+    std::size_t next = 0;
+    const TextDone done = [&](std::string_view part) {
+        if (part.data() < text.data()) std::abort();
+        const auto at = static_cast<std::size_t>(part.data() - text.data());
+        if (at != next || part.size() > text.size() - at) std::abort();
+        next = at + part.size() == text.size() ? 0 : at + part.size();
+    };
     const InterchangeResult r =
-        importText(text, rate, kMaxSamples, buffer, channels, LongerText::Cut);
+        importText(text, rate, kMaxSamples, buffer, channels, LongerText::Cut, done);
+    if (next != 0) std::abort();
     if (r.ok) {
         if (r.length == 0 || r.length > kMaxSamples) std::abort();
         if (buffer.recordLength() != r.length) std::abort();
@@ -59,7 +69,7 @@ inline int checkImport(const std::uint8_t* data, std::size_t size, ImportFn impo
         copy.create(256);
         ChannelDescriptors names{};
         const InterchangeResult back =
-            importText(again, rate, kMaxSamples, copy, names, LongerText::Cut);
+            importText(again, rate, kMaxSamples, copy, names, LongerText::Cut, {});
         if (!back.ok || back.length != r.length || back.channelCount != r.channelCount)
             std::abort();
         const auto mask = static_cast<std::uint8_t>((1u << r.channelCount) - 1);

@@ -429,10 +429,11 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
 
 InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
                                  std::uint32_t csvRate, std::uint32_t maxSamples, SampleBuffer& out,
-                                 ChannelDescriptors& channels, LongerText longer) {
+                                 ChannelDescriptors& channels, LongerText longer,
+                                 const TextDone& done) {
     return format == CaptureFormat::Vcd
-               ? importVcd(text, vcdRate, maxSamples, out, channels, longer)
-               : importCsv(text, csvRate, maxSamples, out, channels, longer);
+               ? importVcd(text, vcdRate, maxSamples, out, channels, longer, done)
+               : importCsv(text, csvRate, maxSamples, out, channels, longer, done);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -204,7 +204,8 @@ bool storeCapture(const CaptureContents& in, SampleBuffer& buffer, bool clearFir
 // csvRate) read into out, as the importers do.
 InterchangeResult importExchange(CaptureFormat format, std::string_view text, std::uint32_t vcdRate,
                                  std::uint32_t csvRate, std::uint32_t maxSamples, SampleBuffer& out,
-                                 ChannelDescriptors& channels, LongerText longer = LongerText::Cut);
+                                 ChannelDescriptors& channels, LongerText longer = LongerText::Cut,
+                                 const TextDone& done = {});
 
 // ---------------------------------------------------------------------------------------------
 // Writing

@@ -71,7 +71,9 @@ bool splitFields(std::string_view line, std::size_t maxFields,
 // the samples straight into place (writeSamples).
 class CsvReader {
 public:
-    CsvReader(std::string_view text, std::uint32_t rate) : text_(text), rate_(rate) {}
+    // done: told of the text each pass has read through (see TextDone); may be null.
+    CsvReader(std::string_view text, std::uint32_t rate, const TextDone* done = nullptr)
+        : text_(text), rate_(rate), release_(text, done) {}
 
     bool scan() { return readAll(); }
     // Reads the whole text again, writing samples 0..length-1 to out.
@@ -98,6 +100,7 @@ public:
 
 private:
     bool readAll();
+    bool readLines();
     bool readHeader(std::string_view line);
     bool readRow(std::string_view line);
 
@@ -105,6 +108,7 @@ private:
     std::uint32_t rate_;
     std::uint32_t line_ = 0;
     interchange_detail::SampleRuns out_;  // writing while samples are written
+    interchange_detail::TextRelease release_;
 
     int timeColumn_ = -1;
     int sampleColumn_ = -1;
@@ -119,9 +123,16 @@ private:
 };
 
 bool CsvReader::readAll() {
+    const bool ok = readLines();
+    release_.finish();
+    return ok;
+}
+
+bool CsvReader::readLines() {
     bool haveHeader = false;
     std::size_t pos = 0;
     while (pos < text_.size()) {
+        release_.passed(pos);
         std::size_t end = text_.find('\n', pos);
         if (end == std::string_view::npos) end = text_.size();
         std::string_view line = text_.substr(pos, end - pos);
@@ -261,18 +272,19 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
 }
 
 InterchangeResult importCsv(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
-                            SampleBuffer& out, ChannelDescriptors& channels, LongerText longer) {
+                            SampleBuffer& out, ChannelDescriptors& channels, LongerText longer,
+                            const TextDone& done) {
     InterchangeResult r;
     if (maxSamples == 0) {
         r.error = "no room for samples";
         return r;
     }
-    CsvReader scan(text, rate);
+    CsvReader scan(text, rate, &done);
     if (!scan.scan()) {
         r.error = scan.error;
         return r;
     }
-    CsvReader writer(text, rate);
+    CsvReader writer(text, rate, &done);
     return interchange_detail::storeImport(scan, scan.length(), maxSamples, longer, out, channels,
                                            [&](std::uint8_t* samples, std::uint32_t length) {
                                                return writer.writeSamples(samples, length) &&

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ inline constexpr std::size_t kMaxImportedNameLength = 64;
 // maxSamples (truncated set), or take nothing (not ok, truncated set, the buffer untouched).
 enum class LongerText { Cut, Refuse };
 
+// Told of each part of the text a pass has read through, in order, in large blocks, so that a
+// mapped text can let those pages go (they are read again from the file if ever needed).
+using TextDone = std::function<void(std::string_view part)>;
+
 // Value change dump of the record. The time unit is the coarsest of 1/10/100 s, ms, us, ns, ps in
 // which a sample period is whole (else 1 ps, time stamps rounded); a last time stamp marks the
 // end of the record so its length survives. An empty text for rate 0.
@@ -56,15 +61,40 @@ std::string exportCsv(const SampleBuffer& buffer, const ChannelDescriptors& chan
 // The result's rate is the one used.
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
                             SampleBuffer& out, ChannelDescriptors& channels,
-                            LongerText longer = LongerText::Cut);
+                            LongerText longer = LongerText::Cut, const TextDone& done = {});
 
 // Rows are placed by their sample column, or by their time column at rate when there is none.
 InterchangeResult importCsv(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
                             SampleBuffer& out, ChannelDescriptors& channels,
-                            LongerText longer = LongerText::Cut);
+                            LongerText longer = LongerText::Cut, const TextDone& done = {});
 
 // Helpers shared by the importers.
 namespace interchange_detail {
+
+// Hands a pass's text on to a TextDone in blocks as the pass moves through it.
+class TextRelease {
+public:
+    // done: none, or one that outlives the pass.
+    TextRelease(std::string_view text, const TextDone* done)
+        : text_(text), done_(done && *done ? done : nullptr) {}
+    // The pass has read everything before pos.
+    void passed(std::size_t pos) {
+        if (pos - from_ < kBlock || !done_) return;
+        (*done_)(text_.substr(from_, pos - from_));
+        from_ = pos;
+    }
+    // The pass is over: the rest goes too.
+    void finish() {
+        if (done_ && from_ < text_.size()) (*done_)(text_.substr(from_));
+        from_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 8u << 20;
+    std::string_view text_;
+    const TextDone* done_;
+    std::size_t from_ = 0;
+};
 
 // Where a writing pass puts its samples: runs of one value, each up to a position, never past
 // the length it was given.

@@ -127,7 +127,9 @@ struct StampStats {
 // writes the samples straight into place (writeSamples).
 class VcdReader {
 public:
-    VcdReader(std::string_view text, std::uint32_t rate) : text_(text), rate_(rate) {}
+    // done: told of the text each pass has read through (see TextDone); may be null.
+    VcdReader(std::string_view text, std::uint32_t rate, const TextDone* done = nullptr)
+        : text_(text), rate_(rate), release_(text, done) {}
 
     // Reads the whole dump, collecting its time stamps into stats; nothing is written.
     bool scanStamps(StampStats& stats);
@@ -184,6 +186,7 @@ private:
 
     StampStats* stats_ = nullptr;  // set while only the stamps are read
     interchange_detail::SampleRuns out_;  // writing while samples are written
+    interchange_detail::TextRelease release_;
     std::uint64_t time_ = 0;
     bool changedAtTime_ = false;  // a value changed at the current time stamp
     std::uint8_t value_ = 0;
@@ -251,7 +254,11 @@ bool VcdReader::toEnd(std::string_view keyword, std::vector<std::string_view>* t
     }
 }
 
-bool VcdReader::readAll() { return readDefinitions() && readChanges(); }
+bool VcdReader::readAll() {
+    const bool ok = readDefinitions() && readChanges();
+    release_.finish();
+    return ok;
+}
 
 bool VcdReader::scanStamps(StampStats& stats) {
     stats_ = &stats;
@@ -481,6 +488,7 @@ bool VcdReader::readChanges() {
         const Next n = next(tok);
         if (n == Next::Failed) return false;
         if (n == Next::End) break;
+        release_.passed(static_cast<std::size_t>(tok.data() - text_.data()));
         const char c = tok[0];
         if (c == '#') {
             if (inBlock) return fail("time stamp inside a $dump block");
@@ -530,7 +538,8 @@ double unitsPerSecond(TimeUnit unit) {
 // (its stamps rounded) has a tiny divisor; then the period is the one all stamps lie close to,
 // taken from the smallest step and the last stamp; st holds what a pass over the whole dump
 // found.
-std::uint32_t inferRate(std::string_view text, TimeUnit unit, const StampStats& st) {
+std::uint32_t inferRate(std::string_view text, TimeUnit unit, const StampStats& st,
+                        const TextDone* done) {
     const double perSecond = unitsPerSecond(unit);
     if (st.gcd == 0) return static_cast<std::uint32_t>(std::clamp(perSecond, 1.0, kMaxInferredRate));
     double period = static_cast<double>(st.gcd);
@@ -538,7 +547,7 @@ std::uint32_t inferRate(std::string_view text, TimeUnit unit, const StampStats& 
     const double rounded = steps >= 1 ? st.last / steps : 0;
     if (rounded > period * 1.000001 &&
         (rounded >= kMinRoundedPeriod || perSecond / period > kMaxInferredRate)) {
-        VcdReader check(text, 1);
+        VcdReader check(text, 1, done);
         StampStats again;
         again.period = rounded;
         if (check.scanStamps(again) && again.maxDeviation <= kRoundingSlack) period = rounded;
@@ -614,14 +623,15 @@ std::string exportVcd(const SampleBuffer& buffer, const ChannelDescriptors& chan
 }
 
 InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint32_t maxSamples,
-                            SampleBuffer& out, ChannelDescriptors& channels, LongerText longer) {
+                            SampleBuffer& out, ChannelDescriptors& channels, LongerText longer,
+                            const TextDone& done) {
     if (maxSamples == 0) {
         InterchangeResult r;
         r.error = "no room for samples";
         return r;
     }
     // The first pass checks the whole dump before anything is touched.
-    VcdReader scan(text, rate == 0 ? 1 : rate);
+    VcdReader scan(text, rate == 0 ? 1 : rate, &done);
     StampStats st;
     if (!scan.scanStamps(st)) {
         InterchangeResult r;
@@ -629,8 +639,8 @@ InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint
         return r;
     }
     // Without a rate the dump's own stamps give it.
-    if (rate == 0) rate = inferRate(text, scan.unit(), st);
-    VcdReader writer(text, rate);
+    if (rate == 0) rate = inferRate(text, scan.unit(), st, &done);
+    VcdReader writer(text, rate, &done);
     InterchangeResult r = interchange_detail::storeImport(
         scan, scan.length(rate), maxSamples, longer, out, channels,
         [&](std::uint8_t* samples, std::uint32_t length) {

@@ -53,9 +53,13 @@ int loadCaptureInput(Workbench& wb, const std::string& path, std::uint32_t rateO
         // A dump carries its own rate in its time stamps; --rate overrides it. The samples go
         // straight into the buffer; nothing is decoded or converted from part of a file as if it
         // were the whole.
+        // Each pass lets the pages it has read through go: the text never sits in memory whole.
+        const TextDone done = [&](std::string_view part) {
+            file->release({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()});
+        };
         const InterchangeResult r =
             importExchange(formatForName(path), text, rateOption, out.rate, kCliMaxSamples,
-                           *out.buffer, wb.channels, LongerText::Refuse);
+                           *out.buffer, wb.channels, LongerText::Refuse, done);
         if (file->damaged()) {
             // Another program shortened the file while it was read.
             printFileFault("Error read file", path, {EIO, "the file changed while it was read"});

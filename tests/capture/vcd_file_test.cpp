@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "base/file_utils.h"
+#include "capture/capture_file.h"
 #include "capture/interchange.h"
 #include "config/settings.h"
 #include "instruments/scope_model.h"
 #include "logic/logic_panel_model.h"
 #include "support/recorder_platform.h"
+#include "temp_dir.h"
 
 namespace zf {
 namespace {
@@ -474,6 +477,42 @@ TEST_F(VcdTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     EXPECT_EQ(r.rate, 1000000u);
     EXPECT_EQ(buf.recordLength(), 8000u);
     EXPECT_TRUE(sampleArea(buf) == before);
+}
+
+// A dump read from a mapping whose pages each pass lets go as it moves on (as the command line
+// reads one) gives the same capture as the text in memory: pages given back are read again.
+TEST_F(VcdTest, ImportFromAMappingReleasedBehindEachPass) {
+    std::string text = "$timescale 1 us $end $var wire 1 ! a $end $enddefinitions $end\n";
+    for (std::uint32_t t = 0; text.size() < (20u << 20); t += 7)
+        text += "#" + std::to_string(t) + "\n" + ((t / 7) % 3 ? "1!" : "0!") + "\n";
+    test::TempDir dir;
+    ASSERT_TRUE(writeFileAtomic(dir.file("long.vcd"), text.data(), text.size()));
+    const FileView view = viewFileBytes(dir.file("long.vcd"), 0);
+    ASSERT_EQ(view.bytes().size(), text.size());
+    const std::string_view mapped(reinterpret_cast<const char*>(view.bytes().data()), text.size());
+
+    std::size_t parts = 0;
+    std::size_t bytes = 0;
+    const TextDone done = [&](std::string_view part) {
+        ++parts;
+        bytes += part.size();
+        view.release({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()});
+    };
+    const InterchangeResult r =
+        importVcd(mapped, 0, 10000000, buf, channels, LongerText::Refuse, done);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Every pass (the check, then the writing) hands on the whole text, in blocks.
+    EXPECT_EQ(bytes % text.size(), 0u);
+    EXPECT_GE(bytes / text.size(), 2u);
+    EXPECT_GE(parts, 6u);
+    StarvedBuffer again;
+    ChannelDescriptors names{};
+    const InterchangeResult whole = importVcd(text, 0, 10000000, again, names);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(r.rate, whole.rate);
+    ASSERT_EQ(r.length, whole.length);
+    EXPECT_TRUE(std::equal(buf.sampleData(), buf.sampleData() + r.length, again.sampleData()));
+    EXPECT_FALSE(view.damaged());
 }
 
 TEST_F(VcdTest, MissingTimescaleMeansNanoseconds) {
