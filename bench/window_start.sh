@@ -16,7 +16,8 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/one.sh" <<'INNER'
 #!/usr/bin/env bash
-# One start inside the X server: prints the steps as milliseconds since the exec, then the
+# One start inside the X server: prints the steps as milliseconds since the exec, the CPU
+# milliseconds the process used up to its first paint (less sensitive to other load), then the
 # resident memory one second after the start ended (the controller opened after the first paint
 # and the page started: step "started").
 gui=$1 home=$2 capture=$3
@@ -29,7 +30,9 @@ for _ in $(seq 40); do grep -q "^start started" "$log" 2>/dev/null && break; sle
 sleep 1
 rss=$(awk '/^VmRSS/ { print $2 }' /proc/$pid/status)
 kill $pid; wait $pid 2>/dev/null || true
-awk -v t0="$t0" '/^start / { printf "%s=%.1f ", $2, ($3 - t0) / 1e6 }' "$log"
+awk -v t0="$t0" '/^start / { printf "%s=%.1f ", $2, ($3 - t0) / 1e6 }
+    /^start painted/ && NF > 3 { cpu = sprintf("cpu_to_paint=%.1f ", $4 / 1e6) }
+    END { printf "%s", cpu }' "$log"
 echo "rss_kb=$rss"
 INNER
 chmod +x "$work/one.sh"

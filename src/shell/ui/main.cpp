@@ -66,18 +66,21 @@ void printUsage() {
         scenarios.c_str());
 }
 
-// ZFTOOL_TRACE_START=1 prints when each step of the start ends (wall-clock nanoseconds) on
-// stderr, up to the window's first paint, so that bench/window_start.sh can tell where the start
-// spends its time.
+// ZFTOOL_TRACE_START=1 prints when each step of the start ends on stderr ("start STEP WALL CPU":
+// wall-clock nanoseconds and the process's CPU nanoseconds so far), so that
+// bench/window_start.sh can tell where the start spends its time, waits apart.
 class StartTrace : public QObject {
 public:
     StartTrace() : on_(std::getenv("ZFTOOL_TRACE_START") != nullptr) {}
     void step(const char* name) const {
         if (!on_) return;
         timespec t{};
+        timespec cpu{};
         ::clock_gettime(CLOCK_REALTIME, &t);
-        std::fprintf(stderr, "start %s %lld\n", name,
-                     static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::fprintf(stderr, "start %s %lld %lld\n", name,
+                     static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec,
+                     static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
     }
     // The window's first paint ends the trace.
     void watch(QObject* window) {
