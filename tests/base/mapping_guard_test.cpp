@@ -61,12 +61,24 @@ TEST(MappingWatchDeathTest, ShortenedFileReadsAsZerosAndIsReported) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The default action for SIGBUS, as a process starts without a handler (a sanitizer may have
+// put one in); only then is "killed by SIGBUS" what passing a fault on looks like.
+void defaultBusAction() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGBUS, &dfl, nullptr);
+}
+
 // The guard takes only faults inside watched mappings: any other SIGBUS ends the process as
 // before, whether raised by a read or sent.
 TEST(MappingWatchDeathTest, OtherBusErrorsStillEndTheProcess) {
+    // A fresh process: the guard must be installed after the default action is back.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir dir;
     EXPECT_EXIT(
         {
+            defaultBusAction();
             const MappedFile watched(dir.file("a"));
             const MappingWatch watch(const_cast<const char*>(watched.data), kFileBytes);
             const MappedFile unwatched(dir.file("b"));
@@ -77,6 +89,7 @@ TEST(MappingWatchDeathTest, OtherBusErrorsStillEndTheProcess) {
         ::testing::KilledBySignal(SIGBUS), "");
     EXPECT_EXIT(
         {
+            defaultBusAction();
             const MappedFile watched(dir.file("c"));
             const MappingWatch watch(const_cast<const char*>(watched.data), kFileBytes);
             std::raise(SIGBUS);
