@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "window_run.h"
 
 #include "config/settings.h"
 
@@ -35,13 +36,14 @@ struct Bench : DecoderBench {
         load(sparse ? sparseCapture(samples, kSparseSamples) : samples);
         select(chip);
     }
-    // events: the run keeps its events too.
-    void measure(benchmark::State& state, bool events = false) {
-        decoders.recordEvents = events;
+    // events: the run keeps its events too; window: and builds the Logic page's rows from them.
+    void measure(benchmark::State& state, bool events = false, bool window = false) {
+        decoders.recordEvents = events || window;
         std::string out;
         for (auto _ : state) {
             out = frame();
             benchmark::DoNotOptimize(out.data());
+            if (window) buildWindowRun(*this);
         }
         state.SetItemsProcessed(state.iterations() * logicBuffer.capacity());
         state.counters["text_bytes"] = static_cast<double>(out.size());
@@ -251,6 +253,42 @@ void BM_DecodeEventsParallelBus(benchmark::State& state) {
     b.measure(state, true);
 }
 BENCHMARK(BM_DecodeEventsParallelBus)->Name("BM_DecodeEvents/ParallelBus");
+
+// CAN and Serial Sync as the window decodes them (events kept, rows built), and the rows alone.
+void BM_DecodeEventsSerialSync(benchmark::State& state) {
+    Bench b(kSerialSync, serialSyncCapture());
+    b.param(0, 1);
+    b.measure(state, true);
+}
+BENCHMARK(BM_DecodeEventsSerialSync)->Name("BM_DecodeEvents/SerialSync");
+
+void BM_DecodeWindowCan(benchmark::State& state) {
+    Bench b(kCan, canCapture());
+    b.param(0, 200000);
+    b.measure(state, true, true);
+}
+BENCHMARK(BM_DecodeWindowCan)->Name("BM_DecodeWindow/CAN");
+
+void BM_DecodeWindowSerialSync(benchmark::State& state) {
+    Bench b(kSerialSync, serialSyncCapture());
+    b.param(0, 1);
+    b.measure(state, true, true);
+}
+BENCHMARK(BM_DecodeWindowSerialSync)->Name("BM_DecodeWindow/SerialSync");
+
+void BM_WindowRunCan(benchmark::State& state) {
+    Bench b(kCan, canCapture());
+    b.param(0, 200000);
+    benchWindowRun(state, b);
+}
+BENCHMARK(BM_WindowRunCan)->Name("BM_WindowRun/CAN");
+
+void BM_WindowRunSerialSync(benchmark::State& state) {
+    Bench b(kSerialSync, serialSyncCapture());
+    b.param(0, 1);
+    benchWindowRun(state, b);
+}
+BENCHMARK(BM_WindowRunSerialSync)->Name("BM_WindowRun/SerialSync");
 
 // Every decoder of this file over a long capture with bursts of the traffic above and long idle
 // stretches between them.

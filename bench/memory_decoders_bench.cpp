@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "window_run.h"
 
 #include "config/settings.h"
 
@@ -148,12 +149,14 @@ struct Setup {
 };
 
 // events: the run also keeps its typed events, as the annotation rows and the export want them.
-// sparse: the traffic in bursts over a long, mostly idle capture.
+// sparse: the traffic in bursts over a long, mostly idle capture. window: the run keeps its
+// events and the Logic page's rows are built from them; rowsAlone: only that last step is timed.
+enum class Window { No, Decode, RowsAlone };
 void runBench(benchmark::State& state, const Setup& setup, bool dump, bool events = false,
-              bool sparse = false) {
+              bool sparse = false, Window window = Window::No) {
     DecoderBench b(sparse ? kSparseSamples : kSamples);
     b.settings.viewHex = 1;
-    b.decoders.recordEvents = events;
+    b.decoders.recordEvents = events || window != Window::No;
     b.settings.decoderDumpView = dump;
 
     Wave w;
@@ -165,11 +168,13 @@ void runBench(benchmark::State& state, const Setup& setup, bool dump, bool event
     b.logicBuffer.writeSamples(0, w.s);
 
     b.select(setup.chip);
+    if (window == Window::RowsAlone) return benchWindowRun(state, b);
     std::size_t length = 0;
     for (auto _ : state) {
         const std::string out = b.frame();
         length = out.size();
         benchmark::DoNotOptimize(out.data());
+        if (window == Window::Decode) buildWindowRun(b);
     }
     if (length == 0) state.SkipWithError("the capture decoded to nothing");
     if (events) state.counters["events"] = static_cast<double>(b.decoders.events.size());
@@ -198,6 +203,16 @@ void registerAll() {
         benchmark::RegisterBenchmark(
             (std::string("BM_DecodeEvents/") + name).c_str(),
             [setup](benchmark::State& s) { runBench(s, setup, false, true); });
+        if (setup.chip == 0 || setup.chip == 2) {  // I2C and a memory on it: as the window
+            benchmark::RegisterBenchmark((std::string("BM_DecodeWindow/") + name).c_str(),
+                                         [setup](benchmark::State& s) {
+                                             runBench(s, setup, false, true, false, Window::Decode);
+                                         });
+            benchmark::RegisterBenchmark(
+                (std::string("BM_WindowRun/") + name).c_str(), [setup](benchmark::State& s) {
+                    runBench(s, setup, false, true, false, Window::RowsAlone);
+                });
+        }
         benchmark::RegisterBenchmark(
             (std::string("BM_Sparse/") + name).c_str(),
             [setup](benchmark::State& s) { runBench(s, setup, false, false, true); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder_bench.h"
+#include "window_run.h"
 
 #include "config/settings.h"
 
@@ -65,14 +66,15 @@ struct Capture : DecoderBench {
             logicBuffer.setSample(p, logicBuffer.getSample(p) | level << channel);
         }
     }
-    // events: the run keeps its events too.
-    void run(benchmark::State& state, bool events = false) {
-        decoders.recordEvents = events;
+    // events: the run keeps its events too; window: and builds the Logic page's rows from them.
+    void run(benchmark::State& state, bool events = false, bool window = false) {
+        decoders.recordEvents = events || window;
         std::size_t chars = 0;
         for (auto _ : state) {
             const std::string out = DecoderBench::run(0);
             chars = out.size();
             benchmark::DoNotOptimize(out.data());
+            if (window) buildWindowRun(*this);
         }
         state.counters["text_bytes"] = static_cast<double>(chars);
         state.SetItemsProcessed(state.iterations() * logicBuffer.capacity());
@@ -110,6 +112,23 @@ void BM_DecodeEventsRs232(benchmark::State& state) {
     c.run(state, true);
 }
 BENCHMARK(BM_DecodeEventsRs232)->Name("BM_DecodeEvents/RS232");
+
+// ... as the window decodes it (events kept, rows built), and the rows alone.
+void BM_DecodeWindowRs232(benchmark::State& state) {
+    Capture c(43);
+    c.put(busyUart(7), 0);
+    c.decoders.catalogue.paramList(ParamListId::P3)[0].value = 115200;
+    c.run(state, true, true);
+}
+BENCHMARK(BM_DecodeWindowRs232)->Name("BM_DecodeWindow/RS232");
+
+void BM_WindowRunRs232(benchmark::State& state) {
+    Capture c(43);
+    c.put(busyUart(7), 0);
+    c.decoders.catalogue.paramList(ParamListId::P3)[0].value = 115200;
+    benchWindowRun(state, c);
+}
+BENCHMARK(BM_WindowRunRs232)->Name("BM_WindowRun/RS232");
 
 // Argument 1: both lines busy at once (twice the work per sample); 0: request and answer
 // taking turns, each line idle while the other talks.

@@ -57,14 +57,13 @@ DecoderKind eventSourceKind(int baseDecoder, DecoderKind entryDecoder) {
     return entryDecoder;
 }
 
-std::vector<std::string> labelEvents(DecoderKind decoder, const std::vector<DecoderEvent>& events,
-                                     const EventViews& views) {
-    std::vector<std::string> out;
-    out.reserve(events.size());
+std::vector<bool> afterStartFlags(const std::vector<DecoderEvent>& events) {
+    std::vector<bool> out(events.size());
     bool afterStart[2] = {false, false};
-    for (const DecoderEvent& e : events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const DecoderEvent& e = events[i];
         const unsigned row = e.row & 1;
-        out.push_back(eventLabel(decoder, e, views, afterStart[row]));
+        out[i] = afterStart[row];
         if (e.kind == EventKind::Start) {
             afterStart[row] = true;
         } else if (e.kind != EventKind::Bit) {
@@ -72,6 +71,18 @@ std::vector<std::string> labelEvents(DecoderKind decoder, const std::vector<Deco
         }
     }
     return out;
+}
+
+const std::string& DecodedRun::label(std::size_t i) const {
+    if (labels_.size() != events_.size()) {
+        labels_.assign(events_.size(), std::string());
+        labelled_.assign(events_.size(), false);
+    }
+    if (!labelled_[i]) {
+        labels_[i] = eventLabel(decoder_, events_[i], views_, afterStart_[i]);
+        labelled_[i] = true;
+    }
+    return labels_[i];
 }
 
 DecodedRun::DecodedRun(std::string name, DecoderKind decoder, std::uint32_t sampleRate,
@@ -82,9 +93,10 @@ DecodedRun::DecodedRun(std::string name, DecoderKind decoder, std::uint32_t samp
       sampleRate_(sampleRate == 0 ? 1 : sampleRate),
       events_(std::move(events)),
       textEnd_(std::move(textEnd)),
-      logOffset_(logOffset) {
+      logOffset_(logOffset),
+      views_(views),
+      afterStart_(afterStartFlags(events_)) {
     if (textEnd_.size() != events_.size()) textEnd_.clear();
-    labels_ = labelEvents(decoder_, events_, views);
     // Lines and directions get a row each; a memory chip's accesses get the row below them
     // when the bytes they come from are drawn too.
     unsigned lines = 1;
@@ -113,9 +125,12 @@ DecodedRun::DecodedRun(std::string name, DecoderKind decoder, std::uint32_t samp
         if (lane_[i] != kHidden) byStart_[lane_[i]].push_back(static_cast<std::uint32_t>(i));
     for (unsigned l = 0; l < laneCount_; ++l) {
         auto& idx = byStart_[l];
-        std::stable_sort(idx.begin(), idx.end(), [this](std::uint32_t a, std::uint32_t b) {
+        // Decoders mostly emit in order of first sample already.
+        const auto earlier = [this](std::uint32_t a, std::uint32_t b) {
             return events_[a].start < events_[b].start;
-        });
+        };
+        if (!std::is_sorted(idx.begin(), idx.end(), earlier))
+            std::stable_sort(idx.begin(), idx.end(), earlier);
         std::uint32_t m = 0;
         for (std::uint32_t i : idx) maxEnd_[l].push_back(m = std::max(m, events_[i].end));
     }

@@ -35,7 +35,9 @@ public:
     DecoderKind decoder() const { return decoder_; }
     std::uint32_t sampleRate() const { return sampleRate_; }
     const std::vector<DecoderEvent>& events() const { return events_; }
-    const std::string& label(std::size_t i) const { return labels_[i]; }
+    // The event's text, made on first use: most events of a long run are never drawn wide
+    // enough to show it nor searched.
+    const std::string& label(std::size_t i) const;
     // Whether event i is drawn and searched: bits are not (the bytes they make are).
     bool shown(std::size_t i) const { return lane_[i] != kHidden; }
     std::uint8_t lane(std::size_t i) const { return lane_[i]; }
@@ -68,7 +70,10 @@ private:
     std::vector<DecoderEvent> events_;
     std::vector<std::uint32_t> textEnd_;
     std::size_t logOffset_;
-    std::vector<std::string> labels_;
+    EventViews views_;
+    std::vector<bool> afterStart_;  // per event: it follows a START on its line
+    mutable std::vector<std::string> labels_;
+    mutable std::vector<bool> labelled_;
     std::vector<std::uint8_t> lane_;
     unsigned laneCount_ = 1;
     // Per lane: its shown events by first sample, and the largest last sample up to each.
@@ -76,10 +81,9 @@ private:
     std::vector<std::vector<std::uint32_t>> maxEnd_;
 };
 
-// The texts of a run's events in order: an I2C byte right after a START on its line is the
-// address byte.
-std::vector<std::string> labelEvents(DecoderKind decoder, const std::vector<DecoderEvent>& events,
-                                     const EventViews& views);
+// Per event, whether it comes right after a START on its line (bits in between do not count):
+// an I2C byte there is the address byte.
+std::vector<bool> afterStartFlags(const std::vector<DecoderEvent>& events);
 
 // The routine whose events a run of an entry holds: a script's base decoder (1 I2C, 2 serial)
 // or the entry's own.
