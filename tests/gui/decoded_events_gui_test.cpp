@@ -146,6 +146,7 @@ TEST(DecodedEventsGui, SearchStepsThroughTheMatches) {
     EXPECT_FALSE(bar->isVisible());
     d.shell.commandAction(kCmdSearch)->trigger();
     ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->textBox()->isClearButtonEnabled());  // made when the bar first shows
     QTest::keyClicks(bar->textBox(), "41");
     EXPECT_EQ(bar->countLabel()->text(), "2 matches");
     QTest::keyClick(bar->textBox(), Qt::Key_F3);

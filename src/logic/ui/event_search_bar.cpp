@@ -23,7 +23,6 @@ EventSearchBar::EventSearchBar(QWidget* parent)
     auto* label = new QLabel(tr("Search:"), this);
     auto* close = new QPushButton(tr("Close"), this);
     text_->setPlaceholderText(tr("text or value (41, 0x41, 65, A)"));
-    text_->setClearButtonEnabled(true);
     previous_->setToolTip(tr("Previous match (Shift+F3)"));
     next_->setToolTip(tr("Next match (F3)"));
     layout->addWidget(label);
@@ -58,6 +57,13 @@ SearchQuery EventSearchBar::query() const {
 
 void EventSearchBar::showCount(const std::string& text) {
     count_->setText(QString::fromStdString(text));
+}
+
+void EventSearchBar::showEvent(QShowEvent* event) {
+    // The clear button loads its icon from the desktop's theme, some 15 ms of CPU: not while
+    // the window starts but when the bar is first shown.
+    text_->setClearButtonEnabled(true);
+    QWidget::showEvent(event);
 }
 
 void EventSearchBar::open() {

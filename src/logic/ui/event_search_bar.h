@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 
 namespace zf {
 
@@ -33,6 +34,9 @@ public:
     QLabel* countLabel() const { return count_; }
     QPushButton* nextButton() const { return next_; }
     QPushButton* previousButton() const { return previous_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* text_;
