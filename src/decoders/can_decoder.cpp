@@ -338,11 +338,11 @@ int decodeCan(DecoderJob& job) {
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (run.runStart >= limit) return 0;
     const std::uint8_t* s = buf.sampleData();
-    const double half = 0.5 * bt.time;
     std::uint32_t p = busIdleFrom(buf, run.runStart, limit, mask, bt.time);
     if (p >= limit) return 0;
     std::uint32_t prev = s[p] & mask;
-    double nextTime = p;
+    BusSampleClock clock(bt.time);
+    clock.sync(p);
     std::uint32_t change = 0;  // the next edge after p, once looked up
     while (p < limit) {
         const std::uint32_t cur = s[p] & mask;
@@ -355,18 +355,18 @@ int decodeCan(DecoderJob& job) {
         // Only recessive-to-dominant edges re-synchronise the bit clock: a rising edge comes
         // late by the time the bus takes to release, and at a few samples per bit a short
         // recessive bit would otherwise move the sampling point out of the next bit.
-        if (edge && cur == 0) nextTime = p;
-        if (static_cast<std::uint64_t>(nextTime + half) == p) {
+        if (edge && cur == 0) clock.sync(p);
+        if (clock.samplePos() == p) {
             if (can.onBit(p, cur != 0) == CanDecoder::BitResult::StuffError) {
                 // Wait for the line to go recessive again, but never beyond the run.
                 p = cur != 0 ? p : nextMaskedChange(buf, p + 1, limit, mask, 0);
                 if (p < limit) prev = s[p] & mask;
                 continue;
             }
-            nextTime += bt.time;
+            clock.advance();
         }
         // Nothing happens before the next edge or sample point.
-        const std::uint64_t sample = static_cast<std::uint64_t>(nextTime + half);
+        const std::uint64_t sample = clock.samplePos();
         if (change <= p) change = nextMaskedChange(buf, p + 1, limit, mask, cur);
         p = sample > p && sample < change ? static_cast<std::uint32_t>(sample) : change;
     }

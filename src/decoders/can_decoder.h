@@ -14,6 +14,29 @@ struct BusBitTime {
     unsigned long baud = 0;     // the rate the ";Baudrate=" line shows; 0: no line
 };
 
+// The sample point of the next bit: half a bit time after the last re-synchronising edge, then
+// one bit time further per bit read. The fractional clock runs in double as it always has; the
+// whole-sample point is worked out when the clock moves, not at every position looked at.
+class BusSampleClock {
+public:
+    explicit BusSampleClock(double bitTime) : step_(bitTime), half_(0.5 * bitTime) {}
+    void sync(std::uint32_t p) {
+        next_ = p;
+        at_ = static_cast<std::uint64_t>(next_ + half_);
+    }
+    void advance() {
+        next_ += step_;
+        at_ = static_cast<std::uint64_t>(next_ + half_);
+    }
+    std::uint64_t samplePos() const { return at_; }
+
+private:
+    double step_;
+    double half_;
+    double next_ = 0;
+    std::uint64_t at_ = 0;
+};
+
 // Measures the bit time from the pulses of the line (under lineMask) between runStart and the
 // buffer's last change, fitted as whole numbers of bits. Returns the bit time in samples, or 0
 // when nothing can be measured (or it is below one sample).

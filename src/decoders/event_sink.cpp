@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "capture/sample_buffer.h"
 #include "decoders/decoder_output.h"
 #include "decoders/generic_decoders.h"
 
 namespace zf {
+
+void hexRemark(SampleBuffer& buf, std::uint32_t p, std::uint32_t value, unsigned width) {
+    char text[12];
+    const std::size_t length = hexText(text, value, width);  // the digits and a space
+    buf.writeRemark(p, std::string_view(text, length - 1));
+}
 
 namespace {
 
@@ -27,7 +34,7 @@ void labelCharacter(SampleBuffer& buf, std::uint32_t from, std::uint32_t p, std:
     // The area reaches past the capacity, so q + 1 is always inside.
     const std::uint8_t* marks = buf.remarkData();
     while (q <= last && (marks[q] != 0 || marks[q + 1] != 0)) ++q;
-    if (q <= last) buf.formatRemark(q, "%02X", value);
+    if (q <= last) hexRemark(buf, q, value, 2);
 }
 
 // Line ends after a character: only after CR and LF in the ASCII-only view, none in the
@@ -176,7 +183,7 @@ void EventSink::formatI2c(const DecoderEvent& e) {
                 buf.setRemark(e.end, nack ? "N" : "A");
             }
             out.printValue(e.value, 8);
-            if (!run.bin) buf.formatRemark(e.aux, "%02X", e.value);
+            if (!run.bin) hexRemark(buf, e.aux, e.value, 2);
             if (!run.hexOnly) out.decoderText("\r\n");
             break;
         }
@@ -187,7 +194,7 @@ void EventSink::formatI2c(const DecoderEvent& e) {
 void EventSink::formatEeprom24(const DecoderEvent& e) {
     DecoderOutput& out = job_.output;
     switch (e.kind) {
-        case EventKind::Byte: job_.buffer.formatRemark(e.aux, "%02X", e.value); break;
+        case EventKind::Byte: hexRemark(job_.buffer, e.aux, e.value, 2); break;
         case EventKind::Read:
         case EventKind::Write: {
             const bool read = e.kind == EventKind::Read;

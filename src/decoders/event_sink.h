@@ -12,6 +12,12 @@
 
 namespace zf {
 
+class SampleBuffer;
+
+// value in hex as a remark at p, at least width digits: what formatRemark(p, "%0*X") writes,
+// without parsing a format for every byte a decoder labels.
+void hexRemark(SampleBuffer& buf, std::uint32_t p, std::uint32_t value, unsigned width);
+
 class EventSink {
 public:
     // Formats for the routine job.kind; keeps the events in job.events when it is set.

@@ -415,7 +415,7 @@ void EventSink::formatVan(const DecoderEvent& e) {
             }
             van_.nibble = ((van_.nibble << 1) | (e.value & 1u)) & 15u;
             if (run.hexOnly && place % 4 == 3 && e.start >= 4)
-                buf.formatRemark(e.start - 4, "%X", van_.nibble);
+                hexRemark(buf, e.start - 4, van_.nibble, 1);
             break;
         }
         case EventKind::Start: formatVanField(e, kVanStartBit); break;

@@ -82,16 +82,11 @@ void EventSink::formatEeprom25(const DecoderEvent& e) {
         }
         case EventKind::Byte:  // a status
             out.decoderPrint(" %02X\r\n", e.value);
-            buf.formatRemark(e.aux, "%02X", e.value);
+            hexRemark(buf, e.aux, e.value, 2);
             break;
         case EventKind::Address:
             out.decoderPrint(" %04X", e.value);
-            if (run.size <= 256)
-                buf.formatRemark(e.start, "%02X", e.value);
-            else if (run.size <= 4096)
-                buf.formatRemark(e.start, "%03X", e.value);
-            else
-                buf.formatRemark(e.start, "%04X", e.value);
+            hexRemark(buf, e.start, e.value, run.size <= 256 ? 2 : run.size <= 4096 ? 3 : 4);
             furtherData_ = false;
             break;
         case EventKind::Read:
@@ -104,7 +99,7 @@ void EventSink::formatEeprom25(const DecoderEvent& e) {
                 out.decoderText(",");
             out.printValue(e.value, 8);
             out.decoderText(furtherData_ ? " ;>\r\n" : "\r\n");
-            if (run.hex) buf.formatRemark(e.start, "%02X", e.value);
+            if (run.hex) hexRemark(buf, e.start, e.value, 2);
             out.dumpStore(e.aux, e.value, dumpFlag(e));
             furtherData_ = true;
             break;
@@ -134,7 +129,7 @@ void EventSink::formatMicrowire93(const DecoderEvent& e) {
         }
         case EventKind::Address:
             out.decoderPrint(" %03X", e.value);
-            if (!run.bin) buf.formatRemark(e.start, "%03X", e.value);
+            if (!run.bin) hexRemark(buf, e.start, e.value, 3);
             furtherData_ = false;
             break;
         case EventKind::Read:
@@ -146,7 +141,7 @@ void EventSink::formatMicrowire93(const DecoderEvent& e) {
             }
             const bool narrow = run.dataWidth <= 8;
             out.decoderPrint(narrow ? ",%02X " : ",%04X ", e.value);
-            if (!run.bin) buf.formatRemark(e.start, narrow ? "%02X" : "%04X", e.value);
+            if (!run.bin) hexRemark(buf, e.start, e.value, narrow ? 2 : 4);
             if (isAccess(e)) out.dumpStore(e.aux, e.value, dumpFlag(e));
             out.decoderEndLine();
             furtherData_ = e.kind == EventKind::Read;

@@ -17,8 +17,7 @@
 namespace zf {
 
 // Bit i set: s[i] under mask differs from value (a level already under mask). Reads s[0..15].
-inline std::uint32_t maskedDiffers16(const std::uint8_t* s, std::uint8_t mask,
-                                     std::uint8_t value) {
+inline std::uint32_t maskedDiffers16(const std::uint8_t* s, std::uint8_t mask, std::uint8_t value) {
 #if defined(__SSE2__)
     const __m128i here = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
                                        _mm_set1_epi8(static_cast<char>(mask)));

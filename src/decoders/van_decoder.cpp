@@ -225,10 +225,10 @@ int decodeVan(DecoderJob& job) {
     const std::uint32_t limit = scanLimit(buf, run.runLength);
     if (limit == 0) return 0;
     const std::uint8_t* s = buf.sampleData();
-    const double half = 0.5 * bt.time;
     std::uint32_t p = 0;
     std::uint32_t prev = s[0] & mask;
-    double nextTime = 0;
+    BusSampleClock clock(bt.time);
+    clock.sync(0);
     std::uint32_t change = 0;  // the next edge after p, once looked up
     while (p < limit) {
         const std::uint32_t cur = s[p] & mask;
@@ -238,15 +238,15 @@ int decodeVan(DecoderJob& job) {
             van.abandonStart();
         } else {
             // As on CAN, only falls to the dominant level re-synchronise the bit clock.
-            if (edge && cur == 0) nextTime = p;
-            if (static_cast<std::uint64_t>(nextTime + half) == p) {
+            if (edge && cur == 0) clock.sync(p);
+            if (clock.samplePos() == p) {
                 if (!van.onBit(p, cur != 0)) {
                     // Resynchronise on the next high level, but never beyond the run.
                     p = cur != 0 ? p : nextMaskedChange(buf, p + 1, limit, mask, 0);
                     if (p < limit) prev = s[p] & mask;
                     continue;
                 }
-                nextTime += bt.time;
+                clock.advance();
             }
         }
         // The start check changes state on the very next position when the level breaks it.
@@ -259,7 +259,7 @@ int decodeVan(DecoderJob& job) {
             p = change;  // an abandoned start samples nothing until the line changes
             continue;
         }
-        const std::uint64_t sample = static_cast<std::uint64_t>(nextTime + half);
+        const std::uint64_t sample = clock.samplePos();
         p = sample > p && sample < change ? static_cast<std::uint32_t>(sample) : change;
     }
     van.finish();

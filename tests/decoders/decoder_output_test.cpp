@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "capture/sample_buffer.h"
 #include "decoders/decoder_run.h"
+#include "decoders/event_sink.h"
 
 namespace zf {
 namespace {
@@ -77,6 +79,25 @@ TEST(DecoderOutput, PrintHexBitsAndBytes) {
     EXPECT_EQ(out.text(), "01 AB ");
     out.printBytes(bytes, 100);  // never past the bytes given
     EXPECT_EQ(out.text(), "01 AB 01 AB FF ");
+}
+
+// The decoders' hex remarks are written by hand; they read as the format wrote them, also with
+// the remarks hidden (a decoder labels what it decodes whatever the view shows).
+TEST(DecoderOutput, HexRemarkReadsAsTheFormat) {
+    SampleBuffer made, formatted;
+    made.create(64);
+    formatted.create(64);
+    std::uint32_t p = 0;
+    for (unsigned width : {1u, 2u, 3u, 4u}) {
+        for (std::uint32_t value : {0x0u, 0xAu, 0xABu, 0x1234u, 0xFFFFFFFFu}) {
+            hexRemark(made, p, value, width);
+            formatted.formatRemark(p, "%0*X", static_cast<int>(width), value);
+            EXPECT_EQ(made.remarkText(p), formatted.remarkText(p)) << width << " " << value;
+            p += 3;  // each text overwrites the end of the one before, in both alike
+        }
+    }
+    EXPECT_TRUE(
+        std::equal(made.remarkData(), made.remarkData() + made.areaSize(), formatted.remarkData()));
 }
 
 TEST(DecoderOutput, ReverseBits) {
