@@ -43,24 +43,21 @@ inline ScanRange scanRangeOf(const DecoderJob& job, bool inclusive) {
 // Calls fn(position, prev, cur) for each position in range.first + 1 .. range.last whose masked
 // sample differs from the one before it (prev and cur masked). Sixteen positions are compared
 // with their predecessors at once, so a quiet stretch costs a few instructions per 16 samples and
-// a busy one no more than one look per change.
+// a busy one no more than one look per change. The last block is cut at range.last, so up to
+// kScanReadsBeyond samples past it are read (the buffer's guard area) but never looked at.
 template <typename Fn>
 void forEachMaskedChange(const ScanRange& range, std::uint8_t mask, Fn&& fn) {
     if (range.empty || range.last <= range.first) return;
     const std::uint8_t* s = range.samples;
     const std::uint64_t stop = std::uint64_t{range.last} + 1;
-    std::uint64_t p = std::uint64_t{range.first} + 1;
-    for (; p + 16 <= stop; p += 16) {
-        for (std::uint32_t bits = maskedChanges16(s, p, mask); bits != 0; bits &= bits - 1) {
+    for (std::uint64_t p = std::uint64_t{range.first} + 1; p < stop; p += 16) {
+        std::uint32_t bits = maskedChanges16(s, p, mask);
+        if (stop - p < 16) bits &= (1u << (stop - p)) - 1;
+        for (; bits != 0; bits &= bits - 1) {
             const std::uint64_t q = p + static_cast<unsigned>(std::countr_zero(bits));
             fn(static_cast<std::uint32_t>(q), static_cast<std::uint8_t>(s[q - 1] & mask),
                static_cast<std::uint8_t>(s[q] & mask));
         }
-    }
-    for (; p < stop; ++p) {
-        const auto prev = static_cast<std::uint8_t>(s[p - 1] & mask);
-        const auto cur = static_cast<std::uint8_t>(s[p] & mask);
-        if (cur != prev) fn(static_cast<std::uint32_t>(p), prev, cur);
     }
 }
 

@@ -16,13 +16,21 @@
 
 namespace zf {
 
+#if defined(__SSE2__)
+// b in all 16 bytes. Spread through a 32-bit register: a byte the compiler keeps on the stack
+// and reloads wider for _mm_set1_epi8 stalls the load behind the store on every call.
+inline __m128i bytesOf(std::uint8_t b) {
+    return _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(b * 0x01010101u)), 0);
+}
+#endif
+
 // Bit i set: s[i] under mask differs from value (a level already under mask). Reads s[0..15].
 inline std::uint32_t maskedDiffers16(const std::uint8_t* s, std::uint8_t mask, std::uint8_t value) {
 #if defined(__SSE2__)
-    const __m128i here = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
-                                       _mm_set1_epi8(static_cast<char>(mask)));
-    const auto same = static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(value)))));
+    const __m128i here =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), bytesOf(mask));
+    const auto same =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, bytesOf(value))));
     return ~same & 0xFFFFu;
 #else
     std::uint32_t bits = 0;
@@ -38,8 +46,7 @@ inline std::uint32_t maskedChanges16(const std::uint8_t* s, std::uint64_t p, std
 #if defined(__SSE2__)
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p - 1));
-    const __m128i diff =
-        _mm_and_si128(_mm_xor_si128(here, before), _mm_set1_epi8(static_cast<char>(mask)));
+    const __m128i diff = _mm_and_si128(_mm_xor_si128(here, before), bytesOf(mask));
     const auto same =
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())));
     return ~same & 0xFFFFu;
@@ -51,27 +58,22 @@ inline std::uint32_t maskedChanges16(const std::uint8_t* s, std::uint64_t p, std
 #endif
 }
 
+// Sample arrays may be read up to 15 positions past the end of a scan: the buffer's guard area
+// lies beyond its capacity, and no scan runs past the capacity.
+inline constexpr std::uint32_t kScanReadsBeyond = 15;
+static_assert(SampleBuffer::kGuardBytes >= kScanReadsBeyond + 1);
+
 // First position in [from, to) whose sample under mask differs from value; `to` when there is
-// none. Reads samples[from .. to) and nothing else: the caller guarantees that
-// stretch is readable.
+// none. Whole blocks of 16 are compared, the last one cut at `to`, so the caller guarantees that
+// samples[from .. to + kScanReadsBeyond) is readable (what lies past `to` is never looked at).
 inline std::uint32_t skipUnchanged(const std::uint8_t* samples, std::uint32_t from,
                                    std::uint32_t to, std::uint8_t mask, std::uint8_t value) {
     const auto level = static_cast<std::uint8_t>(value & mask);
-    if (from >= to) return to;
-    std::uint32_t p = from;
-    for (; to - p >= 16; p += 16) {
-        const std::uint32_t d = maskedDiffers16(samples + p, mask, level);
+    for (std::uint32_t p = from; p < to; p += 16) {
+        std::uint32_t d = maskedDiffers16(samples + p, mask, level);
+        if (to - p < 16) d &= (1u << (to - p)) - 1;
         if (d != 0) return p + static_cast<std::uint32_t>(std::countr_zero(d));
     }
-    if (p == to) return to;
-    if (to - from >= 16) {
-        // The last block overlaps positions already found unchanged, so its first difference
-        // is the one looked for.
-        const std::uint32_t d = maskedDiffers16(samples + to - 16, mask, level);
-        return d != 0 ? to - 16 + static_cast<std::uint32_t>(std::countr_zero(d)) : to;
-    }
-    for (; p < to; ++p)
-        if ((samples[p] & mask) != level) return p;
     return to;
 }
 

@@ -71,12 +71,10 @@ public:
     }
 
 private:
-    void update() {
-        const double half = 0.5 * static_cast<double>(bitTime_);
-        samplePos_ = origin_ + static_cast<std::uint64_t>(offset_ + half);
-    }
+    void update() { samplePos_ = origin_ + static_cast<std::uint64_t>(offset_ + half_); }
 
     float bitTime_ = 1.0f;
+    double half_ = 0.5 * static_cast<double>(bitTime_);
     std::uint32_t origin_ = 0;
     double offset_ = 0.0;
     std::uint64_t samplePos_ = 0;

@@ -485,15 +485,15 @@ TEST(MaskedScanTest, FindsEachChangeAndStopsAtTheEnd) {
 
 // The 16-wide scans against a plain loop, for every stretch of a fixture whose changes sit on
 // and beside the block edges, while an unselected channel toggles on every sample. The samples
-// sit in an array of exactly their size, so a read past the stretch shows under the address
-// sanitizer.
+// sit in an array with only the margin the scans may read past a stretch, so a read beyond it
+// shows under the address sanitizer; the margin holds changes the scans must not report.
 TEST(MaskedScanTest, BlockScansAgreeWithAPlainLoopForEveryStretch) {
     constexpr std::uint32_t kSize = 80;
-    auto samples = std::make_unique<std::uint8_t[]>(kSize);
+    auto samples = std::make_unique<std::uint8_t[]>(kSize + kScanReadsBeyond);
     std::uint8_t level = 0;
-    for (std::uint32_t p = 0; p < kSize; ++p) {
+    for (std::uint32_t p = 0; p < kSize + kScanReadsBeyond; ++p) {
         for (std::uint32_t edge : {1u, 15u, 16u, 17u, 31u, 33u, 47u, 48u, 63u, 64u, 79u})
-            if (p == edge) level ^= 1;
+            if (p == edge || p >= kSize) level ^= 1;
         samples[p] = static_cast<std::uint8_t>(level | (p & 1) << 1 | 0x80);
     }
     const std::uint8_t* s = samples.get();

@@ -452,6 +452,24 @@ TEST(Rs232DuplexTest, Lines) {
     }
 }
 
+// Both lines busy at once, the second half a bit behind the first, then both starting on the
+// same sample: each line's bits stay with its own character, the first line shown first.
+TEST(Rs232DuplexTest, BothLinesAtOnce) {
+    Bench b;
+    Wave a(100), r(100);
+    a.idle(3).uart(0x41).uart(0x0F).idle(3).uart(0x33).idle(3);
+    r.idle(3.5).uart(0x42).uart(0xF0).idle(2.5).uart(0xCC).idle(3);
+    b.put(a, 0);
+    b.put(r, 1);
+    b.param(ParamListId::P4, 0) = 10000;
+    setViews(b, {false, false, false, true});
+    b.select(kSerialDuplex);
+    EXPECT_EQ(b.run(),
+              ";Baudrate=10000\r\n\r\nC1: 0 10000010 1 \r\n\r\nC2: 0 01000010 1 \r\n"
+              "\r\nC1: 0 11110000 1 \r\n\r\nC2: 0 00001111 1 \r\n"
+              "\r\nC1: 0 11001100 1 \r\n\r\nC2: 0 00110011 1 \r\n");
+}
+
 TEST(Rs232DuplexTest, HeaderAndTooLittle) {
     Bench b;
     b.settings.decoderShowHeader = 1;
