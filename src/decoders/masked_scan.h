@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,7 +70,20 @@ static_assert(SampleBuffer::kGuardBytes >= kScanReadsBeyond + 1);
 inline std::uint32_t skipUnchanged(const std::uint8_t* samples, std::uint32_t from,
                                    std::uint32_t to, std::uint8_t mask, std::uint8_t value) {
     const auto level = static_cast<std::uint8_t>(value & mask);
-    for (std::uint32_t p = from; p < to; p += 16) {
+    std::uint32_t p = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A busy line changes within a few samples: the first eight are one word, compared
+        // without setting up the block compare.
+        if (p >= to) return to;
+        std::uint64_t w;
+        std::memcpy(&w, samples + p, sizeof w);
+        std::uint64_t diff = (w & (0x0101010101010101ull * mask)) ^ (0x0101010101010101ull * level);
+        if (to - p < 8) diff &= (std::uint64_t{1} << (8 * (to - p))) - 1;
+        if (diff != 0) return p + static_cast<std::uint32_t>(std::countr_zero(diff)) / 8;
+        if (to - p <= 8) return to;
+        p += 8;
+    }
+    for (; p < to; p += 16) {
         std::uint32_t d = maskedDiffers16(samples + p, mask, level);
         if (to - p < 16) d &= (1u << (to - p)) - 1;
         if (d != 0) return p + static_cast<std::uint32_t>(std::countr_zero(d));
