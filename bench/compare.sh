@@ -7,7 +7,7 @@
 set -euo pipefail
 samples=${1:-4194304}
 cli=${2:-build/zftool-cli}
-runs=${ZFTOOL_COMPARE_RUNS:-5}
+runs=${ZFTOOL_COMPARE_RUNS:-20}
 [ -x "$cli" ] || { echo "no $cli; build it first (./dev build)" >&2; exit 2; }
 cli=$(realpath "$cli")
 work=$(mktemp -d)
@@ -37,18 +37,26 @@ make_capture() {  # scenario out n
     truncate -s "$3" "$2"
 }
 
-# Best wall-clock time of $runs runs of a command, in milliseconds (3 decimals). Bash's own clock
-# is read around it, so no helper process is timed with it.
+# Best wall-clock time of $runs runs of a command, in milliseconds (3 decimals). The clock is
+# read by a small Python timer around a child it starts with vfork: a fork of this shell costs 2
+# to 3 ms on a virtual machine, which would be the harness's time, not the program's. Both
+# programs are timed the same way.
 best_ms() {
-    local best="" n start end t
-    for ((n = 0; n < runs; n++)); do
-        start=$EPOCHREALTIME
-        "$@" >/dev/null 2>"$work/err" || { echo "failed: $*" >&2; cat "$work/err" >&2; return 1; }
-        end=$EPOCHREALTIME
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-    echo "$best"
+    python3 - "$runs" "$work/err" "$@" <<'PY'
+import subprocess, sys, time
+runs, err, cmd = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+best = None
+with open(err, "wb") as errors:
+    for _ in range(runs):
+        start = time.perf_counter()
+        rc = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=errors).returncode
+        took = time.perf_counter() - start
+        if rc != 0:
+            sys.stderr.write("failed: " + " ".join(cmd) + "\n" + open(err).read())
+            sys.exit(1)
+        best = took if best is None or took < best else best
+print("%.3f" % (best * 1000))
+PY
 }
 
 sigrok=$(command -v sigrok-cli || true)
