@@ -57,6 +57,9 @@ void onBusError(int sig, siginfo_t* info, void* context) {
         for (WatchSlot& slot : watchSlots) {
             const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
             const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
+            // A slot let go and taken again between the two loads would pair one mapping's
+            // start with another's end: the start read again tells.
+            if (slot.begin.load(std::memory_order_acquire) != begin) continue;
             if (begin == 0 || addr < begin || addr >= end) continue;
             // Zero pages over the rest of the mapping: the read that faulted, and every later
             // one, sees zeros instead of the bytes the file no longer has. mmap is a plain

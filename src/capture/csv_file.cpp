@@ -1,4 +1,5 @@
 // Comma-separated captures: one row per change with its time, sample index and channel levels.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -195,6 +196,8 @@ bool CsvReader::readRow(std::string_view line) {
         if (f.empty() || ec != std::errc() || end != f.data() + f.size())
             return fail("bad sample index " + quoted(f));
         if (haveRow_ && index < lastIndex_) return fail("sample index goes backwards");
+        // Past the limit, as with a time: too long for any buffer, and length() cannot wrap.
+        index = std::min<std::uint64_t>(index, static_cast<std::uint64_t>(kIndexLimit));
     } else {
         if (rate_ == 0) return fail("the sample rate must not be 0");
         const std::string_view f = fields_[static_cast<std::size_t>(timeColumn_)];

@@ -55,7 +55,10 @@ std::unique_ptr<const LibusbApi> loadLibusbApi(const char* library, std::string*
     // Kept open for the rest of the process: libusb may leave a thread of its own behind.
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        if (error) *error = dlerror();
+        if (error) {
+            const char* why = dlerror();
+            *error = why ? why : std::string(library) + " could not be opened";
+        }
         return nullptr;
     }
     auto api = std::make_unique<LibusbApi>();

@@ -1,7 +1,10 @@
 #include "logic/event_label.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+
+#include "decoders/decoder_output.h"
 
 namespace zf {
 
@@ -9,8 +12,9 @@ namespace {
 
 std::string hexText(std::uint32_t value, unsigned digits) {
     char text[16];
-    std::snprintf(text, sizeof text, "%0*X", static_cast<int>(digits), value);
-    return text;
+    // The decoder text's own writer; it ends the number with a space, left out here.
+    const std::size_t n = zf::hexText(text, value, std::min(digits, 8u));
+    return std::string(text, n - 1);
 }
 
 bool isI2c(DecoderKind decoder) {

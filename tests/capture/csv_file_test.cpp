@@ -239,6 +239,13 @@ TEST_F(CsvTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     EXPECT_EQ(r.length, 50u);
     EXPECT_TRUE(r.truncated);
     EXPECT_EQ(buf.getSample(49), 1);
+
+    // So is the largest sample index a row can name (its length would wrap to 0).
+    r = importCsv("sample,a\n0,1\n18446744073709551615,0\n", 0, 50, buf, channels);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.length, 50u);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(buf.getSample(49), 1);
 }
 
 }  // namespace

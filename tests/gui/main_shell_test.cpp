@@ -482,9 +482,11 @@ TEST(MainShellStart, PaintsBeforeTheControllerIsOpenedThenStartsThePage) {
         int linkAtPaint = -1;
         bool runningAtPaint = true;
         std::size_t messagesAtPaint = 99;
+        bool pageTookInputAtPaint = true;
         PaintWatch watch(&shell, [&] {
             if (painted) return;
             painted = true;
+            pageTookInputAtPaint = shell.tabs()->currentWidget()->isEnabled();
             linkAtPaint = f.wb.device->linkState;
             runningAtPaint = shell.started() || shell.panelActive(kModeLogic);
             messagesAtPaint = f.ui.messages.size();
@@ -496,6 +498,10 @@ TEST(MainShellStart, PaintsBeforeTheControllerIsOpenedThenStartsThePage) {
         EXPECT_TRUE(painted) << c.what;
         EXPECT_EQ(linkAtPaint, LinkClosed) << c.what;
         EXPECT_FALSE(runningAtPaint) << c.what;
+        // Its buttons would reach the controller before it is opened.
+        EXPECT_FALSE(pageTookInputAtPaint) << c.what;
+        for (int i = 0; i < shell.tabs()->count(); ++i)
+            EXPECT_TRUE(shell.tabs()->widget(i)->isEnabled()) << c.what << " page " << i;
         EXPECT_EQ(messagesAtPaint, 0u) << c.what;
         EXPECT_EQ(steps, (std::vector<std::string>{"controller", "started"})) << c.what;
         EXPECT_EQ(f.ui.messageTexts(), c.messages) << c.what;

@@ -143,6 +143,9 @@ MainShell::MainShell(Workbench& workbench, Platform& platform, StartOrder order)
     if (order == StartOrder::PaintFirst) {
         start_ = Start::Waiting;
         model_.prepare();
+        // The pages' own buttons talk to the controller straight away: until it is opened
+        // and the page started they take no input (menus, tabs and drops wait instead).
+        setPagesEnabled(false);
     } else {
         model_.initialize();
     }
@@ -200,7 +203,12 @@ void MainShell::finishStart() {
     trace("controller");
     model_.start();
     start_ = Start::Done;
+    setPagesEnabled(true);
     trace("started");
+}
+
+void MainShell::setPagesEnabled(bool enabled) {
+    for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->setEnabled(enabled);
 }
 
 void MainShell::paintNow() {

@@ -107,6 +107,7 @@ private:
 
     // After the first paint (PaintFirst): the named capture, the controller, the page's start.
     void finishStart();
+    void setPagesEnabled(bool enabled);
     // Opens a capture on the tab of its kind (Scope for .rva, else Logic).
     void openOnItsTab(const std::string& path);
     // Paints what changed now, before a page restarts and keeps the controller busy.
