@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "fuzz_check.h"
 #include "hpl/compiler.h"
 #include "hpl/listing.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using zf::fuzz::check;
 
 struct Bench {
     zf::ProgramArea programArea{256 * 1024};

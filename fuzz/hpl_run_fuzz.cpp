@@ -12,15 +12,14 @@
 #include "capture/sample_buffer.h"
 #include "config/settings.h"
 #include "decoders/decoder_context.h"
+#include "fuzz_check.h"
 #include "hpl/compiler.h"
 #include "hpl/hpl_engine.h"
 #include "support/recorder_platform.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using zf::fuzz::check;
 
 constexpr std::uint32_t kCapacity = 48;
 

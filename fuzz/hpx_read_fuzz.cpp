@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz_check.h"
 #include "hpl/hpx_reader.h"
 #include "hpl/source_lines.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using zf::fuzz::check;
 
 }  // namespace
 

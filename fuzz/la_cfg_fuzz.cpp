@@ -10,12 +10,11 @@
 #include "decoders/chip_catalogue.h"
 #include "decoders/decoder_output.h"
 #include "decoders/decoder_run.h"
+#include "fuzz_check.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using zf::fuzz::check;
 
 }  // namespace
 

@@ -288,11 +288,8 @@ InterchangeResult importCsv(std::string_view text, std::uint32_t rate, std::uint
         return r;
     }
     CsvReader writer(text, rate, &done);
-    return interchange_detail::storeImport(scan, scan.length(), maxSamples, longer, out, channels,
-                                           [&](std::uint8_t* samples, std::uint32_t length) {
-                                               return writer.writeSamples(samples, length) &&
-                                                      writer.sameEnd(scan);
-                                           });
+    return interchange_detail::storeImport(scan, writer, scan.length(), maxSamples, longer, out,
+                                           channels);
 }
 
 }  // namespace zf

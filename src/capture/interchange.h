@@ -6,7 +6,8 @@
 // text once to check it and learn its length, and touches the buffer and the channel table only
 // when the text was accepted, so a rejected file leaves the capture in memory as it was; a second
 // pass then writes the samples straight into the buffer, sized once. The text may be a mapping
-// of the file: nothing of it is kept.
+// of the file: nothing of it is kept. Should the second pass read something else than the first
+// (the file changed in between), the samples are already overwritten: the record is emptied.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -155,14 +156,14 @@ inline InterchangeResult commitImage(std::span<const std::uint8_t> image, Sample
 }
 
 // Stores a text a first pass (scan) accepted as length samples: sizes the buffer once, clears
-// its old remarks, lets write(samples, n) put the first n samples straight into it (false: the
-// second pass did not read what the first did, the text changed in between), repeats the last
-// sample over the tail and puts the scan's channel names (enabled) into the table. The scan
-// offers fail(), error and names.
-template <typename Reader, typename Write>
-InterchangeResult storeImport(Reader& scan, std::uint64_t length, std::uint32_t maxSamples,
-                              LongerText longer, SampleBuffer& out, ChannelDescriptors& channels,
-                              Write&& write) {
+// its old remarks, has a second reader (writer) put the first n samples straight into it (false,
+// or an end other than the scan's: the text changed in between), repeats the last sample over
+// the tail and puts the scan's channel names (enabled) into the table. A reader offers fail(),
+// error, names, writeSamples(out, n) and sameEnd(other).
+template <typename Reader>
+InterchangeResult storeImport(Reader& scan, Reader& writer, std::uint64_t length,
+                              std::uint32_t maxSamples, LongerText longer, SampleBuffer& out,
+                              ChannelDescriptors& channels) {
     InterchangeResult r;
     if (length == 0) {
         scan.fail("no samples");
@@ -179,7 +180,8 @@ InterchangeResult storeImport(Reader& scan, std::uint64_t length, std::uint32_t 
     }
     const auto n = static_cast<std::uint32_t>(length);
     if (!prepareBuffer(n, out, r)) return r;
-    if (!write(out.writableSamples(), n)) {
+    if (!writer.writeSamples(out.writableSamples(), n) || !writer.sameEnd(scan)) {
+        out.setRecordLength(0);
         r.truncated = false;
         r.error = "the file changed while it was read";
         return r;

@@ -641,11 +641,8 @@ InterchangeResult importVcd(std::string_view text, std::uint32_t rate, std::uint
     // Without a rate the dump's own stamps give it.
     if (rate == 0) rate = inferRate(text, scan.unit(), st, &done);
     VcdReader writer(text, rate, &done);
-    InterchangeResult r = interchange_detail::storeImport(
-        scan, scan.length(rate), maxSamples, longer, out, channels,
-        [&](std::uint8_t* samples, std::uint32_t length) {
-            return writer.writeSamples(samples, length) && writer.sameEnd(scan);
-        });
+    InterchangeResult r = interchange_detail::storeImport(scan, writer, scan.length(rate),
+                                                          maxSamples, longer, out, channels);
     if (r.ok || r.truncated) r.rate = rate;
     return r;
 }

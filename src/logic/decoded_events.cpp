@@ -74,15 +74,9 @@ std::vector<bool> afterStartFlags(const std::vector<DecoderEvent>& events) {
 }
 
 const std::string& DecodedRun::label(std::size_t i) const {
-    if (labels_.size() != events_.size()) {
-        labels_.assign(events_.size(), std::string());
-        labelled_.assign(events_.size(), false);
-    }
-    if (!labelled_[i]) {
-        labels_[i] = eventLabel(decoder_, events_[i], views_, afterStart_[i]);
-        labelled_[i] = true;
-    }
-    return labels_[i];
+    if (labels_.size() != events_.size()) labels_.assign(events_.size(), std::nullopt);
+    if (!labels_[i]) labels_[i] = eventLabel(decoder_, events_[i], views_, afterStart_[i]);
+    return *labels_[i];
 }
 
 DecodedRun::DecodedRun(std::string name, DecoderKind decoder, std::uint32_t sampleRate,

@@ -72,8 +72,7 @@ private:
     std::size_t logOffset_;
     EventViews views_;
     std::vector<bool> afterStart_;  // per event: it follows a START on its line
-    mutable std::vector<std::string> labels_;
-    mutable std::vector<bool> labelled_;
+    mutable std::vector<std::optional<std::string>> labels_;  // made on first use
     std::vector<std::uint8_t> lane_;
     unsigned laneCount_ = 1;
     // Per lane: its shown events by first sample, and the largest last sample up to each.

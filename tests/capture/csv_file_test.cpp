@@ -207,6 +207,22 @@ TEST_F(CsvTest, MalformedFilesFailWithLineAndLeaveCaptureAlone) {
     }
 }
 
+TEST_F(CsvTest, ATextChangedBetweenThePassesEmptiesTheRecord) {
+    // The first pass accepts the text; before the second, its last row changes (as a file
+    // rewritten by another program would). The samples are half overwritten by then: the
+    // record must not stand as the old capture.
+    fillPattern(300, 5);
+    std::string text = "sample,a\n0,1\n9,0\n";
+    int passes = 0;
+    const TextDone done = [&](std::string_view) {
+        if (++passes == 1) text[text.size() - 2] = '1';
+    };
+    const InterchangeResult r = importCsv(text, 0, 1000, buf, channels, LongerText::Cut, done);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "the file changed while it was read");
+    EXPECT_EQ(buf.recordLength(), 0u);
+}
+
 TEST_F(CsvTest, ImportGrowsBufferAndCutsAtMaxSamples) {
     const char* text = "sample,a\n0,1\n5000,0\n9999,1\n";
     InterchangeResult r = importCsv(text, 0, 100000, buf, channels);
